@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/build_types.h"
+
+namespace photobook_core {
+
+using ProgressFn = std::function<void(const QString&)>;
+
+// Builds one workbook from the jobs. Throws Error with the user's message on failure.
+BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& out_path,
+                            const std::optional<QString>& template_path = std::nullopt,
+                            const QString& image_mode = QString::fromUtf8(IMAGE_MODE_LINK),
+                            int max_px = DEFAULT_MAX_PX, const ProgressFn& progress = {});
+
+}  // namespace photobook_core

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+
+#include "core/image_prep.h"
+#include "core/ooxml/worksheet.h"
+#include "core/template_layout.h"
+
+namespace photobook_core {
+
+// One picture to place: columns and rows 0-based, offsets and sizes in EMU.
+struct PictureAnchor {
+    int from_col = 0;
+    long long from_coloff = 0;
+    int from_row = 0;
+    long long from_rowoff = 0;
+    int to_col = 0;
+    long long to_coloff = 0;
+    int to_row = 0;
+    long long to_rowoff = 0;
+    long long cx = 0;
+    long long cy = 0;
+    QString target;
+
+    bool operator==(const PictureAnchor&) const = default;
+};
+
+std::pair<long long, long long> _fit_box(int iw, int ih, const SheetLayout& layout);
+// (0-based row, offset) of the point distance_emu below the top edge of from_row0.
+std::pair<int, long long> walk_rows(const ooxml::Worksheet& ws, int from_row0,
+                                    long long distance_emu);
+std::pair<int, long long> walk_cols(const ooxml::Worksheet& ws, int from_col0,
+                                    long long distance_emu);
+PictureAnchor _anchor_of(const ooxml::Worksheet& ws, const SheetLayout& layout, const Slot& slot,
+                         int row_shift, const QString& src_path, bool apply_exif);
+
+// Embeds the photo of the anchor; max_px 0 means no shrinking.
+void add_embedded_image(ooxml::Worksheet& ws, const PictureAnchor& item, int max_px);
+
+}  // namespace photobook_core
