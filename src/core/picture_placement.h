@@ -37,5 +37,9 @@ PictureAnchor _anchor_of(const ooxml::Worksheet& ws, const SheetLayout& layout, 
 
 // Embeds the photo of the anchor; max_px 0 means no shrinking.
 void add_embedded_image(ooxml::Worksheet& ws, const PictureAnchor& item, int max_px);
+// Embeds a picture prepared beforehand (prepare_picture), so that a build can prepare the
+// pictures of a sheet on several threads and still add them in photo order.
+void add_embedded_image(ooxml::Worksheet& ws, const PictureAnchor& item,
+                        const PreparedPicture& picture);
 
 }  // namespace photobook_core

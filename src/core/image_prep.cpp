@@ -1,0 +1,159 @@
+// glib names struct members "signals", which Qt defines as a macro: vips comes first.
+#include <vips/vips8>
+
+#include "core/image_prep.h"
+
+#include <QFile>
+#include <mutex>
+
+#include "core/error.h"
+
+namespace photobook_core {
+
+namespace {
+
+constexpr int ORIENTATION_TRANSPOSED_FIRST = 5;
+constexpr int ORIENTATION_TRANSPOSED_LAST = 8;
+
+void init_vips_once() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (VIPS_INIT("kanamiru") != 0) {
+            return;
+        }
+        // Photos are rewritten by the rename tab while the program runs; a cached header
+        // or decode of the old file would be stale.
+        vips_cache_set_max(0);
+    });
+}
+
+// vips takes UTF-8 names on Windows and the file system's bytes elsewhere.
+QByteArray vips_file_name(const QString& path) {
+#ifdef _WIN32
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+QString cannot_read(const QString& path) {
+    return QString::fromUtf8("画像を読めません: %1").arg(path);
+}
+
+vips::VImage open_header(const QString& path) {
+    init_vips_once();
+    if (!QFile::exists(path)) {
+        throw Error(cannot_read(path));
+    }
+    try {
+        return vips::VImage::new_from_file(
+            vips_file_name(path).constData(),
+            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        throw Error(cannot_read(path));
+    }
+}
+
+int orientation_of(const vips::VImage& image) {
+    if (image.get_typeof(VIPS_META_ORIENTATION) == 0) {
+        return 1;
+    }
+    return image.get_int(VIPS_META_ORIENTATION);
+}
+
+bool is_transposing(int orientation) {
+    return orientation >= ORIENTATION_TRANSPOSED_FIRST &&
+           orientation <= ORIENTATION_TRANSPOSED_LAST;
+}
+
+const char* sniff_format(const QByteArray& data) {
+    if (data.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1a\n"))) {
+        return "png";
+    }
+    if (data.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"))) {
+        return "jpeg";
+    }
+    return nullptr;
+}
+
+// Upright 8-bit sRGB without alpha, at most max_px on the long side, as JPEG.
+QByteArray reencode(const QString& path, int max_px) {
+    const int box = max_px > 0 ? max_px : VIPS_MAX_COORD;
+    // thumbnail shrinks while decoding (JPEG DCT scaling), so a 12 MP photo wanted at 800
+    // pixels is never decoded whole, then finishes with Lanczos; it also applies the
+    // EXIF orientation.
+    vips::VImage image = vips::VImage::thumbnail(vips_file_name(path).constData(), box,
+                                                 vips::VImage::option()
+                                                     ->set("height", box)
+                                                     ->set("size", VIPS_SIZE_DOWN)
+                                                     ->set("no_rotate", false));
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
+        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    }
+    if (image.has_alpha()) {
+        // White, as the paper it is printed on: transparent areas must not turn black.
+        image =
+            image.flatten(vips::VImage::option()->set("background", std::vector<double>{255.0}));
+    }
+    if (image.bands() > 3) {
+        image = image.extract_band(0, vips::VImage::option()->set("n", 3));
+    }
+    if (image.format() != VIPS_FORMAT_UCHAR) {
+        image = image.cast(VIPS_FORMAT_UCHAR);
+    }
+    void* buffer = nullptr;
+    size_t size = 0;
+    image.write_to_buffer(".jpg", &buffer, &size,
+                          vips::VImage::option()->set("Q", EMBED_JPEG_QUALITY)->set("strip", true));
+    QByteArray out(static_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    g_free(buffer);
+    return out;
+}
+
+}  // namespace
+
+bool is_rotated_by_exif(const QString& path) {
+    try {
+        return is_transposing(orientation_of(open_header(path)));
+    } catch (...) {
+        return false;
+    }
+}
+
+std::pair<int, int> image_size(const QString& path, bool apply_exif) {
+    const vips::VImage image = open_header(path);
+    const int w = image.width();
+    const int h = image.height();
+    if (w <= 0 || h <= 0) {
+        throw Error(cannot_read(path));
+    }
+    if (apply_exif && is_transposing(orientation_of(image))) {
+        return {h, w};
+    }
+    return {w, h};
+}
+
+PreparedPicture prepare_picture(const QString& path, int max_px) {
+    const vips::VImage header = open_header(path);
+    if (max_px <= 0 && !is_transposing(orientation_of(header))) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw Error(cannot_read(path));
+        }
+        const QByteArray data = file.readAll();
+        if (const char* ext = sniff_format(data)) {
+            return {data, QString::fromLatin1(ext)};
+        }
+        // Neither JPEG nor PNG inside (a misnamed file): the spreadsheet could not show
+        // its bytes, so it is converted like a shrunk one.
+    }
+    try {
+        return {reencode(path, max_px), QStringLiteral("jpeg")};
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        throw Error(cannot_read(path));
+    }
+}
+
+}  // namespace photobook_core

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+
+#include "core/ooxml/worksheet.h"
+
+namespace ooxml::drawing {
+
+inline constexpr const char* NS_XDR =
+    "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+inline constexpr const char* NS_A = "http://schemas.openxmlformats.org/drawingml/2006/main";
+
+// An empty drawing part.
+void init(pugi::xml_document& doc);
+// One above the highest shape id of the drawing.
+int next_shape_id(const pugi::xml_document& doc);
+// Appends an embedded picture moving and sizing with its cells.
+void add_picture(pugi::xml_document& doc, int shape_id, const std::string& rel_id,
+                 const TwoCellAnchor& anchor);
+
+}  // namespace ooxml::drawing

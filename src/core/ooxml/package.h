@@ -1,0 +1,67 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <QByteArray>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ooxml/zip_archive.h"
+
+namespace ooxml {
+
+// The parts of an open package by name ("xl/workbook.xml", no leading "/"), in archive
+// order. A part is kept as its bytes until someone asks for its XML; a part whose XML was
+// edited is written from its DOM, every other part as the bytes it came with.
+class Package {
+  public:
+    explicit Package(std::vector<ZipEntry> entries);
+
+    bool has(const std::string& name) const;
+    // The stored name of a part, matched ignoring ASCII case as part names are; "" if none.
+    std::string find(const std::string& name) const;
+    const std::vector<std::string>& part_names() const { return order_; }
+    const QByteArray& bytes(const std::string& name) const;
+    // Whether the part will be written from its DOM.
+    bool is_edited(const std::string& name) const;
+
+    // The part's XML, parsed on first use. Throws Error for malformed XML.
+    pugi::xml_document& xml(const std::string& name);
+    // The part's XML for a change: the part will be written from its DOM.
+    pugi::xml_document& edit(const std::string& name);
+    // A new (or replaced) XML part, empty, to be filled by the caller.
+    pugi::xml_document& create_xml(const std::string& name);
+    void put_bytes(const std::string& name, QByteArray data);
+    void remove(const std::string& name);
+    // Renames a part in place, keeping its content and its position in the archive.
+    void rename(const std::string& from, const std::string& to);
+
+    // The relationships of a part ("" for the package itself), or nullptr when it has none.
+    pugi::xml_document* rels(const std::string& part);
+    // The relationships of a part for a change, created empty when missing.
+    pugi::xml_document& edit_rels(const std::string& part);
+
+    // The package's entries, edited parts serialised.
+    std::vector<ZipEntry> entries();
+
+  private:
+    struct Part {
+        QByteArray bytes;
+        std::unique_ptr<pugi::xml_document> doc;
+        bool dirty = false;
+    };
+    Part& part(const std::string& name);
+    const Part& part(const std::string& name) const;
+
+    void add_name(const std::string& name);
+    void drop_name(const std::string& name);
+
+    std::vector<std::string> order_;
+    std::unordered_map<std::string, Part> parts_;
+    // Lower-cased name -> stored name, for lookups that ignore case.
+    std::unordered_map<std::string, std::string> folded_;
+};
+
+}  // namespace ooxml

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <QString>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ooxml/package.h"
+#include "core/ooxml/shared_strings.h"
+#include "core/ooxml/styles.h"
+#include "core/ooxml/worksheet.h"
+
+// The in-memory state behind Workbook and Worksheet handles.
+namespace ooxml {
+
+struct WorkbookData;
+
+struct Picture {
+    QByteArray data;
+    QString extension;
+    TwoCellAnchor anchor;
+};
+
+struct RowEntry {
+    pugi::xml_node node;
+    std::map<int, pugi::xml_node> cells;
+};
+
+struct WorksheetData {
+    WorkbookData* book = nullptr;
+    pugi::xml_node sheet_element;  // the <sheet> in the workbook's <sheets>
+    std::string part;              // the worksheet part's current name
+    pugi::xml_document* doc = nullptr;
+
+    // Row and cell elements by number, built on first use so that edits stay cheap.
+    bool indexed = false;
+    std::map<int, RowEntry> rows;
+    // Shared formulas: group id -> the anchor cell's formula text.
+    bool formulas_indexed = false;
+    std::unordered_map<std::string, QString> shared_formulas;
+
+    // The merged ranges, read on first use and kept in step with additions.
+    bool merges_read = false;
+    std::vector<CellRange> merges;
+
+    std::vector<Picture> pictures;
+
+    pugi::xml_node root() const { return doc->document_element(); }
+    // The worksheet XML for a change.
+    pugi::xml_document& edit();
+    void build_index();
+};
+
+struct WorkbookData {
+    QString path;
+    Package package;
+    std::string workbook_part;
+    pugi::xml_document* workbook = nullptr;
+    std::vector<std::unique_ptr<WorksheetData>> sheets;
+    SharedStrings strings;
+    Styles styles;
+    std::string strings_part;
+    std::string styles_part;
+    // Parts reachable through relationships when the package was opened; those no longer
+    // reachable at save time (a removed sheet's parts, say) are left out.
+    std::set<std::string> reachable_at_open;
+    bool sheet_list_changed = false;
+    bool formula_written = false;
+
+    explicit WorkbookData(std::vector<ZipEntry> entries) : package(std::move(entries)) {}
+
+    pugi::xml_node workbook_root() const { return workbook->document_element(); }
+    pugi::xml_document& edit_workbook() { return package.edit(workbook_part); }
+    int index_of(const WorksheetData* sheet) const;
+    pugi::xml_document& edit_content_types();
+    // The shared-strings table and the styles, created when the package has none.
+    SharedStrings& strings_for_edit();
+    Styles& styles_for_edit();
+    // The workbook's defined names element, or a null node.
+    pugi::xml_node defined_names() const;
+};
+
+// A sheet name as formulas and defined names write it: quoted unless it is a plain word.
+QString quoted_sheet_name(const QString& name);
+
+// Element order of a worksheet's and a workbook's children.
+extern const std::vector<std::string_view> WORKSHEET_ORDER;
+extern const std::vector<std::string_view> WORKBOOK_ORDER;
+
+}  // namespace ooxml

@@ -1,0 +1,610 @@
+#include "core/ooxml/worksheet.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/ooxml/error.h"
+#include "core/ooxml/workbook.h"
+#include "core/ooxml/workbook_data.h"
+#include "core/ooxml/xml_util.h"
+
+namespace ooxml {
+
+const std::vector<std::string_view> WORKSHEET_ORDER = {"sheetPr",
+                                                       "dimension",
+                                                       "sheetViews",
+                                                       "sheetFormatPr",
+                                                       "cols",
+                                                       "sheetData",
+                                                       "sheetCalcPr",
+                                                       "sheetProtection",
+                                                       "protectedRanges",
+                                                       "scenarios",
+                                                       "autoFilter",
+                                                       "sortState",
+                                                       "dataConsolidate",
+                                                       "customSheetViews",
+                                                       "mergeCells",
+                                                       "phoneticPr",
+                                                       "conditionalFormatting",
+                                                       "dataValidations",
+                                                       "hyperlinks",
+                                                       "printOptions",
+                                                       "pageMargins",
+                                                       "pageSetup",
+                                                       "headerFooter",
+                                                       "rowBreaks",
+                                                       "colBreaks",
+                                                       "customProperties",
+                                                       "cellWatches",
+                                                       "ignoredErrors",
+                                                       "smartTags",
+                                                       "drawing",
+                                                       "legacyDrawing",
+                                                       "legacyDrawingHF",
+                                                       "drawingHF",
+                                                       "picture",
+                                                       "oleObjects",
+                                                       "controls",
+                                                       "webPublishItems",
+                                                       "tableParts",
+                                                       "extLst"};
+
+namespace {
+
+const char* const PRINT_AREA = "_xlnm.Print_Area";
+
+std::string number_text(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+pugi::xml_node node_of(const RowEntry& entry) {
+    return entry.node;
+}
+pugi::xml_node node_of(const pugi::xml_node& node) {
+    return node;
+}
+
+// Positions a new element among siblings that carry increasing numbers.
+template <typename Map>
+pugi::xml_node insert_numbered(pugi::xml_node parent, Map& map, int number, const char* local) {
+    const auto next = map.upper_bound(number);
+    const std::string name = xml::prefix_of(parent) + local;
+    if (next != map.end()) {
+        return parent.insert_child_before(name.c_str(), node_of(next->second));
+    }
+    // After the last numbered sibling, so that trailing elements (extLst) stay last.
+    if (!map.empty()) {
+        return parent.insert_child_after(name.c_str(), node_of(map.rbegin()->second));
+    }
+    return parent.prepend_child(name.c_str());
+}
+
+}  // namespace
+
+pugi::xml_document& WorksheetData::edit() {
+    return book->package.edit(part);
+}
+
+void WorksheetData::build_index() {
+    if (indexed) {
+        return;
+    }
+    rows.clear();
+    int last_row = 0;
+    for (pugi::xml_node row : xml::children(xml::child(root(), "sheetData"), "row")) {
+        int r = row.attribute("r").as_int();
+        if (r <= 0) {
+            r = last_row + 1;
+            // Later insertions rely on every row carrying its number.
+            xml::set_attr(row, "r", static_cast<long long>(r));
+        }
+        last_row = r;
+        RowEntry& entry = rows[r];
+        entry.node = row;
+        int last_col = 0;
+        for (pugi::xml_node c : xml::children(row, "c")) {
+            const auto ref = parse_cell_ref(xml::attr(c, "r"));
+            const int col = ref ? ref->col : last_col + 1;
+            if (!ref) {
+                xml::set_attr(c, "r", cell_ref_text(r, col));
+            }
+            last_col = col;
+            entry.cells[col] = c;
+        }
+    }
+    indexed = true;
+}
+
+namespace {
+
+pugi::xml_node find_cell(WorksheetData* data, int row, int col) {
+    data->build_index();
+    const auto r = data->rows.find(row);
+    if (r == data->rows.end()) {
+        return {};
+    }
+    const auto c = r->second.cells.find(col);
+    return c == r->second.cells.end() ? pugi::xml_node() : c->second;
+}
+
+// The style a new cell takes on: its row's, else its column's, as spreadsheet
+// applications show an empty cell.
+int inherited_style(WorksheetData* data, const RowEntry& row, int col) {
+    if (row.node.attribute("customFormat").as_bool()) {
+        return row.node.attribute("s").as_int();
+    }
+    for (pugi::xml_node def : xml::children(xml::child(data->root(), "cols"), "col")) {
+        if (def.attribute("min").as_int() <= col && col <= def.attribute("max").as_int()) {
+            return def.attribute("s").as_int();
+        }
+    }
+    return 0;
+}
+
+RowEntry& row_entry(WorksheetData* data, int row) {
+    if (row < 1 || row > 1048576) {
+        throw Error(QStringLiteral("行番号が範囲外です: %1").arg(row));
+    }
+    data->build_index();
+    const auto it = data->rows.find(row);
+    if (it != data->rows.end()) {
+        return it->second;
+    }
+    pugi::xml_node sheet_data = xml::ensure_ordered(data->root(), "sheetData", WORKSHEET_ORDER);
+    pugi::xml_node node = insert_numbered(sheet_data, data->rows, row, "row");
+    xml::set_attr(node, "r", static_cast<long long>(row));
+    RowEntry& entry = data->rows[row];
+    entry.node = node;
+    return entry;
+}
+
+pugi::xml_node cell_for_edit(WorksheetData* data, int row, int col) {
+    if (col < 1 || col > 16384) {
+        throw Error(QStringLiteral("列番号が範囲外です: %1").arg(col));
+    }
+    data->edit();
+    RowEntry& entry = row_entry(data, row);
+    const auto it = entry.cells.find(col);
+    if (it != entry.cells.end()) {
+        return it->second;
+    }
+    // The span hint would no longer cover the row's cells.
+    entry.node.remove_attribute("spans");
+    pugi::xml_node c = insert_numbered(entry.node, entry.cells, col, "c");
+    xml::set_attr(c, "r", cell_ref_text(row, col));
+    if (const int style = inherited_style(data, entry, col); style != 0) {
+        xml::set_attr(c, "s", static_cast<long long>(style));
+    }
+    entry.cells[col] = c;
+    return c;
+}
+
+void index_shared_formulas(WorksheetData* data) {
+    if (data->formulas_indexed) {
+        return;
+    }
+    data->build_index();
+    for (const auto& [r, entry] : data->rows) {
+        for (const auto& [c, cell] : entry.cells) {
+            pugi::xml_node f = xml::child(cell, "f");
+            if (f && std::string_view(f.attribute("t").value()) == "shared" && f.attribute("ref") &&
+                *f.child_value()) {
+                data->shared_formulas[f.attribute("si").value()] = xml::text(f);
+            }
+        }
+    }
+    data->formulas_indexed = true;
+}
+
+// The cells of a shared formula group derive their formula from the group's anchor; when
+// the anchor is overwritten they keep their last results as plain values.
+void release_shared_group(WorksheetData* data, const std::string& group) {
+    for (const auto& [r, entry] : data->rows) {
+        for (const auto& [c, cell] : entry.cells) {
+            pugi::xml_node f = xml::child(cell, "f");
+            if (f && std::string_view(f.attribute("t").value()) == "shared" &&
+                group == f.attribute("si").value()) {
+                f.parent().remove_child(f);
+            }
+        }
+    }
+    data->shared_formulas.erase(group);
+}
+
+void clear_content(WorksheetData* data, pugi::xml_node c) {
+    pugi::xml_node f = xml::child(c, "f");
+    if (f && std::string_view(f.attribute("t").value()) == "shared" && f.attribute("ref")) {
+        release_shared_group(data, f.attribute("si").value());
+    }
+    for (const char* name : {"f", "v", "is"}) {
+        while (pugi::xml_node node = xml::child(c, name)) {
+            c.remove_child(node);
+        }
+    }
+    c.remove_attribute("t");
+}
+
+// <f>, <v> and <is> go before a cell's <extLst>.
+pugi::xml_node add_content(pugi::xml_node c, const char* local) {
+    static const std::vector<std::string_view> order = {"f", "v", "is", "extLst"};
+    return xml::insert_ordered(c, local, order);
+}
+
+CellValue read_value(WorksheetData* data, const pugi::xml_node& c) {
+    const std::string_view type(c.attribute("t").value());
+    if (pugi::xml_node f = xml::child(c, "f")) {
+        QString text = xml::text(f);
+        if (text.isEmpty() && std::string_view(f.attribute("t").value()) == "shared") {
+            index_shared_formulas(data);
+            const auto it = data->shared_formulas.find(f.attribute("si").value());
+            if (it != data->shared_formulas.end()) {
+                text = it->second;
+            }
+        }
+        if (!text.isEmpty()) {
+            return Formula{text};
+        }
+    }
+    const QString v = xml::text(xml::child(c, "v"));
+    if (type == "s") {
+        bool ok = false;
+        const int index = v.toInt(&ok);
+        return ok ? CellValue(data->book->strings.text(index)) : CellValue();
+    }
+    if (type == "inlineStr") {
+        return rich_text(xml::child(c, "is"));
+    }
+    if (!xml::child(c, "v")) {
+        return {};
+    }
+    if (type == "str" || type == "d") {
+        return xml::decode_escapes(v);
+    }
+    if (type == "b") {
+        return v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true");
+    }
+    if (type == "e") {
+        return CellError{v};
+    }
+    bool ok = false;
+    const double number = v.toDouble(&ok);
+    return ok ? CellValue(number) : CellValue(v);
+}
+
+std::optional<double> attr_double(const pugi::xml_node& node, const char* name) {
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double value = QString::fromUtf8(a.value()).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+bool overlaps(const CellRange& a, const CellRange& b) {
+    return !(a.last_row < b.first_row || a.first_row > b.last_row || a.last_col < b.first_col ||
+             a.first_col > b.last_col);
+}
+
+}  // namespace
+
+QString Worksheet::name() const {
+    return xml::attr(data_->sheet_element, "name");
+}
+
+Visibility Worksheet::visibility() const {
+    const std::string_view state(data_->sheet_element.attribute("state").value());
+    return state == "hidden"       ? Visibility::Hidden
+           : state == "veryHidden" ? Visibility::VeryHidden
+                                   : Visibility::Visible;
+}
+
+CellValue Worksheet::cell(int row, int col) const {
+    const pugi::xml_node c = find_cell(data_, row, col);
+    return c ? read_value(data_, c) : CellValue();
+}
+
+int Worksheet::style_index(int row, int col) const {
+    return find_cell(data_, row, col).attribute("s").as_int();
+}
+
+std::vector<CellRange> Worksheet::merged_ranges() const {
+    if (!data_->merges_read) {
+        for (pugi::xml_node m :
+             xml::children(xml::child(data_->root(), "mergeCells"), "mergeCell")) {
+            if (const auto range = parse_range_ref(xml::attr(m, "ref"))) {
+                data_->merges.push_back(*range);
+            }
+        }
+        data_->merges_read = true;
+    }
+    return data_->merges;
+}
+
+std::optional<double> Worksheet::row_height(int row) const {
+    data_->build_index();
+    const auto it = data_->rows.find(row);
+    return it == data_->rows.end() ? std::nullopt : attr_double(it->second.node, "ht");
+}
+
+std::vector<ColumnDef> Worksheet::column_defs() const {
+    std::vector<ColumnDef> out;
+    for (pugi::xml_node def : xml::children(xml::child(data_->root(), "cols"), "col")) {
+        ColumnDef column;
+        column.min = def.attribute("min").as_int();
+        column.max = std::max(column.min, def.attribute("max").as_int(column.min));
+        column.width = attr_double(def, "width");
+        column.hidden = def.attribute("hidden").as_bool();
+        out.push_back(column);
+    }
+    return out;
+}
+
+std::optional<double> Worksheet::default_col_width() const {
+    return attr_double(xml::child(data_->root(), "sheetFormatPr"), "defaultColWidth");
+}
+
+std::optional<QString> Worksheet::print_area() const {
+    const int index = data_->book->index_of(data_);
+    for (pugi::xml_node name : xml::children(data_->book->defined_names(), "definedName")) {
+        if (std::string_view(name.attribute("name").value()) == PRINT_AREA &&
+            name.attribute("localSheetId") && name.attribute("localSheetId").as_int() == index) {
+            return xml::text(name);
+        }
+    }
+    return std::nullopt;
+}
+
+int Worksheet::max_row() const {
+    data_->build_index();
+    for (auto it = data_->rows.rbegin(); it != data_->rows.rend(); ++it) {
+        if (!it->second.cells.empty()) {
+            return it->first;
+        }
+    }
+    return 0;
+}
+
+int Worksheet::max_column() const {
+    data_->build_index();
+    int highest = 0;
+    for (const auto& [r, entry] : data_->rows) {
+        if (!entry.cells.empty()) {
+            highest = std::max(highest, entry.cells.rbegin()->first);
+        }
+    }
+    return highest;
+}
+
+std::vector<int> Worksheet::row_breaks() const {
+    std::vector<int> out;
+    for (pugi::xml_node brk : xml::children(xml::child(data_->root(), "rowBreaks"), "brk")) {
+        out.push_back(brk.attribute("id").as_int());
+    }
+    return out;
+}
+
+void Worksheet::set_text(int row, int col, const QString& text) {
+    if (text.isEmpty()) {
+        clear_value(row, col);
+        return;
+    }
+    const int index = data_->book->strings_for_edit().add(text);
+    pugi::xml_node c = cell_for_edit(data_, row, col);
+    clear_content(data_, c);
+    xml::set_attr(c, "t", "s");
+    add_content(c, "v").text().set(index);
+}
+
+void Worksheet::set_number(int row, int col, double value) {
+    if (!std::isfinite(value)) {
+        // A workbook cannot hold infinities or NaN; this is what a spreadsheet shows for them.
+        set_value(row, col, CellError{QStringLiteral("#NUM!")});
+        return;
+    }
+    pugi::xml_node c = cell_for_edit(data_, row, col);
+    clear_content(data_, c);
+    add_content(c, "v").text().set(number_text(value).c_str());
+}
+
+void Worksheet::set_value(int row, int col, const CellValue& value) {
+    if (std::holds_alternative<std::monostate>(value)) {
+        clear_value(row, col);
+    } else if (const double* number = std::get_if<double>(&value)) {
+        set_number(row, col, *number);
+    } else if (const QString* text = std::get_if<QString>(&value)) {
+        set_text(row, col, *text);
+    } else if (const bool* flag = std::get_if<bool>(&value)) {
+        pugi::xml_node c = cell_for_edit(data_, row, col);
+        clear_content(data_, c);
+        xml::set_attr(c, "t", "b");
+        add_content(c, "v").text().set(*flag ? "1" : "0");
+    } else if (const Formula* formula = std::get_if<Formula>(&value)) {
+        QString text = formula->text;
+        if (text.startsWith(u'=')) {
+            text.remove(0, 1);
+        }
+        if (text.isEmpty()) {
+            clear_value(row, col);
+            return;
+        }
+        pugi::xml_node c = cell_for_edit(data_, row, col);
+        clear_content(data_, c);
+        add_content(c, "f").text().set(text.toUtf8().constData());
+        data_->book->formula_written = true;
+    } else if (const CellError* error = std::get_if<CellError>(&value)) {
+        pugi::xml_node c = cell_for_edit(data_, row, col);
+        clear_content(data_, c);
+        xml::set_attr(c, "t", "e");
+        add_content(c, "v").text().set(error->code.toUtf8().constData());
+    }
+}
+
+void Worksheet::clear_value(int row, int col) {
+    if (pugi::xml_node c = find_cell(data_, row, col)) {
+        data_->edit();
+        clear_content(data_, c);
+    }
+}
+
+void Worksheet::set_style_index(int row, int col, int style) {
+    if (style == 0 && !find_cell(data_, row, col)) {
+        return;
+    }
+    pugi::xml_node c = cell_for_edit(data_, row, col);
+    if (style == 0) {
+        c.remove_attribute("s");
+    } else {
+        xml::set_attr(c, "s", static_cast<long long>(style));
+    }
+}
+
+void Worksheet::set_border(int row, int col, const Border& border) {
+    Styles& styles = data_->book->styles_for_edit();
+    set_style_index(row, col, styles.with_border(style_index(row, col), border));
+}
+
+void Worksheet::add_merged_range(const CellRange& range) {
+    if (range.first_row < 1 || range.first_col < 1 || range.last_row < range.first_row ||
+        range.last_col < range.first_col) {
+        throw Error(QStringLiteral("結合範囲が正しくありません: %1").arg(range_ref_text(range)));
+    }
+    merged_ranges();
+    for (const CellRange& existing : data_->merges) {
+        if (existing == range) {
+            return;
+        }
+        if (overlaps(existing, range)) {
+            throw Error(QStringLiteral("結合範囲 %1 が %2 と重なります")
+                            .arg(range_ref_text(range), range_ref_text(existing)));
+        }
+    }
+    data_->edit();
+    pugi::xml_node merges = xml::ensure_ordered(data_->root(), "mergeCells", WORKSHEET_ORDER);
+    QString ref = range_ref_text(range);
+    if (!ref.contains(u':')) {
+        ref += u':' + ref;
+    }
+    xml::set_attr(xml::append(merges, "mergeCell"), "ref", ref);
+    data_->merges.push_back(range);
+    xml::set_attr(merges, "count",
+                  static_cast<long long>(xml::children(merges, "mergeCell").size()));
+}
+
+void Worksheet::set_row_height(int row, double points) {
+    if (!(points >= 0 && points <= 409.5)) {
+        throw Error(QStringLiteral("行の高さが範囲外です: %1").arg(points));
+    }
+    data_->edit();
+    pugi::xml_node node = row_entry(data_, row).node;
+    xml::set_attr(node, "ht", number_text(points).c_str());
+    xml::set_attr(node, "customHeight", "1");
+}
+
+void Worksheet::set_print_area(const QString& range) {
+    const auto parsed = parse_range_ref(QString(range).remove(u'$'));
+    if (!parsed) {
+        throw Error(QStringLiteral("印刷範囲が正しくありません: %1").arg(range));
+    }
+    const auto absolute = [](int row, int col) {
+        return QStringLiteral("$%1$%2").arg(column_letters(col)).arg(row);
+    };
+    const QString text = quoted_sheet_name(name()) + u'!' +
+                         absolute(parsed->first_row, parsed->first_col) + u':' +
+                         absolute(parsed->last_row, parsed->last_col);
+    const long long index = data_->book->index_of(data_);
+    data_->book->edit_workbook();
+    pugi::xml_node names =
+        xml::ensure_ordered(data_->book->workbook_root(), "definedNames", WORKBOOK_ORDER);
+    pugi::xml_node target;
+    for (pugi::xml_node node : xml::children(names, "definedName")) {
+        if (std::string_view(node.attribute("name").value()) == PRINT_AREA &&
+            node.attribute("localSheetId") && node.attribute("localSheetId").as_llong() == index) {
+            target = node;
+        }
+    }
+    if (!target) {
+        target = xml::append(names, "definedName");
+        xml::set_attr(target, "name", PRINT_AREA);
+        xml::set_attr(target, "localSheetId", index);
+    }
+    target.text().set(text.toUtf8().constData());
+}
+
+void Worksheet::add_row_break(int row) {
+    if (row < 1 || row >= 1048576) {
+        throw Error(QStringLiteral("改ページの行が範囲外です: %1").arg(row));
+    }
+    data_->edit();
+    pugi::xml_node breaks = xml::ensure_ordered(data_->root(), "rowBreaks", WORKSHEET_ORDER);
+    pugi::xml_node before;
+    for (pugi::xml_node brk : xml::children(breaks, "brk")) {
+        const int id = brk.attribute("id").as_int();
+        if (id == row) {
+            return;
+        }
+        if (id > row && !before) {
+            before = brk;
+        }
+    }
+    const std::string name = xml::prefix_of(breaks) + "brk";
+    pugi::xml_node brk = before ? breaks.insert_child_before(name.c_str(), before)
+                                : breaks.append_child(name.c_str());
+    xml::set_attr(brk, "id", static_cast<long long>(row));
+    xml::set_attr(brk, "max", "16383");
+    xml::set_attr(brk, "man", "1");
+    const auto count = static_cast<long long>(xml::children(breaks, "brk").size());
+    xml::set_attr(breaks, "count", count);
+    xml::set_attr(breaks, "manualBreakCount", count);
+}
+
+void Worksheet::set_page_break_preview(int zoom) {
+    zoom = std::clamp(zoom, 10, 400);
+    data_->edit();
+    pugi::xml_node views = xml::ensure_ordered(data_->root(), "sheetViews", WORKSHEET_ORDER);
+    pugi::xml_node view = xml::child(views, "sheetView");
+    if (!view) {
+        view = xml::append(views, "sheetView");
+        xml::set_attr(view, "workbookViewId", "0");
+    }
+    xml::set_attr(view, "view", "pageBreakPreview");
+    // zoomScale is the zoom of the view now shown; the others are remembered for when the
+    // user switches to the normal view or back to page break preview.
+    for (const char* name : {"zoomScale", "zoomScaleNormal", "zoomScaleSheetLayoutView"}) {
+        xml::set_attr(view, name, static_cast<long long>(zoom));
+    }
+}
+
+void Worksheet::set_visibility(Visibility visibility) {
+    data_->book->edit_workbook();
+    pugi::xml_node sheet = data_->sheet_element;
+    if (visibility == Visibility::Visible) {
+        sheet.remove_attribute("state");
+    } else {
+        xml::set_attr(sheet, "state", visibility == Visibility::Hidden ? "hidden" : "veryHidden");
+    }
+}
+
+void Worksheet::add_picture(const QByteArray& data, const QString& extension,
+                            const TwoCellAnchor& anchor) {
+    QString ext = extension.toLower();
+    if (ext.startsWith(u'.')) {
+        ext.remove(0, 1);
+    }
+    if (ext == QLatin1String("jpg")) {
+        ext = QStringLiteral("jpeg");
+    }
+    if (ext != QLatin1String("jpeg") && ext != QLatin1String("png")) {
+        throw Error(QStringLiteral("この形式の画像は貼り付けられません: %1").arg(extension));
+    }
+    if (data.isEmpty()) {
+        throw Error(QStringLiteral("画像のデータが空です"));
+    }
+    data_->pictures.push_back({data, ext, anchor});
+}
+
+}  // namespace ooxml

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Path pieces as the engine needs them. Paths may arrive in Windows form, so "\" and "/"
+// both separate components; joined paths use the platform's own separator.
+namespace photobook_core::path_text {
+
+// The last component; trailing separators are ignored.
+QString file_name(const QString& path);
+// The name without its extension: up to the last ".", unless only dots precede it.
+QString stem(const QString& name);
+QString join(const QString& dir, const QString& name);
+// Absolute and cleaned, in the platform's separators, without a trailing separator.
+QString absolute(const QString& path);
+// The folder holding path (absolute form), or empty for a root.
+QString parent(const QString& absolute_path);
+
+}  // namespace photobook_core::path_text

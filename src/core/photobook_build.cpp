@@ -1,0 +1,208 @@
+#include "core/photobook_build.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+
+#include "core/drawing_injection.h"
+#include "core/error.h"
+#include "core/image_prep.h"
+#include "core/ooxml/workbook.h"
+#include "core/photos.h"
+#include "core/picture_placement.h"
+#include "core/picture_pool.h"
+#include "core/sheet_assembly.h"
+#include "core/template_layout.h"
+#include "core/template_locate.h"
+
+namespace photobook_core {
+
+namespace {
+
+QString u8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+void report(const ProgressFn& progress, const QString& text) {
+    if (progress) {
+        progress(text);
+    }
+}
+
+QString locate_template(const std::optional<QString>& template_path, const QString& out_path) {
+    std::optional<QString> found = template_path;
+    if (!found) {
+        found = find_template(QFileInfo(out_path).absolutePath());
+    }
+    if (!found || !QFileInfo(*found).isFile()) {
+        throw Error(
+            QStringLiteral(
+                "テンプレート「%1」が見つかりません。\nアプリと同じ場所(%2)に置いてください。")
+                .arg(u8(TEMPLATE_NAME), QDir::toNativeSeparators(app_dir())));
+    }
+    return *found;
+}
+
+void make_output_folder(const QString& out_path) {
+    const QString folder = QFileInfo(out_path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throw Error(QStringLiteral("出力先のフォルダを作成できません: %1")
+                        .arg(QDir::toNativeSeparators(folder)));
+    }
+}
+
+// Prepares the sheet's pictures on the pool's threads and adds them in photo order, so
+// the package is the same whatever the number of threads.
+void embed_pictures(ooxml::Worksheet& ws, const std::vector<PictureAnchor>& anchors,
+                    PicturePool& pool) {
+    std::vector<std::size_t> tickets;
+    tickets.reserve(anchors.size());
+    for (const auto& anchor : anchors) {
+        tickets.push_back(pool.submit(anchor.target));
+    }
+    for (std::size_t k = 0; k < anchors.size(); ++k) {
+        add_embedded_image(ws, anchors[k], pool.take(tickets[k]));
+    }
+}
+
+// The saved intermediate workbook of a link-mode build never outlives the build.
+class BuildFileGuard {
+  public:
+    explicit BuildFileGuard(QString path) : path_(std::move(path)) {}
+    ~BuildFileGuard() { QFile::remove(path_); }
+    BuildFileGuard(const BuildFileGuard&) = delete;
+    BuildFileGuard& operator=(const BuildFileGuard&) = delete;
+
+  private:
+    QString path_;
+};
+
+}  // namespace
+
+BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& out_path,
+                            const std::optional<QString>& template_path, const QString& image_mode,
+                            int max_px, const ProgressFn& progress) {
+    std::vector<const SheetJob*> todo;
+    for (const auto& job : jobs) {
+        if (!job.photos.empty()) {
+            todo.push_back(&job);
+        }
+    }
+    if (todo.empty()) {
+        throw Error(QStringLiteral("貼り付ける写真がありません。"));
+    }
+
+    const QString tpl = locate_template(template_path, out_path);
+    const QString out = normalize_output_path(out_path);
+    make_output_folder(out);
+
+    report(progress, QStringLiteral("テンプレートを読み込み中: %1").arg(QFileInfo(tpl).fileName()));
+    ooxml::Workbook wb = ooxml::Workbook::open(tpl);
+
+    const std::map<int, QString> forms = find_form_templates(wb);
+    if (forms.empty()) {
+        throw Error(QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。"));
+    }
+    _strip_template_sheets(wb, forms);
+
+    BuildResult result;
+    result.output_path = out;
+    const bool link = image_mode == u8(IMAGE_MODE_LINK);
+    // Link mode shows the stored picture, which the spreadsheet does not turn upright;
+    // embedded pictures are turned upright before they are stored.
+    const bool apply_exif = !link;
+    int rotated = 0;
+    std::map<QString, std::vector<PictureAnchor>> plan;
+    std::optional<PicturePool> pool;
+    if (!link) {
+        pool.emplace(max_px, picture_thread_count());
+    }
+
+    for (const SheetJob* job : todo) {
+        if (!forms.count(job->kind)) {
+            result.warnings.append(QStringLiteral("「%1」の雛形がテンプレートにありません: %2")
+                                       .arg(kind_label(job->kind), job->sheet_name));
+            continue;
+        }
+        auto prepared = _prepare_sheet(wb, *job, forms, result);
+        if (!prepared) {
+            continue;
+        }
+        auto& [ws, layout] = *prepared;
+        const QString name = ws.name();
+        const int n = int(job->photos.size());
+        report(progress, QStringLiteral("%1: 写真 %2 枚").arg(name).arg(n));
+        result.counts.emplace_back(name, n);
+
+        const int total = total_pages(layout, n);
+        for (int p = 2; p <= total; ++p) {
+            clone_page(ws, layout.page_rows, (p - 1) * layout.page_rows + 1, layout.print_right());
+        }
+
+        std::vector<PictureAnchor> anchors;
+        anchors.reserve(job->photos.size());
+        for (int i = 0; i < n; ++i) {
+            write_photo_texts(ws, layout, *job, i);
+            const QString& path = job->photos[i].path;
+            if (link && is_rotated_by_exif(path)) {
+                ++rotated;
+            }
+            const Slot& slot = layout.slots[i % layout.per_page];
+            const int shift = (i / layout.per_page) * layout.page_rows;
+            anchors.push_back(_anchor_of(ws, layout, slot, shift, path, apply_exif));
+        }
+        clear_empty_frame_texts(ws, layout, n, total);
+        _setup_page_view(ws, layout, total);
+
+        if (link) {
+            plan[name] = std::move(anchors);
+        } else {
+            report(progress, QStringLiteral("%1: 画像を埋め込み中...").arg(name));
+            embed_pictures(ws, anchors, *pool);
+        }
+    }
+    pool.reset();
+
+    if (result.created_sheets.isEmpty()) {
+        throw Error(QStringLiteral("貼り付けできるシートがありませんでした。"));
+    }
+    if (rotated > 0) {
+        result.warnings.append(
+            QStringLiteral("縦位置で撮った写真が %1 "
+                           "枚あります。リンク貼り付けではエクセルが向きを直せないため、"
+                           "横向きに貼られます。設定で「シート内にデータを貼り付け」か「データ貼付"
+                           "け後に縮小」を選ぶと、"
+                           "正しい向きになります。")
+                .arg(rotated));
+    }
+
+    for (const auto& [kind, form_name] : forms) {
+        if (const auto form = wb.sheet(form_name)) {
+            wb.remove_sheet(*form);
+        }
+    }
+    wb.set_active_sheet(0);
+
+    if (link) {
+        std::map<QString, QString> sheet_file_map;
+        int position = 0;
+        for (const auto& ws : wb.sheets()) {
+            sheet_file_map[ws.name()] = QStringLiteral("sheet%1.xml").arg(++position);
+        }
+        report(progress, QStringLiteral("保存中..."));
+        const QString book_path = out + QStringLiteral(".build.xlsx");
+        BuildFileGuard guard(book_path);
+        wb.save(book_path);
+        report(progress, QStringLiteral("画像を配置中..."));
+        inject_drawings(book_path, out, plan, sheet_file_map);
+    } else {
+        report(progress, QStringLiteral("保存中..."));
+        wb.save(out);
+    }
+
+    report(progress, QStringLiteral("完了: %1").arg(QFileInfo(out).fileName()));
+    return result;
+}
+
+}  // namespace photobook_core

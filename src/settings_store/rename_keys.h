@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+// The rename tab keeps its own keys in the same settings file and reads them directly
+// from a QSettings of app_settings(); these are their reading rules.
+namespace settings_store {
+
+// One duplicate-number style: key, label shown in the settings dialog, suffix ("{n}"
+// stands for the number).
+struct DupStyle {
+    const char* key;
+    const char* label;
+    const char* suffix;
+};
+
+inline constexpr std::array<DupStyle, 4> DUP_STYLES{{
+    {"underscore", "名前_2, 名前_3", "_{n}"},
+    {"paren", "名前(2), 名前(3)", "({n})"},
+    {"paren_space", "名前 (2), 名前 (3)", " ({n})"},
+    {"hyphen", "名前-2, 名前-3", "-{n}"},
+}};
+inline constexpr const char* DEFAULT_DUP_STYLE = "underscore";
+inline constexpr int DEFAULT_DUP_START = 2;
+inline constexpr int HISTORY_MAX = 30;
+
+bool is_dup_style(const QString& key);
+
+// "dup_style": one of the four styles, else "underscore".
+QString read_dup_style(const QSettings& q);
+// "dup_start": a whole number, else 2 (the range is the dialog's business).
+int read_dup_start(const QSettings& q);
+// "words", "name_history", "dir_history".
+QStringList read_list(const QSettings& q, const QString& key);
+
+// The history `list` after remembering `text`: trimmed, blank ignored, moved or put to
+// the front, cut to HISTORY_MAX.
+QStringList with_remembered(QStringList list, const QString& text);
+// Remembers `text` in the history list under `key` and stores the whole list at once.
+QStringList remember(QSettings& q, const QString& key, const QString& text);
+
+}  // namespace settings_store

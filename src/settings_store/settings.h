@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/date_format.h"
+
+namespace settings_store {
+
+// Typed access to the settings file. Every getter applies its key's reading rule each
+// time it reads, so a hand-edited or damaged file falls back to the defaults silently;
+// setters store what they are given.
+class Settings {
+  public:
+    static constexpr const char* OUTPUT_SIBLING = "sibling";
+    static constexpr const char* OUTPUT_ASK = "ask";
+    static constexpr const char* OUTPUT_INSIDE = "inside";
+
+    Settings();
+
+    std::unique_ptr<QSettings> q;
+
+    QString image_mode() const;
+    void set_image_mode(const QString& mode);
+
+    int max_px() const;
+    void set_max_px(int px);
+
+    QString output_mode() const;
+    void set_output_mode(const QString& mode);
+
+    QString date_prefix() const;
+    void set_date_prefix(const QString& text);
+
+    QString date_style() const;
+    void set_date_style(const QString& style);
+
+    QString time_style() const;
+    void set_time_style(const QString& style);
+
+    QString photo_view_mode() const;
+    void set_photo_view_mode(const QString& mode);
+
+    bool strip_dup() const;
+    void set_strip_dup(bool on);
+
+    int default_kind() const;
+    void set_default_kind(int kind);
+
+    QString last_root() const;
+    void set_last_root(const QString& path);
+
+    QString last_output_dir() const;
+    void set_last_output_dir(const QString& path);
+
+    std::optional<QByteArray> window_geometry() const;
+    // Written to disk at once: it is stored while the program is closing.
+    void set_window_geometry(const QByteArray& data);
+
+    // How capture dates are written on a sheet: prefix, date style and time style.
+    photobook_core::DateFormat date_format() const;
+    // The installed form template workbook.
+    QString template_path() const;
+
+  private:
+    QString text(const char* key) const;
+};
+
+}  // namespace settings_store

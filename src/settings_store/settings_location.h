@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace settings_store {
+
+// The program folder: the folder of the executable.
+QString program_dir();
+// Lets tests put the program folder elsewhere; an empty text goes back to the real one.
+void set_program_dir_override(const QString& dir);
+
+// The APPDATA folder when that variable is set and not empty, else the home folder.
+QString per_user_base_dir();
+
+// True when an empty ".__write_test" can be created in `folder` and removed again.
+bool _is_writable(const QString& folder);
+
+// The program folder when it is writable, else the per-user "Kanamiru" folder (created
+// when missing; a failure to create it is ignored).
+QString _settings_folder();
+QString settings_path();
+
+// The predecessor's settings file beside the executable, then in its per-user folder.
+QStringList _old_settings_paths();
+
+}  // namespace settings_store

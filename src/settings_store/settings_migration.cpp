@@ -1,0 +1,58 @@
+#include "settings_store/settings_migration.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <algorithm>
+
+#include "settings_store/settings_keys.h"
+#include "settings_store/settings_location.h"
+
+namespace settings_store {
+
+namespace {
+
+template <std::size_t N>
+bool listed(const std::array<const char*, N>& keys, const QString& key) {
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const char* k) { return key == QLatin1String(k); });
+}
+
+}  // namespace
+
+int _copy_settings(const QSettings& src, QSettings& dst) {
+    int copied = 0;
+    for (const QString& key : src.allKeys()) {
+        if (listed(_OBSOLETE_KEYS, key) || dst.contains(key)) {
+            continue;
+        }
+        const QVariant value = src.value(key);
+        if (listed(_PATH_KEYS, key)) {
+            const QString path = value.toString();
+            if (path.isEmpty() || !QFileInfo(path).isDir()) {
+                continue;
+            }
+        }
+        dst.setValue(key, value);
+        ++copied;
+    }
+    return copied;
+}
+
+int _migrate_old(QSettings& q) {
+    int copied = 0;
+    for (const QString& path : _old_settings_paths()) {
+        if (QFileInfo(path).isFile()) {
+            const QSettings old(path, QSettings::IniFormat);
+            copied += _copy_settings(old, q);
+        }
+    }
+    const QSettings native(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromUtf8(_OLD_REG_ORG), QString::fromUtf8(_OLD_REG_APP));
+    copied += _copy_settings(native, q);
+    if (copied > 0) {
+        q.sync();
+    }
+    return copied;
+}
+
+}  // namespace settings_store

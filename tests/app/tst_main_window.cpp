@@ -1,0 +1,327 @@
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "app/main_window.h"
+#include "photobook_tab/photobook_tab.h"
+#include "renamer/main_window.h"
+#include "support/settings_sandbox.h"
+
+namespace {
+
+// Notes whether a press of `key` got through to the widget it was sent to (the presses
+// of the modifier keys themselves do not count).
+class KeyProbe : public QObject {
+  public:
+    KeyProbe(QObject* target, int key) : key(key) { target->installEventFilter(this); }
+    const int key;
+    bool seen = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key) {
+            seen = true;
+        }
+        return false;
+    }
+};
+
+// A shown, active main window with a few typing widgets added to each tab.
+struct Shown {
+    test_support::SettingsSandbox sandbox;
+    app::MainWindow window;
+    QLineEdit* rename_edit = new QLineEdit;
+    QComboBox* rename_combo = new QComboBox;
+    QSpinBox* rename_spin = new QSpinBox;
+
+    Shown() {
+        window.rename_tab->toolbar->addWidget(rename_edit);
+        window.rename_tab->toolbar->addWidget(rename_combo);
+        window.rename_tab->toolbar->addWidget(rename_spin);
+        window.show();
+    }
+
+    QWidget* widget(const QString& name) {
+        const std::map<QString, QWidget*> widgets{
+            {"list", window.rename_tab->list}, {"rename_edit", rename_edit},
+            {"rename_combo", rename_combo},    {"rename_spin", rename_spin},
+            {"table", window.book_tab->table}, {"outname", window.book_tab->outname_edit},
+        };
+        return widgets.at(name);
+    }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void window_wide_keys_data();
+    void window_wide_keys();
+    void keys_in_a_dialog_stay_in_the_dialog();
+    void ctrl_enter_clicks_an_enabled_build_button();
+    void focus_follows_the_first_show_and_tab_changes();
+    void rename_tab_folders_reach_the_photobook_tab_data();
+    void rename_tab_folders_reach_the_photobook_tab();
+    void geometry_round_trips_through_the_settings_file();
+    void malformed_geometry_keeps_the_default_size();
+    void shell_texts();
+    void icon_path_is_the_resource_folder_icon();
+};
+
+void TestMainWindow::window_wide_keys_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("consumed");
+    QTest::addColumn<int>("tab_after");
+    QTest::addColumn<QString>("view_after");
+
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    const int ctrl = Qt::ControlModifier;
+    const int keypad = Qt::KeypadModifier;
+    const auto row = [](const char* name, int tab, const char* focus, int key, int mods,
+                        bool consumed, int tab_after, const char* view_after) {
+        QTest::newRow(name) << tab << QString::fromLatin1(focus) << key << mods << consumed
+                            << tab_after << QString::fromLatin1(view_after);
+    };
+    row("Tab on the list", 0, "list", Qt::Key_Tab, none, true, 1, "thumb");
+    row("Tab while typing", 0, "rename_edit", Qt::Key_Tab, none, true, 1, "thumb");
+    row("Shift+Tab goes on too", 1, "table", Qt::Key_Backtab, shift, true, 0, "thumb");
+    row("keypad Tab", 0, "list", Qt::Key_Tab, keypad, true, 1, "thumb");
+    // Not intercepted: the tab widget's own Ctrl+Tab handling switches the tab.
+    row("Ctrl+Tab passes", 0, "list", Qt::Key_Tab, ctrl, false, 1, "thumb");
+    row("P on the list", 0, "list", Qt::Key_P, none, true, 0, "thumb");
+    row("P on the folder table", 1, "table", Qt::Key_P, none, true, 1, "thumb");
+    row("P typed in a line edit", 0, "rename_edit", Qt::Key_P, none, false, 0, "thumb");
+    row("P typed in a combo box", 0, "rename_combo", Qt::Key_P, none, false, 0, "thumb");
+    row("P typed in a spin box", 0, "rename_spin", Qt::Key_P, none, false, 0, "thumb");
+    row("Shift+P passes", 0, "list", Qt::Key_P, shift, false, 0, "thumb");
+    row("Ctrl+P passes", 0, "list", Qt::Key_P, ctrl, false, 0, "thumb");
+    row("Alt+P passes", 0, "list", Qt::Key_P, int(Qt::AltModifier), false, 0, "thumb");
+    row("keypad P passes", 0, "list", Qt::Key_P, keypad, false, 0, "thumb");
+    row("V on the rename tab passes", 0, "list", Qt::Key_V, none, false, 0, "thumb");
+    row("V on the folder table", 1, "table", Qt::Key_V, none, true, 1, "list");
+    row("V typed in the output name", 1, "outname", Qt::Key_V, none, false, 1, "thumb");
+    row("Ctrl+Enter, build button disabled", 1, "table", Qt::Key_Return, ctrl, true, 1, "thumb");
+    row("Ctrl+keypad Enter, disabled", 1, "outname", Qt::Key_Enter, ctrl | keypad, true, 1,
+        "thumb");
+    row("Ctrl+Enter on the rename tab passes", 0, "list", Qt::Key_Return, ctrl, false, 0, "thumb");
+    row("Enter alone passes", 1, "table", Qt::Key_Return, none, false, 1, "thumb");
+    row("Ctrl+Shift+Enter passes", 1, "table", Qt::Key_Return, ctrl | shift, false, 1, "thumb");
+}
+
+void TestMainWindow::window_wide_keys() {
+    QFETCH(int, tab);
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, consumed);
+    QFETCH(int, tab_after);
+    QFETCH(QString, view_after);
+
+    Shown shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    shown.window.tabs->setCurrentIndex(tab);
+    QWidget* target = shown.widget(focus);
+    target->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QSignalSpy clicks(shown.window.book_tab->build_btn, &QPushButton::clicked);
+
+    KeyProbe probe(target, key);
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(probe.seen, !consumed);
+    QCOMPARE(shown.window.tabs->currentIndex(), tab_after);
+    QCOMPARE(shown.window.book_tab->view_mode(), view_after);
+    QCOMPARE(shown.window.settings.photo_view_mode(), view_after);
+    QTest::qWait(150);
+    QCOMPARE(clicks.count(), 0);
+}
+
+void TestMainWindow::keys_in_a_dialog_stay_in_the_dialog() {
+    Shown shown;
+    QDialog dialog(&shown.window);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* first = new QLineEdit(&dialog);
+    auto* second = new QLineEdit(&dialog);
+    auto* list = new QListWidget(&dialog);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    layout->addWidget(list);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    first->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), first);
+
+    QTest::keyClick(first, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), second);
+    QCOMPARE(shown.window.tabs->currentIndex(), 0);
+
+    list->setFocus();
+    KeyProbe probe(list, Qt::Key_P);
+    QTest::keyClick(list, Qt::Key_P);
+    QVERIFY(probe.seen);
+}
+
+void TestMainWindow::ctrl_enter_clicks_an_enabled_build_button() {
+    Shown shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    shown.window.tabs->setCurrentIndex(1);
+    QLineEdit* outname = shown.window.book_tab->outname_edit;
+    outname->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), outname);
+    shown.window.book_tab->build_btn->setEnabled(true);
+    QSignalSpy clicks(shown.window.book_tab->build_btn, &QPushButton::clicked);
+
+    KeyProbe probe(outname, Qt::Key_Return);
+    QTest::keyClick(outname, Qt::Key_Return, Qt::ControlModifier);
+    QVERIFY(!probe.seen);
+    QTRY_COMPARE(clicks.count(), 1);
+}
+
+void TestMainWindow::focus_follows_the_first_show_and_tab_changes() {
+    Shown shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    QCOMPARE(QApplication::focusWidget(), shown.window.rename_tab->list);
+
+    QTest::keyClick(shown.window.rename_tab->list, Qt::Key_Tab);
+    QCOMPARE(shown.window.tabs->currentIndex(), 1);
+    QCOMPARE(QApplication::focusWidget(), shown.window.book_tab->table);
+
+    QTest::keyClick(shown.window.book_tab->table, Qt::Key_Tab);
+    QCOMPARE(shown.window.tabs->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), shown.window.rename_tab->list);
+}
+
+void TestMainWindow::rename_tab_folders_reach_the_photobook_tab_data() {
+    QTest::addColumn<QString>("book_root");  // the photobook tab's folder before
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("book_root_after");
+    QTest::newRow("opened, tab empty") << ""
+                                       << "rootChanged"
+                                       << "/p/a"
+                                       << "/p/a";
+    QTest::newRow("opened, tab has one") << "/p/a"
+                                         << "rootChanged"
+                                         << "/p/b"
+                                         << "/p/a";
+    QTest::newRow("opened, empty text") << ""
+                                        << "rootChanged"
+                                        << ""
+                                        << "";
+    QTest::newRow("committed, tab empty") << ""
+                                          << "committed"
+                                          << "/p/c"
+                                          << "/p/c";
+    QTest::newRow("committed, tab has one") << "/p/a"
+                                            << "committed"
+                                            << "/p/c"
+                                            << "/p/a";
+    QTest::newRow("committed, nothing at all") << ""
+                                               << "committed"
+                                               << ""
+                                               << "";
+}
+
+void TestMainWindow::rename_tab_folders_reach_the_photobook_tab() {
+    QFETCH(QString, book_root);
+    QFETCH(QString, signal);
+    QFETCH(QString, root);
+    QFETCH(QString, book_root_after);
+    test_support::SettingsSandbox sandbox;
+    app::MainWindow window;
+    if (!book_root.isEmpty()) {
+        window.book_tab->load_root(book_root, false);
+    }
+    if (signal == u"committed") {
+        emit window.rename_tab->committed(root);
+    } else {
+        emit window.rename_tab->rootChanged(root);
+    }
+    QCOMPARE(window.book_tab->root, book_root_after);
+}
+
+void TestMainWindow::geometry_round_trips_through_the_settings_file() {
+    test_support::SettingsSandbox sandbox;
+    const QRect placed(20, 30, 760, 540);
+    {
+        app::MainWindow window;
+        window.show();
+        window.setGeometry(placed);
+        QTRY_COMPARE(window.geometry(), placed);
+        QVERIFY(window.close());
+    }
+    QFile file(sandbox.settings_file());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("window_geometry="));
+
+    app::MainWindow again;
+    again.show();
+    QTRY_COMPARE(again.geometry(), placed);
+}
+
+void TestMainWindow::malformed_geometry_keeps_the_default_size() {
+    test_support::SettingsSandbox sandbox;
+    QFile file(sandbox.settings_file());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nwindow_geometry=@ByteArray(not a geometry)\n");
+    file.close();
+    app::MainWindow window;
+    QCOMPARE(window.size(), QSize(1280, 800));
+}
+
+void TestMainWindow::shell_texts() {
+    test_support::SettingsSandbox sandbox;
+    app::MainWindow window;
+    QCOMPARE(window.windowTitle(), QStringLiteral("カナミル"));
+    QCOMPARE(window.tabs->tabText(0), QStringLiteral("リネーム"));
+    QCOMPARE(window.tabs->tabText(1), QStringLiteral("写真帳"));
+    QCOMPARE(window.tabs->widget(0), window.rename_tab);
+    QCOMPARE(window.tabs->cornerWidget(Qt::TopRightCorner), window.new_btn->parentWidget());
+    QStringList texts;
+    for (QPushButton* b :
+         {window.new_btn, window.project_btn, window.settings_btn, window.help_btn}) {
+        texts << b->text();
+    }
+    QCOMPARE(texts, (QStringList{"新規", "プロジェクト", "設定", "使い方"}));
+    QStringList entries;
+    for (QAction* a : window.project_btn->menu()->actions()) {
+        entries << a->text();
+    }
+    QCOMPARE(entries, (QStringList{"プロジェクトを開く...", "プロジェクトを保存..."}));
+    QCOMPARE(window.act_new->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QVERIFY(window.actions().contains(window.act_new));
+    QVERIFY(window.rename_tab->act_open_project->isVisible());
+}
+
+void TestMainWindow::icon_path_is_the_resource_folder_icon() {
+    test_support::SettingsSandbox sandbox;
+    QCOMPARE(app::icon_path(), std::nullopt);
+    QDir(sandbox.program_dir()).mkpath(QStringLiteral("resources"));
+    QFile icon(QDir(sandbox.program_dir()).filePath(QStringLiteral("resources/icon.ico")));
+    QVERIFY(icon.open(QIODevice::WriteOnly));
+    icon.close();
+    QCOMPARE(app::icon_path(), std::optional<QString>(icon.fileName()));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,321 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <functional>
+#include <map>
+
+#include "settings_store/app_settings.h"
+#include "settings_store/rename_keys.h"
+#include "settings_store/settings.h"
+#include "settings_store/settings_location.h"
+#include "support/settings_sandbox.h"
+
+using settings_store::Settings;
+
+namespace {
+
+void write_file(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every value the store hands out, as text, by key.
+QString read_as_text(const QString& key) {
+    Settings s;
+    const auto& q = *s.q;
+    static const std::map<QString, std::function<QString(const Settings&)>> readers{
+        {"image_mode", [](const Settings& s) { return s.image_mode(); }},
+        {"max_px", [](const Settings& s) { return QString::number(s.max_px()); }},
+        {"output_mode", [](const Settings& s) { return s.output_mode(); }},
+        {"date_prefix", [](const Settings& s) { return s.date_prefix(); }},
+        {"date_style", [](const Settings& s) { return s.date_style(); }},
+        {"time_style", [](const Settings& s) { return s.time_style(); }},
+        {"photo_view_mode", [](const Settings& s) { return s.photo_view_mode(); }},
+        {"strip_dup", [](const Settings& s) { return s.strip_dup() ? "true" : "false"; }},
+        {"default_kind", [](const Settings& s) { return QString::number(s.default_kind()); }},
+        {"last_root", [](const Settings& s) { return s.last_root(); }},
+        {"window_geometry",
+         [](const Settings& s) {
+             const auto g = s.window_geometry();
+             return g ? QString::fromLatin1(*g) : QStringLiteral("<none>");
+         }},
+    };
+    if (auto it = readers.find(key); it != readers.end()) {
+        return it->second(s);
+    }
+    if (key == u"dup_style") {
+        return settings_store::read_dup_style(q);
+    }
+    if (key == u"dup_start") {
+        return QString::number(settings_store::read_dup_start(q));
+    }
+    return settings_store::read_list(q, key).join(u'|');
+}
+
+}  // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void reading_rules_data();
+    void reading_rules();
+    void values_survive_a_round_trip_through_the_file();
+    void writable_probe_data();
+    void writable_probe();
+    void unwritable_program_folder_falls_back_to_per_user_folder_data();
+    void unwritable_program_folder_falls_back_to_per_user_folder();
+    void first_run_takes_over_predecessor_settings_by_priority();
+    void takeover_happens_only_once();
+    void nothing_to_take_over_writes_no_file();
+    void history_keeps_newest_first_without_repeats();
+};
+
+void TestSettingsStore::reading_rules_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("line");  // the line in the file, or empty for no value
+    QTest::addColumn<QString>("expected");
+
+    const auto row = [](const char* name, const char* key, const char* line, const char* want) {
+        QTest::newRow(name) << QString::fromLatin1(key) << QByteArray(line)
+                            << QString::fromUtf8(want);
+    };
+    row("max_px absent", "max_px", "", "800");
+    row("max_px exact choice", "max_px", "max_px=800", "800");
+    row("max_px rounds up", "max_px", "max_px=1000", "1600");
+    row("max_px just above a choice", "max_px", "max_px=801", "1600");
+    row("max_px zero", "max_px", "max_px=0", "200");
+    row("max_px negative", "max_px", "max_px=-40", "200");
+    row("max_px above all", "max_px", "max_px=5000", "3200");
+    row("max_px huge", "max_px", "max_px=99999999999999999999", "800");
+    row("max_px no number", "max_px", "max_px=big", "800");
+    row("max_px fraction", "max_px", "max_px=800.5", "800");
+    row("max_px list", "max_px", "max_px=200, 1600", "800");
+    row("image_mode absent", "image_mode", "", "link");
+    row("image_mode embed", "image_mode", "image_mode=embed", "embed");
+    row("image_mode older value", "image_mode", "image_mode=embed_resize", "embed");
+    row("image_mode capital", "image_mode", "image_mode=Embed", "link");
+    row("image_mode unknown", "image_mode", "image_mode=paste", "link");
+    row("output_mode inside", "output_mode", "output_mode=inside", "inside");
+    row("output_mode ask", "output_mode", "output_mode=ask", "ask");
+    row("output_mode unknown", "output_mode", "output_mode=Inside", "sibling");
+    row("date_prefix absent", "date_prefix", "", "");
+    row("date_prefix text", "date_prefix", "date_prefix=撮影日：", "撮影日：");
+    row("date_style wareki", "date_style", "date_style=wareki", "wareki");
+    row("date_style unknown", "date_style", "date_style=iso", "slash");
+    row("time_style hm_kanji", "time_style", "time_style=hm_kanji", "hm_kanji");
+    row("time_style unknown", "time_style", "time_style=HMS", "hms");
+    row("photo_view_mode page", "photo_view_mode", "photo_view_mode=page", "page");
+    row("photo_view_mode unknown", "photo_view_mode", "photo_view_mode=grid", "thumb");
+    row("strip_dup absent", "strip_dup", "", "true");
+    row("strip_dup Yes", "strip_dup", "strip_dup=Yes", "true");
+    row("strip_dup ON", "strip_dup", "strip_dup=ON", "true");
+    row("strip_dup false", "strip_dup", "strip_dup=false", "false");
+    row("strip_dup 0", "strip_dup", "strip_dup=0", "false");
+    row("strip_dup off", "strip_dup", "strip_dup=off", "false");
+    row("strip_dup unknown", "strip_dup", "strip_dup=maybe", "true");
+    row("default_kind any number", "default_kind", "default_kind=4", "4");
+    row("default_kind no number", "default_kind", "default_kind=four", "3");
+    row("last_root absent", "last_root", "", "");
+    row("last_root quoted comma", "last_root", "last_root=\"C:/a, b\"", "C:/a, b");
+    row("window_geometry bytes", "window_geometry", "window_geometry=@ByteArray(abc)", "abc");
+    row("window_geometry empty bytes", "window_geometry", "window_geometry=@ByteArray()", "<none>");
+    row("window_geometry text", "window_geometry", "window_geometry=abc", "<none>");
+    row("dup_style paren", "dup_style", "dup_style=paren", "paren");
+    row("dup_style unknown", "dup_style", "dup_style=dash", "underscore");
+    row("dup_start number", "dup_start", "dup_start=5", "5");
+    row("dup_start no number", "dup_start", "dup_start=x", "2");
+    row("words absent", "words", "", "");
+    row("words one entry", "words", "words=測点No", "測点No");
+    row("words blank", "words", "words=\" \"", "");
+    row("words empty list", "words", "words=@Invalid()", "");
+    row("name_history blanks dropped, others kept as they are", "name_history",
+        "name_history=a, \" \", \" b\"", "a| b");
+}
+
+void TestSettingsStore::reading_rules() {
+    QFETCH(QString, key);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, expected);
+    test_support::SettingsSandbox sandbox;
+    write_file(sandbox.settings_file(), "[General]\n" + line + "\n");
+    QCOMPARE(read_as_text(key), expected);
+}
+
+void TestSettingsStore::values_survive_a_round_trip_through_the_file() {
+    test_support::SettingsSandbox sandbox;
+    const QByteArray geometry("\x01\xd9\xd0\xcb\x00\x03,=()", 12);
+    {
+        Settings s;
+        s.set_max_px(1600);
+        s.set_strip_dup(false);
+        s.set_default_kind(2);
+        s.set_date_prefix(QString());
+        s.set_last_root(QStringLiteral("C:/現場, 第1工区"));
+        s.set_window_geometry(geometry);
+        // The geometry is on disk at once, while the object is still alive.
+        QVERIFY(read_file(sandbox.settings_file()).contains("window_geometry="));
+        s.q->setValue(QStringLiteral("words"), QStringList{QStringLiteral("安全対策")});
+        s.q->setValue(QStringLiteral("dir_history"), QStringList{});
+    }
+    Settings s;
+    QCOMPARE(s.max_px(), 1600);
+    QCOMPARE(s.strip_dup(), false);
+    QCOMPARE(s.default_kind(), 2);
+    QVERIFY(s.q->contains(QStringLiteral("date_prefix")));
+    QCOMPARE(s.date_prefix(), QString());
+    QCOMPARE(s.last_root(), QStringLiteral("C:/現場, 第1工区"));
+    QCOMPARE(s.window_geometry().value_or(QByteArray()), geometry);
+    QCOMPARE(settings_store::read_list(*s.q, QStringLiteral("words")),
+             QStringList{QStringLiteral("安全対策")});
+    QCOMPARE(settings_store::read_list(*s.q, QStringLiteral("dir_history")), QStringList{});
+
+    s.set_date_prefix(QStringLiteral("撮影日："));
+    s.set_date_style(QStringLiteral("kanji"));
+    s.set_time_style(QStringLiteral("seconds"));
+    const photobook_core::DateFormat expected{QStringLiteral("撮影日："), QStringLiteral("kanji"),
+                                              QStringLiteral("hms")};
+    QVERIFY(s.date_format() == expected);
+}
+
+void TestSettingsStore::writable_probe_data() {
+    QTest::addColumn<QString>("folder");  // relative to the sandbox, or absolute
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("ordinary folder") << "program" << true;
+    QTest::newRow("folder below a file") << "a_file/sub" << false;
+    QTest::newRow("missing folder") << "missing" << false;
+    // Refuses new files even to root, unlike a folder without write permission.
+    QTest::newRow("kernel folder") << "/proc" << false;
+}
+
+void TestSettingsStore::writable_probe() {
+    QFETCH(QString, folder);
+    QFETCH(bool, writable);
+    test_support::SettingsSandbox sandbox;
+    write_file(sandbox.path("a_file"), "x");
+    const QString path = QDir::isAbsolutePath(folder) ? folder : sandbox.path(folder);
+    QCOMPARE(settings_store::_is_writable(path), writable);
+    QVERIFY(!QFileInfo::exists(QDir(path).filePath(".__write_test")));
+}
+
+void TestSettingsStore::unwritable_program_folder_falls_back_to_per_user_folder_data() {
+    QTest::addColumn<QString>("program");
+    QTest::newRow("folder below a file") << "a_file/program";
+    QTest::newRow("kernel folder") << "/proc";
+}
+
+void TestSettingsStore::unwritable_program_folder_falls_back_to_per_user_folder() {
+    QFETCH(QString, program);
+    test_support::SettingsSandbox sandbox;
+    write_file(sandbox.path("a_file"), "x");
+    settings_store::set_program_dir_override(QDir::isAbsolutePath(program) ? program
+                                                                           : sandbox.path(program));
+    const QString expected = QDir(sandbox.appdata_dir()).filePath("Kanamiru/カナミル設定.ini");
+    QCOMPARE(settings_store::settings_path(), expected);
+    {
+        Settings s;
+        s.set_image_mode(QStringLiteral("embed"));
+    }
+    QVERIFY(read_file(expected).contains("image_mode=embed"));
+    QCOMPARE(Settings().image_mode(), QStringLiteral("embed"));
+}
+
+void TestSettingsStore::first_run_takes_over_predecessor_settings_by_priority() {
+    test_support::SettingsSandbox sandbox;
+    const QString kept_folder = sandbox.path("output");
+    QDir().mkpath(kept_folder);
+    write_file(QDir(sandbox.program_dir()).filePath("トワセン設定.ini"),
+               "[General]\nboth=program\nmax_px=1600\nrestore_on_start=true\n"
+               "last_root=" +
+                   sandbox.path("gone").toUtf8() +
+                   "\n"
+                   "last_output_dir=" +
+                   kept_folder.toUtf8() +
+                   "\n"
+                   "[old_group]\ninner=1\n");
+    write_file(QDir(sandbox.appdata_dir()).filePath("Towasen/トワセン設定.ini"),
+               "[General]\nboth=user\nuser_only=user\nmax_px=200\n");
+    write_file(QDir(sandbox.native_dir()).filePath("Towasen/Towasen.conf"),
+               "[General]\nboth=native\nuser_only=native\nnative_only=native\n");
+
+    // The file exists at once, before anything is stored by the program.
+    { Settings s; }
+    QVERIFY(QFileInfo::exists(sandbox.settings_file()));
+
+    QSettings q(sandbox.settings_file(), QSettings::IniFormat);
+    const std::map<QString, QVariant> expected{
+        {"both", "program"},
+        {"max_px", "1600"},
+        {"user_only", "user"},
+        {"native_only", "native"},
+        {"last_output_dir", kept_folder},
+        {"old_group/inner", "1"},
+    };
+    QStringList keys = q.allKeys();
+    keys.sort();
+    QStringList expected_keys;
+    for (const auto& [key, value] : expected) {
+        expected_keys << key;
+        QCOMPARE(q.value(key), value);
+    }
+    expected_keys.sort();
+    // restore_on_start is never taken; last_root names a folder that no longer exists.
+    QCOMPARE(keys, expected_keys);
+}
+
+void TestSettingsStore::takeover_happens_only_once() {
+    test_support::SettingsSandbox sandbox;
+    const QString old_file = QDir(sandbox.program_dir()).filePath("トワセン設定.ini");
+    write_file(old_file, "[General]\ndate_style=kanji\n");
+    QCOMPARE(Settings().date_style(), QStringLiteral("kanji"));
+    write_file(old_file, "[General]\ndate_style=dot\ntime_style=hm\n");
+    Settings s;
+    QCOMPARE(s.date_style(), QStringLiteral("kanji"));
+    QCOMPARE(s.time_style(), QStringLiteral("hms"));
+    QCOMPARE(read_file(old_file), QByteArray("[General]\ndate_style=dot\ntime_style=hm\n"));
+}
+
+void TestSettingsStore::nothing_to_take_over_writes_no_file() {
+    test_support::SettingsSandbox sandbox;
+    write_file(QDir(sandbox.program_dir()).filePath("トワセン設定.ini"),
+               "[General]\nrestore_on_start=true\n");
+    { Settings s; }
+    QVERIFY(!QFileInfo::exists(sandbox.settings_file()));
+}
+
+void TestSettingsStore::history_keeps_newest_first_without_repeats() {
+    test_support::SettingsSandbox sandbox;
+    QStringList full;
+    for (int i = 0; i < settings_store::HISTORY_MAX; ++i) {
+        full << QString::number(i);
+    }
+    {
+        auto q = settings_store::app_settings();
+        q->setValue(QStringLiteral("name_history"), full);
+        QCOMPARE(settings_store::remember(*q, QStringLiteral("name_history"), QStringLiteral("  ")),
+                 full);
+        const QStringList after =
+            settings_store::remember(*q, QStringLiteral("name_history"), QStringLiteral(" 5 "));
+        QCOMPARE(after.size(), settings_store::HISTORY_MAX);
+        QCOMPARE(after.mid(0, 7), (QStringList{"5", "0", "1", "2", "3", "4", "6"}));
+        const QStringList cut =
+            settings_store::remember(*q, QStringLiteral("name_history"), QStringLiteral("new"));
+        QCOMPARE(cut.size(), settings_store::HISTORY_MAX);
+        QCOMPARE(cut.first(), QStringLiteral("new"));
+        QCOMPARE(cut.last(), QStringLiteral("28"));
+    }
+    auto q = settings_store::app_settings();
+    QCOMPARE(settings_store::read_list(*q, QStringLiteral("name_history")).first(),
+             QStringLiteral("new"));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settings_store.moc"

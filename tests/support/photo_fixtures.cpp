@@ -1,0 +1,91 @@
+#include "support/photo_fixtures.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <stdexcept>
+
+namespace test_support {
+
+void write_marked_photo(const QString& path, int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(0, 0, 255));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, (w + 1) / 2, (h + 1) / 2, QColor(255, 0, 0));
+    painter.end();
+    if (!image.save(path, nullptr, 95)) {
+        throw std::runtime_error("cannot write fixture " + path.toStdString());
+    }
+}
+
+void write_half_transparent_png(const QString& path, int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.fillRect(w / 2, 0, w - w / 2, h, QColor(0, 160, 0));
+    painter.end();
+    if (!image.save(path, "PNG")) {
+        throw std::runtime_error("cannot write fixture " + path.toStdString());
+    }
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        throw std::runtime_error("cannot write fixture " + path.toStdString());
+    }
+}
+
+ToolResult run_tool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    ToolResult result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        return result;
+    }
+    result.exit_code = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+bool exiftool_write(const std::vector<std::pair<QString, QStringList>>& edits) {
+    // One process for all files: exiftool's start-up dominates its run time.
+    QTemporaryFile argfile;
+    if (!argfile.open()) {
+        return false;
+    }
+    QByteArray lines;
+    for (size_t i = 0; i < edits.size(); ++i) {
+        lines += "-overwrite_original\n";
+        for (const QString& arg : edits[i].second) {
+            lines += arg.toUtf8() + '\n';
+        }
+        lines += edits[i].first.toUtf8() + '\n';
+        if (i + 1 < edits.size()) {
+            lines += "-execute\n";
+        }
+    }
+    argfile.write(lines);
+    argfile.flush();
+    const ToolResult r = run_tool(QStringLiteral("exiftool"),
+                                  {QStringLiteral("-charset"), QStringLiteral("filename=utf8"),
+                                   QStringLiteral("-@"), argfile.fileName()});
+    return r.exit_code == 0 && !r.err.contains("Error");
+}
+
+QByteArray exiftool_read(const QString& path, const QStringList& tag_args) {
+    QStringList args{QStringLiteral("-s3")};
+    args += tag_args;
+    args.append(path);
+    return run_tool(QStringLiteral("exiftool"), args).out;
+}
+
+QString vipsheader_summary(const QString& path) {
+    const QString line = QString::fromUtf8(run_tool(QStringLiteral("vipsheader"), {path}).out);
+    return line.mid(line.indexOf(QStringLiteral(": ")) + 2).trimmed();
+}
+
+}  // namespace test_support
