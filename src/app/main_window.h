@@ -53,7 +53,7 @@ class MainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool _typing() const;
 
-  public slots:
+  public Q_SLOTS:
     void switch_tab();
     void _on_tab_changed(int index);
     void _on_root_changed(const QString& root);

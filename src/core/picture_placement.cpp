@@ -43,21 +43,6 @@ std::pair<int, long long> walk(int start, long long distance, int last, SizeOf s
     return {last, remaining};
 }
 
-ooxml::TwoCellAnchor two_cell_anchor_of(const PictureAnchor& item) {
-    ooxml::TwoCellAnchor anchor;
-    anchor.from_col = item.from_col;
-    anchor.from_coloff = item.from_coloff;
-    anchor.from_row = item.from_row;
-    anchor.from_rowoff = item.from_rowoff;
-    anchor.to_col = item.to_col;
-    anchor.to_coloff = item.to_coloff;
-    anchor.to_row = item.to_row;
-    anchor.to_rowoff = item.to_rowoff;
-    anchor.cx = item.cx;
-    anchor.cy = item.cy;
-    return anchor;
-}
-
 }  // namespace
 
 std::pair<long long, long long> _fit_box(int iw, int ih, const SheetLayout& layout) {
@@ -111,7 +96,7 @@ void add_embedded_image(ooxml::Worksheet& ws, const PictureAnchor& item, int max
 
 void add_embedded_image(ooxml::Worksheet& ws, const PictureAnchor& item,
                         const PreparedPicture& picture) {
-    ws.add_picture(picture.data, picture.extension, two_cell_anchor_of(item));
+    ws.add_picture(picture.data, picture.extension, item);
 }
 
 }  // namespace photobook_core

@@ -9,18 +9,9 @@
 
 namespace photobook_core {
 
-// One picture to place: columns and rows 0-based, offsets and sizes in EMU.
-struct PictureAnchor {
-    int from_col = 0;
-    long long from_coloff = 0;
-    int from_row = 0;
-    long long from_rowoff = 0;
-    int to_col = 0;
-    long long to_coloff = 0;
-    int to_row = 0;
-    long long to_rowoff = 0;
-    long long cx = 0;
-    long long cy = 0;
+// One picture to place: the two-cell anchor of the package layer (columns and rows
+// 0-based, offsets and sizes in EMU) and the photo it shows.
+struct PictureAnchor : ooxml::TwoCellAnchor {
     QString target;
 
     bool operator==(const PictureAnchor&) const = default;

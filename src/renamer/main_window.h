@@ -44,7 +44,7 @@ class MainWindow : public QMainWindow {
     bool from_state(const nlohmann::ordered_json& state);
     void clear_all();
 
-  signals:
+  Q_SIGNALS:
     void committed(const QString& root);
     void rootChanged(const QString& root);
     void openProjectRequested();

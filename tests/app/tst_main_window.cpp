@@ -70,7 +70,7 @@ struct Shown {
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-  private slots:
+  private Q_SLOTS:
     void window_wide_keys_data();
     void window_wide_keys();
     void keys_in_a_dialog_stay_in_the_dialog();
@@ -253,9 +253,9 @@ void TestMainWindow::rename_tab_folders_reach_the_photobook_tab() {
         window.book_tab->load_root(book_root, false);
     }
     if (signal == u"committed") {
-        emit window.rename_tab->committed(root);
+        Q_EMIT window.rename_tab->committed(root);
     } else {
-        emit window.rename_tab->rootChanged(root);
+        Q_EMIT window.rename_tab->rootChanged(root);
     }
     QCOMPARE(window.book_tab->root, book_root_after);
 }

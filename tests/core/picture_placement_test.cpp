@@ -1,5 +1,3 @@
-// SheetLayout has a member named like a Qt keyword macro.
-#define QT_NO_KEYWORDS
 #include "core/picture_placement.h"
 
 #include <gtest/gtest.h>

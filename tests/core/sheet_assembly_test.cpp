@@ -1,6 +1,3 @@
-// SheetLayout has a member named slots, which Qt's keyword macro would swallow.
-#define QT_NO_KEYWORDS
-
 #include "core/sheet_assembly.h"
 
 #include <gtest/gtest.h>

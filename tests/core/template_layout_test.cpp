@@ -1,5 +1,3 @@
-// Qt's "slots" keyword would eat SheetLayout::slots.
-#define QT_NO_KEYWORDS
 #include "core/template_layout.h"
 
 #include <gtest/gtest.h>

@@ -65,7 +65,7 @@ QString read_as_text(const QString& key) {
 class TestSettingsStore : public QObject {
     Q_OBJECT
 
-  private slots:
+  private Q_SLOTS:
     void reading_rules_data();
     void reading_rules();
     void values_survive_a_round_trip_through_the_file();

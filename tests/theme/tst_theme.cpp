@@ -43,7 +43,7 @@ QColor underline_of(QTabBar* bar, int index) {
 class TestTheme : public QObject {
     Q_OBJECT
 
-  private slots:
+  private Q_SLOTS:
     void sheet_rules_data();
     void sheet_rules();
     void spin_boxes_and_combo_arrow_stay_native();

@@ -63,12 +63,14 @@ struct TwoCellAnchor {
     long long to_rowoff = 0;
     long long cx = 0;
     long long cy = 0;
+
+    bool operator==(const TwoCellAnchor&) const = default;
 };
 
 // A handle to one sheet of a Workbook. It stays valid until that sheet is removed or the
 // workbook is destroyed. Rows and columns are 1-based.
 class Worksheet {
-public:
+  public:
     QString name() const;
     Visibility visibility() const;
 
@@ -115,10 +117,9 @@ public:
     void set_visibility(Visibility visibility);
     // Adds an embedded picture; extension is "jpeg" or "png". The media part, drawing
     // part and relationships are written when the workbook is saved.
-    void add_picture(const QByteArray& data, const QString& extension,
-                     const TwoCellAnchor& anchor);
+    void add_picture(const QByteArray& data, const QString& extension, const TwoCellAnchor& anchor);
 
-private:
+  private:
     friend class Workbook;
     Worksheet(Workbook* book, WorksheetData* data) : book_(book), data_(data) {}
     Workbook* book_;
