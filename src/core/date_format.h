@@ -31,8 +31,8 @@ inline constexpr std::array<StyleSample, 5> TIME_STYLES{{
     {"hms_kanji", "11時25分00秒"},
 }};
 
-inline constexpr std::array<const char*, 5> DATE_PREFIXES{
-    "", "撮影日：", "撮影日時：", "日時：", "撮影年月日："};
+inline constexpr std::array<const char*, 5> DATE_PREFIXES{"", "撮影日：", "撮影日時：", "日時：",
+                                                          "撮影年月日："};
 
 inline constexpr const char* DEFAULT_DATE_PREFIX = "";
 inline constexpr const char* DEFAULT_DATE_STYLE = "slash";

@@ -8,7 +8,7 @@ namespace photobook_core {
 // A failure of the engine. The message is the Japanese text the user sees, carried as
 // UTF-8 in what(); the user interface shows it in a message box.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString message() const { return QString::fromUtf8(what()); }
 };

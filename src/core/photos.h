@@ -9,7 +9,7 @@
 namespace photobook_core {
 
 inline constexpr std::array<const char*, 3> IMAGE_EXTS{".jpg", ".jpeg", ".png"};
-inline constexpr std::array<const char*, 7> EXCLUDE_DIRS{"x",  "excel", "thumbs", "×",
+inline constexpr std::array<const char*, 7> EXCLUDE_DIRS{"x",    "excel", "thumbs", "×",
                                                          "ボツ", "予備",  "削除"};
 
 // One element of a natural sort key: a lower-cased text piece, or a run of digits by its

@@ -28,8 +28,7 @@ void clone_page(ooxml::Worksheet& ws, int page_rows, int dest_start, int max_col
 
 // The text value of each kind for one photo, in kind order.
 std::vector<std::pair<TextKind, QString>> photo_text_values(const SheetJob& job,
-                                                            const PhotoItem& photo,
-                                                            bool labelled);
+                                                            const PhotoItem& photo, bool labelled);
 // Writes the texts of photo i (and the page texts when it opens its page), then clears
 // its frame.
 void write_photo_texts(ooxml::Worksheet& ws, const SheetLayout& layout, const SheetJob& job,

@@ -13,7 +13,7 @@ struct WorkbookData;
 // An OOXML spreadsheet package loaded into memory. Parts nobody changes are written
 // back byte for byte; edited parts are rewritten from their DOM.
 class Workbook {
-public:
+  public:
     // Opens .xlsx and .xlsm packages. Throws Error for a missing file, a file that is not
     // a workbook, or a damaged part.
     static Workbook open(const QString& path);
@@ -44,7 +44,7 @@ public:
     // plain workbook. Throws Error when the file cannot be written.
     void save(const QString& path);
 
-private:
+  private:
     explicit Workbook(std::unique_ptr<WorkbookData> data);
     std::unique_ptr<WorkbookData> data_;
     friend class Worksheet;
