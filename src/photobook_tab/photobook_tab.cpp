@@ -71,7 +71,9 @@ nlohmann::ordered_json PhotobookTab::to_state() const {
 }
 
 bool PhotobookTab::from_state(const nlohmann::ordered_json& state) {
-    return state.is_object();
+    // Nothing of a section can be restored yet, so only the empty one that to_state gives
+    // is accepted; anything else is refused rather than silently dropped.
+    return state.is_object() && state.empty();
 }
 
 void PhotobookTab::clear_all() {

@@ -20,7 +20,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     toolbar = addToolBar(QStringLiteral("リネーム"));
     toolbar->setMovable(false);
-    act_open_project = toolbar->addAction(QStringLiteral("プロジェクトを開く"));
+    act_open_project = toolbar->addAction(QStringLiteral("プロジェクトを開く(P)"));
+    act_open_project->setToolTip(
+        QStringLiteral("保存しておいた作業内容(プロジェクト)を読み込みます(ショートカット: P)"));
     act_open_project->setVisible(false);
     connect(act_open_project, &QAction::triggered, this, &MainWindow::openProjectRequested);
 
@@ -40,7 +42,9 @@ nlohmann::ordered_json MainWindow::to_state() const {
 }
 
 bool MainWindow::from_state(const nlohmann::ordered_json& state) {
-    return state.is_object();
+    // Nothing of a section can be restored yet, so only the empty one that to_state gives
+    // is accepted; anything else is refused rather than silently dropped.
+    return state.is_object() && state.empty();
 }
 
 void MainWindow::clear_all() {

@@ -46,8 +46,11 @@ int _migrate_old(QSettings& q) {
             copied += _copy_settings(old, q);
         }
     }
-    const QSettings native(QSettings::NativeFormat, QSettings::UserScope,
-                           QString::fromUtf8(_OLD_REG_ORG), QString::fromUtf8(_OLD_REG_APP));
+    QSettings native(QSettings::NativeFormat, QSettings::UserScope, QString::fromUtf8(_OLD_REG_ORG),
+                     QString::fromUtf8(_OLD_REG_APP));
+    // Only the current user's branch of the predecessor counts, not the organisation-wide
+    // or machine-wide branches that QSettings would otherwise read through.
+    native.setFallbacksEnabled(false);
     copied += _copy_settings(native, q);
     if (copied > 0) {
         q.sync();

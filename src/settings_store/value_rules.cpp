@@ -1,5 +1,6 @@
 #include "settings_store/value_rules.h"
 
+#include <QRegularExpression>
 #include <limits>
 
 #include "core/build_types.h"
@@ -58,10 +59,18 @@ std::optional<qlonglong> _as_whole_number(const QVariant& value) {
             return value.toLongLong();
         case QMetaType::QString:
         case QMetaType::QByteArray: {
+            const QString text = value.toString().trimmed();
             bool ok = false;
-            const qlonglong number = value.toString().trimmed().toLongLong(&ok);
+            const qlonglong number = text.toLongLong(&ok);
             if (ok) {
                 return number;
+            }
+            // Digits beyond the range of the type are still a whole number: far above (or
+            // below) every choice, not "no number".
+            static const QRegularExpression digits(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+            if (digits.match(text).hasMatch()) {
+                return text.startsWith(u'-') ? std::numeric_limits<qlonglong>::min()
+                                             : std::numeric_limits<qlonglong>::max();
             }
             return std::nullopt;
         }

@@ -16,7 +16,8 @@ bool _as_bool(const QVariant& value, bool def);
 // entries as text, blank ones left out (the others are kept as they are).
 QStringList _as_list(const QVariant& value);
 
-// A whole number stored as a number or as text (surrounding blanks allowed).
+// A whole number stored as a number or as text (surrounding blanks allowed); digits
+// beyond the range of qlonglong give its largest or smallest value.
 std::optional<qlonglong> _as_whole_number(const QVariant& value);
 
 // A whole number within the range of int, else `def`.

@@ -81,6 +81,8 @@ class TestMainWindow : public QObject {
     void geometry_round_trips_through_the_settings_file();
     void malformed_geometry_keeps_the_default_size();
     void shell_texts();
+    void tabs_refuse_sections_they_cannot_restore_data();
+    void tabs_refuse_sections_they_cannot_restore();
     void icon_path_is_the_resource_folder_icon();
 };
 
@@ -310,7 +312,36 @@ void TestMainWindow::shell_texts() {
     QCOMPARE(entries, (QStringList{"プロジェクトを開く...", "プロジェクトを保存..."}));
     QCOMPARE(window.act_new->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     QVERIFY(window.actions().contains(window.act_new));
-    QVERIFY(window.rename_tab->act_open_project->isVisible());
+    QAction* open_project = window.rename_tab->act_open_project;
+    QVERIFY(open_project->isVisible());
+    QCOMPARE(open_project->text(), QStringLiteral("プロジェクトを開く(P)"));
+    QCOMPARE(
+        open_project->toolTip(),
+        QStringLiteral("保存しておいた作業内容(プロジェクト)を読み込みます(ショートカット: P)"));
+    QSignalSpy requested(window.rename_tab, &renamer::MainWindow::openProjectRequested);
+    open_project->trigger();
+    QCOMPARE(requested.count(), 1);
+}
+
+void TestMainWindow::tabs_refuse_sections_they_cannot_restore_data() {
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("what to_state gives") << QByteArray("{}") << true;
+    QTest::newRow("a section with content") << QByteArray(R"({"root": "C:/photos"})") << false;
+    QTest::newRow("not an object") << QByteArray("[]") << false;
+    QTest::newRow("null") << QByteArray("null") << false;
+}
+
+void TestMainWindow::tabs_refuse_sections_they_cannot_restore() {
+    QFETCH(QByteArray, section);
+    QFETCH(bool, accepted);
+    test_support::SettingsSandbox sandbox;
+    app::MainWindow window;
+    const auto state = nlohmann::ordered_json::parse(section.toStdString());
+    QCOMPARE(window.rename_tab->from_state(state), accepted);
+    QCOMPARE(window.book_tab->from_state(state), accepted);
+    QVERIFY(window.rename_tab->from_state(window.rename_tab->to_state()));
+    QVERIFY(window.book_tab->from_state(window.book_tab->to_state()));
 }
 
 void TestMainWindow::icon_path_is_the_resource_folder_icon() {

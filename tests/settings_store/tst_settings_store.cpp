@@ -95,7 +95,9 @@ void TestSettingsStore::reading_rules_data() {
     row("max_px zero", "max_px", "max_px=0", "200");
     row("max_px negative", "max_px", "max_px=-40", "200");
     row("max_px above all", "max_px", "max_px=5000", "3200");
-    row("max_px huge", "max_px", "max_px=99999999999999999999", "800");
+    row("max_px huge", "max_px", "max_px=99999999999999999999", "3200");
+    row("max_px huge negative", "max_px", "max_px=-99999999999999999999", "200");
+    row("max_px blanks around", "max_px", "max_px=\" 1000 \"", "1600");
     row("max_px no number", "max_px", "max_px=big", "800");
     row("max_px fraction", "max_px", "max_px=800.5", "800");
     row("max_px list", "max_px", "max_px=200, 1600", "800");
@@ -124,6 +126,8 @@ void TestSettingsStore::reading_rules_data() {
     row("strip_dup unknown", "strip_dup", "strip_dup=maybe", "true");
     row("default_kind any number", "default_kind", "default_kind=4", "4");
     row("default_kind no number", "default_kind", "default_kind=four", "3");
+    row("default_kind beyond int", "default_kind", "default_kind=99999999999", "3");
+    row("default_kind digits and text", "default_kind", "default_kind=4x", "3");
     row("last_root absent", "last_root", "", "");
     row("last_root quoted comma", "last_root", "last_root=\"C:/a, b\"", "C:/a, b");
     row("window_geometry bytes", "window_geometry", "window_geometry=@ByteArray(abc)", "abc");
@@ -245,6 +249,9 @@ void TestSettingsStore::first_run_takes_over_predecessor_settings_by_priority() 
                "[General]\nboth=user\nuser_only=user\nmax_px=200\n");
     write_file(QDir(sandbox.native_dir()).filePath("Towasen/Towasen.conf"),
                "[General]\nboth=native\nuser_only=native\nnative_only=native\n");
+    // The organisation-wide branch is not the predecessor's own and is never read.
+    write_file(QDir(sandbox.native_dir()).filePath("Towasen.conf"),
+               "[General]\nnative_only=organisation\norganisation_only=organisation\n");
 
     // The file exists at once, before anything is stored by the program.
     { Settings s; }
