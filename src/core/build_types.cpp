@@ -1,9 +1,26 @@
 #include "core/build_types.h"
 
+#include <QRegularExpression>
+
 #include "core/path_text.h"
 #include "core/photos.h"
 
 namespace photobook_core {
+
+namespace {
+
+// Whether a parent path is the root of a drive ("D:") or of a network share
+// ("\\server\share"): such a root has no folder name to give a title.
+bool is_volume_root(const QString& path) {
+    const QString last = path_text::file_name(path);
+    if (last.size() == 2 && last[1] == u':' && last[0].isLetter() && last[0].unicode() < 128) {
+        return true;
+    }
+    thread_local const QRegularExpression share(QStringLiteral(R"(^[\\/]{2}[^\\/]+[\\/][^\\/]+$)"));
+    return share.match(path).hasMatch();
+}
+
+}  // namespace
 
 QString PhotoItem::name() const {
     return path_text::file_name(path);
@@ -16,7 +33,9 @@ SheetJob SheetJob::from_folder(const QString& folder, int kind, bool with_dateti
     SheetJob job;
     job.sheet_name = minor;
     job.minor = minor;
-    job.major = strip_date_prefix(path_text::file_name(path_text::parent(dir)));
+    const QString parent = path_text::parent(dir);
+    job.major =
+        is_volume_root(parent) ? QString() : strip_date_prefix(path_text::file_name(parent));
     QStringList names = list_photos(dir);
     if (sort) {
         names = sort_photos(names, minor);

@@ -16,6 +16,15 @@ constexpr int KIND_COL = 27;
 constexpr int MARKER_LAST_COL = 60;
 // More digits than this cannot be a sensible number of photos and would overflow an int.
 constexpr int MAX_NUMBER_DIGITS = 9;
+// Far beyond any width or height a spreadsheet application writes, yet small enough that
+// sums of EMU over a whole sheet stay far inside a long long.
+constexpr double MAX_LENGTH = 1e6;
+
+// Widths and heights come from the file: a value that is not a finite, non-negative length
+// within MAX_LENGTH is treated as absent rather than turned into a negative or undefined size.
+bool is_usable_length(double value) {
+    return std::isfinite(value) && value >= 0 && value <= MAX_LENGTH;
+}
 
 // A whole number written with decimal digits of any script; nothing for other text.
 std::optional<int> whole_number(const QString& text) {
@@ -188,13 +197,18 @@ std::optional<ooxml::CellRef> SheetLayout::page_label(TextKind kind) const {
 }
 
 long long col_width_to_emu(double width) {
+    if (!std::isfinite(width) || width <= 0) {
+        return 0;
+    }
+    width = std::min(width, MAX_LENGTH);
     const double pixels =
         std::trunc((256.0 * width + std::trunc(128.0 / MAX_DIGIT_WIDTH)) / 256.0 * MAX_DIGIT_WIDTH);
-    return std::max(0LL, static_cast<long long>(pixels)) * EMU_PER_PIXEL;
+    return static_cast<long long>(pixels) * EMU_PER_PIXEL;
 }
 
 double _row_height_points(const ooxml::Worksheet& ws, int row) {
-    return ws.row_height(row).value_or(DEFAULT_ROW_HEIGHT);
+    const std::optional<double> own = ws.row_height(row);
+    return own && is_usable_length(*own) ? *own : DEFAULT_ROW_HEIGHT;
 }
 
 long long row_height_emu(const ooxml::Worksheet& ws, int row) {
@@ -204,17 +218,20 @@ long long row_height_emu(const ooxml::Worksheet& ws, int row) {
 
 double _col_width_units(const ooxml::Worksheet& ws, int col) {
     const std::vector<ooxml::ColumnDef> defs = ws.column_defs();
+    const auto usable = [](const std::optional<double>& width) {
+        return width && is_usable_length(*width);
+    };
     for (const auto& def : defs) {
-        if (def.min == col && def.width) {
+        if (def.min == col && usable(def.width)) {
             return *def.width;
         }
     }
     for (const auto& def : defs) {
-        if (def.min <= col && col <= def.max && def.width) {
+        if (def.min <= col && col <= def.max && usable(def.width)) {
             return *def.width;
         }
     }
-    if (const auto width = ws.default_col_width(); width && *width != 0.0) {
+    if (const auto width = ws.default_col_width(); usable(width) && *width != 0.0) {
         return *width;
     }
     return DEFAULT_COL_WIDTH;

@@ -64,6 +64,36 @@ TEST_F(FromFolder, WithoutSortKeepsNaturalOrder) {
     EXPECT_TRUE(job.with_datetime);
 }
 
+struct TitleCase {
+    const char* folder;  // Windows paths; the folders need not exist
+    const char* minor;
+    const char* major;
+};
+
+class FromFolderTitle : public ::testing::TestWithParam<TitleCase> {};
+
+// The title is the parent's name without its date; the root of a drive has no name.
+TEST_P(FromFolderTitle, NamesFolderAndParent) {
+    const TitleCase& c = GetParam();
+    const SheetJob job = SheetJob::from_folder(u8(c.folder));
+    EXPECT_EQ(job.minor, u8(c.minor)) << c.folder;
+    EXPECT_EQ(job.sheet_name, u8(c.minor)) << c.folder;
+    EXPECT_EQ(job.major, u8(c.major)) << c.folder;
+    EXPECT_TRUE(job.photos.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FromFolderTitle,
+    ::testing::Values(TitleCase{"D:\\工事\\2026_0514_橋梁補修\\全景", "全景", "橋梁補修"},
+                      TitleCase{"D:\\20260514_橋梁補修\\全景\\", "全景", "橋梁補修"},
+                      TitleCase{"D:\\全景", "全景", ""}, TitleCase{"d:/全景/", "全景", ""}
+#ifdef _WIN32
+                      ,
+                      TitleCase{"\\\\server\\share\\全景", "全景", ""},
+                      TitleCase{"\\\\server\\share\\2026_0514_橋\\全景", "全景", "橋"}
+#endif
+                      ));
+
 TEST(PhotoItemTest, NameIsLastComponent) {
     EXPECT_EQ((PhotoItem{u8("D:\\工事\\全景\\橋台A_2.jpg"), std::nullopt}.name()),
               u8("橋台A_2.jpg"));

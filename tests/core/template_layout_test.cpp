@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "core/ooxml/error.h"
 #include "core/template_locate.h"
@@ -61,10 +62,14 @@ INSTANTIATE_TEST_SUITE_P(Widths, ColWidthToEmu,
                                            WidthCase{2, 16 * 9525}, WidthCase{0, 0},
                                            WidthCase{0.0625, 9525},  // half a pixel goes up
                                            WidthCase{0.06, 0},       // just under it
-                                           WidthCase{24.5, 196 * 9525}));
+                                           WidthCase{24.5, 196 * 9525},
+                                           // Damaged files: never negative, never undefined.
+                                           WidthCase{-2, 0}, WidthCase{std::nan(""), 0},
+                                           WidthCase{HUGE_VAL, 0}));
 
 // Columns as the sheet "defs" of columns.xlsx defines them, in this order:
-// B:F width 5 hidden, D width 9, C:E width 7; sheet default width 12.
+// B:F width 5 hidden, D width 9, C:E width 7; sheet default width 12. The sheet
+// "malformed" gives A to D the widths nan, -3, 1e300 and inf, and a default width of -1.
 struct ColumnCase {
     const char* sheet;
     int col;
@@ -91,17 +96,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{"defs", 4, 9, false},   // a definition of its own
                       ColumnCase{"defs", 5, 5, true},    // first containing definition
                       ColumnCase{"defs", 7, 12, false}, ColumnCase{"no_default", 3, 8.38, false},
-                      ColumnCase{"zero_default", 3, 8.38, false}));
+                      ColumnCase{"zero_default", 3, 8.38, false},
+                      ColumnCase{"malformed", 1, 8.38, false},
+                      ColumnCase{"malformed", 2, 8.38, false},
+                      ColumnCase{"malformed", 3, 8.38, false},
+                      ColumnCase{"malformed", 4, 8.38, false}));
 
 TEST(RowHeight, OwnHeightElseDefault) {
     ooxml::Workbook wb = ooxml::Workbook::open(fixture("columns.xlsx"));
-    const ooxml::Worksheet ws = sheet_of(wb, "defs");
-    const std::vector<std::pair<int, long long>> cases{
-        {2, 200025}, {3, 171450}, {4, 381000}, {1000, 171450}};
-    for (const auto& [row, emu] : cases) {
-        EXPECT_EQ(row_height_emu(ws, row), emu) << "row " << row;
+    // Rows 2 to 5 of "malformed" have the heights -5, nan, 1e300 and inf: the default stands.
+    const std::vector<std::tuple<const char*, int, long long>> cases{
+        {"defs", 2, 200025},      {"defs", 3, 171450},      {"defs", 4, 381000},
+        {"defs", 1000, 171450},   {"malformed", 2, 171450}, {"malformed", 3, 171450},
+        {"malformed", 4, 171450}, {"malformed", 5, 171450}};
+    for (const auto& [sheet, row, emu] : cases) {
+        EXPECT_EQ(row_height_emu(sheet_of(wb, sheet), row), emu) << sheet << " row " << row;
     }
-    EXPECT_DOUBLE_EQ(_row_height_points(ws, 3), 13.5);
+    EXPECT_DOUBLE_EQ(_row_height_points(sheet_of(wb, "defs"), 3), 13.5);
 }
 
 // --- slots and layouts ---------------------------------------------------------------
