@@ -250,7 +250,13 @@ QString _link_target_for(const QString& path, bool windows_form) {
                 target += QLatin1String("%3F");
                 break;
             default:
-                target += c;
+                // Control characters are not allowed in XML, even as references.
+                if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+                    target += QLatin1Char('%') +
+                              QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper();
+                } else {
+                    target += c;
+                }
         }
     }
     return target;

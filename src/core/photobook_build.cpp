@@ -132,7 +132,8 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         auto& [ws, layout] = *prepared;
         const QString name = ws.name();
         const int n = int(job->photos.size());
-        report(progress, QStringLiteral("%1: 写真 %2 枚").arg(name).arg(n));
+        // One pass over both placeholders: a "%1" inside a folder name must stay as it is.
+        report(progress, QStringLiteral("%1: 写真 %2 枚").arg(name, QString::number(n)));
         result.counts.emplace_back(name, n);
 
         const int total = total_pages(layout, n);

@@ -57,6 +57,13 @@ QString safe_sheet_name(const QString& name, const ooxml::Workbook& wb) {
         s.replace(bad, QLatin1Char('_'));
     }
     s = s.trimmed();
+    // Control characters (possible in folder names outside Windows) cannot be written in a
+    // workbook's XML at all.
+    for (QChar& c : s) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            c = QLatin1Char('_');
+        }
+    }
     if (s.startsWith(QLatin1Char('\''))) {
         s[0] = QLatin1Char('_');
     }
@@ -125,19 +132,28 @@ void clone_page(ooxml::Worksheet& ws, int page_rows, int dest_start, int max_col
     const int last_col = ws.max_column();
 
     std::vector<ooxml::CellRange> page_merges;
+    std::vector<ooxml::CellRange> existing;  // those reaching into the destination rows
     for (const auto& m : ws.merged_ranges()) {
         if (m.first_row >= 1 && m.last_row <= page_rows) {
             page_merges.push_back(m);
         }
+        if (m.last_row > offset && m.first_row <= offset + page_rows) {
+            existing.push_back(m);
+        }
     }
-    auto covered = [&](int row, int col) {
-        for (const auto& m : page_merges) {
+    auto covered_by = [](const std::vector<ooxml::CellRange>& ranges, int row, int col) {
+        for (const auto& m : ranges) {
             if (row >= m.first_row && row <= m.last_row && col >= m.first_col &&
                 col <= m.last_col && !(row == m.first_row && col == m.first_col)) {
                 return true;
             }
         }
         return false;
+    };
+    // A value never goes into a cell hidden by a merge: neither one the sheet already has
+    // there (a range reaching below page 1, an earlier page's copy) nor one this copy adds.
+    auto covered = [&](int row, int col) {
+        return covered_by(page_merges, row, col) || covered_by(existing, row + offset, col);
     };
 
     for (int r = 1; r <= page_rows; ++r) {
@@ -159,7 +175,17 @@ void clone_page(ooxml::Worksheet& ws, int page_rows, int dest_start, int max_col
         }
     }
     for (const auto& m : page_merges) {
-        ws.add_merged_range({m.first_row + offset, m.first_col, m.last_row + offset, m.last_col});
+        const ooxml::CellRange moved{m.first_row + offset, m.first_col, m.last_row + offset,
+                                     m.last_col};
+        // Merges may not overlap: a range of the template that reaches down into this page
+        // keeps its cells, rather than the whole build failing on an unusual form.
+        const bool overlaps = std::any_of(existing.begin(), existing.end(), [&](const auto& e) {
+            return e != moved && e.first_row <= moved.last_row && moved.first_row <= e.last_row &&
+                   e.first_col <= moved.last_col && moved.first_col <= e.last_col;
+        });
+        if (!overlaps) {
+            ws.add_merged_range(moved);
+        }
     }
 }
 

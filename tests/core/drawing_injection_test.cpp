@@ -107,6 +107,7 @@ TEST(DrawingParts, LinkTargets) {
         {QStringLiteral("/p/100% #1?.jpg"), false,
          QStringLiteral("file:///p/100%25%20%231%3F.jpg")},
         {QStringLiteral("/p/./q/../x&y.jpg"), false, QStringLiteral("file:///p/x&y.jpg")},
+        {QStringLiteral("/p/a\nb\x7f.jpg"), false, QStringLiteral("file:///p/a%0Ab%7F.jpg")},
         {QStringLiteral("rel/x.jpg"), false,
          QStringLiteral("file://") + QString(cwd).replace(QLatin1Char(' '), QLatin1String("%20")) +
              QStringLiteral("/rel/x.jpg")},

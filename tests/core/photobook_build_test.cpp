@@ -99,17 +99,18 @@ TEST_F(PhotobookBuild, DropsJobsWithoutPhotosAndReportsEachStep) {
 }
 
 TEST_F(PhotobookBuild, EmbedModeReportsEmbeddingPerSheet) {
-    const auto result = build(
-        {job_of(QStringLiteral("一"), landscape(2)), job_of(QStringLiteral("二"), landscape(1), 2)},
-        QStringLiteral("embed.xlsx"), EMBED);
+    // A folder name may hold "%1": it is a name, not a placeholder.
+    const auto result = build({job_of(QStringLiteral("一"), landscape(2)),
+                               job_of(QStringLiteral("二%1"), landscape(1), 2)},
+                              QStringLiteral("embed.xlsx"), EMBED);
     EXPECT_EQ(
         progress,
         (QStringList{QStringLiteral("テンプレートを読み込み中: 写真帳テンプレート.xlsx"),
                      QStringLiteral("一: 写真 2 枚"), QStringLiteral("一: 画像を埋め込み中..."),
-                     QStringLiteral("二: 写真 1 枚"), QStringLiteral("二: 画像を埋め込み中..."),
+                     QStringLiteral("二%1: 写真 1 枚"), QStringLiteral("二%1: 画像を埋め込み中..."),
                      QStringLiteral("保存中..."), QStringLiteral("完了: embed.xlsx")}));
     EXPECT_EQ(sheet_names(result.output_path),
-              (QStringList{QStringLiteral("一"), QStringLiteral("二")}));
+              (QStringList{QStringLiteral("一"), QStringLiteral("二%1")}));
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <tuple>
 
 #include "core/ooxml/workbook.h"
 #include "core/template_layout.h"
@@ -80,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         SheetNameCase{"all_forbidden", {}, QStringLiteral("[a]*?\\"), QStringLiteral("_a____")},
         SheetNameCase{"blank", {}, QStringLiteral("  \t "), QStringLiteral("その他")},
         SheetNameCase{"trimmed", {}, QStringLiteral("  全景 "), QStringLiteral("全景")},
+        SheetNameCase{"control",
+                      {},
+                      QStringLiteral("\t現場\x01"
+                                     "A\n"),
+                      QStringLiteral("現場_A")},
         SheetNameCase{"cut", {}, name40, name31},
         SheetNameCase{
             "numbered", {"現場", "現場2"}, QStringLiteral("現場"), QStringLiteral("現場3")},
@@ -326,6 +332,49 @@ TEST_F(SevenPhotosOnThreePerPage, SavesAWorkbookTheStrictCheckerAccepts) {
                       "D74": null, "D77": null, "D76": "（見本2）", "C74": "工　種"},
             "borders": {"A64": false, "B72": false, "A74": true, "B82": true}}}})"));
     EXPECT_EQ(checked.exit_code, 0) << checked.output.toStdString();
+}
+
+// Right of the shipped form (columns J to L), rows 1 to 31 make page 1; J30:J33 reaches
+// below page 1 and so covers J32 and J33 of page 2, where J1:J2 cannot be repeated.
+TEST(SheetAssembly, ClonePageKeepsValuesOutOfCoveredCellsAndRepeatsPageMerges) {
+    ooxml::Workbook wb = ooxml::Workbook::open(shipped_template());
+    ooxml::Worksheet ws =
+        wb.copy_sheet(*wb.sheet(QStringLiteral("3枚帳票")), QStringLiteral("複写"));
+    for (const auto& [row, col, text] : std::vector<std::tuple<int, int, const char*>>{
+             {1, 10, "J1"}, {2, 10, "J2"}, {3, 10, "J3"}, {2, 11, "K2"}, {5, 12, "L5"}}) {
+        ws.set_text(row, col, QString::fromUtf8(text));
+    }
+    ws.add_merged_range({30, 10, 33, 10});
+    ws.add_merged_range({5, 11, 6, 12});
+    ws.add_merged_range({1, 10, 2, 10});
+
+    for (int max_col : {0, 4}) {
+        SCOPED_TRACE(max_col);
+        const int shift = max_col == 0 ? 31 : 62;
+        clone_page(ws, 31, shift + 1, max_col);
+        const struct {
+            int row, col;
+            QString text;
+        } cells[] = {
+            {32, 10, QString()},  // covered by J30:J33 on the first copy
+            {33, 10, QString()},
+            {shift + 3, 10, max_col == 0 ? QStringLiteral("J3") : QString()},
+            {shift + 2, 11, max_col == 0 ? QStringLiteral("K2") : QString()},
+            // L5 lies in K5:L6 of page 1: the copy covers it too.
+            {shift + 5, 12, QString()},
+        };
+        for (const auto& c : cells) {
+            EXPECT_EQ(text_at(ws, c.row, c.col), c.text) << c.row << "," << c.col;
+        }
+        const auto merged = ws.merged_ranges();
+        const ooxml::CellRange repeated{shift + 5, 11, shift + 6, 12};
+        EXPECT_NE(std::find(merged.begin(), merged.end(), repeated), merged.end());
+        const ooxml::CellRange below{shift + 30, 10, shift + 33, 10};
+        EXPECT_EQ(std::find(merged.begin(), merged.end(), below), merged.end());
+        const ooxml::CellRange top{shift + 1, 10, shift + 2, 10};
+        EXPECT_EQ(std::find(merged.begin(), merged.end(), top) != merged.end(), max_col != 0)
+            << "J1:J2 is repeated only where J30:J33 does not reach";
+    }
 }
 
 TEST(SheetAssembly, ExactlyOnePageOfPhotosHasNoPageBreak) {
