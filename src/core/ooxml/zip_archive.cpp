@@ -107,8 +107,9 @@ std::vector<ZipEntry> read_zip(const QString& path) {
 }
 
 void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
+    // libzip writes into a temporary file and renames it over path only when zip_close
+    // succeeds, so a failure leaves an earlier file at path as it was: it is not removed.
     const auto fail = [&](const QString& reason) {
-        QFile::remove(path);
         return Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
     };
     int code = 0;

@@ -363,4 +363,18 @@ TEST(SaveWorkbook, FailureIsReported) {
     EXPECT_FALSE(QFile::exists(out));
 }
 
+// A workbook that is being replaced must survive a write that fails half-way.
+TEST(SaveWorkbook, FailedWriteKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("book.xlsx"));
+    const std::vector<ZipEntry> earlier{{QStringLiteral("a.txt"), QByteArray("earlier")}};
+    write_zip(out, earlier);
+    const std::vector<ZipEntry> clashing{{QStringLiteral("a.txt"), QByteArray("1")},
+                                         {QStringLiteral("a.txt"), QByteArray("2")}};
+    EXPECT_THROW(write_zip(out, clashing), Error);
+    const auto kept = entries_of(out);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.at(QStringLiteral("a.txt")), QByteArray("earlier"));
+}
+
 }  // namespace
