@@ -28,6 +28,9 @@ VALUE_FONT = Font(name=FONT_NAME, size=10.5, family=3, charset=128)
 PLACEHOLDER_FONT = Font(name=FONT_NAME, size=10, family=3, charset=128, color="FFA6A6A6")
 CENTER = Alignment(horizontal="center", vertical="center")
 VALUE_ALIGN = Alignment(horizontal="left", vertical="center", wrap_text=True, indent=1)
+# One-line boxes shrink a long text (a date with era and time) instead of wrapping it
+# into a second line that the box cannot show.
+LINE_ALIGN = Alignment(horizontal="left", vertical="center", shrink_to_fit=True, indent=1)
 NOTE_ALIGN = Alignment(horizontal="left", vertical="top", wrap_text=True, indent=1)
 
 # The rows of one frame, top to bottom: (label, height in points). The engine's default text
@@ -91,12 +94,12 @@ def add_frame(ws, first_row, spec):
 
     note_first = first_row + next(i for i, (label, _) in enumerate(FRAME_ROWS) if label is None)
     note_last = first_row + max(i for i, (label, _) in enumerate(FRAME_ROWS) if label is None)
-    for i, (label, _) in enumerate(FRAME_ROWS):
+    for i, (label, f) in enumerate(FRAME_ROWS):
         row = first_row + i
         if label is None:
             continue
         ws.cell(row, 3, label)
-        ws.cell(row, 4).alignment = VALUE_ALIGN
+        ws.cell(row, 4).alignment = VALUE_ALIGN if f > 1.0 else LINE_ALIGN
         ws.cell(row, 4).font = VALUE_FONT
         outline(ws, row, row, 3, 3)
         outline(ws, row, row, 4, 4)
