@@ -33,5 +33,9 @@ QString cell_ref_text(int row, int col);
 std::optional<CellRange> parse_range_ref(const QString& text);
 // {1,1,56,9} -> "A1:I56".
 QString range_ref_text(const CellRange& range);
+// The formula as it reads when moved by the given rows and columns, the way a spreadsheet
+// fills a formula: relative references move, "$" parts stay; texts, sheet names and
+// function names are left alone. A reference moved off the sheet becomes #REF!.
+QString shift_formula_refs(const QString& formula, int rows, int cols);
 
 }  // namespace ooxml

@@ -1,6 +1,7 @@
 #include "core/ooxml/package.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "core/ooxml/error.h"
 #include "core/ooxml/relationships.h"
@@ -19,11 +20,33 @@ std::string folded(std::string name) {
 
 }  // namespace
 
+namespace {
+
+// A name no part can have: one that would leave the package when extracted, or that a
+// relationship could never name. Such entries are left out, so that they are not passed on.
+bool is_foreign_name(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos) {
+        return true;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view segment(name.data() + start, end - start);
+        if (segment.empty() || segment == "." || segment == "..") {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 Package::Package(std::vector<ZipEntry> entries) {
     order_.reserve(entries.size());
     for (ZipEntry& entry : entries) {
         std::string name = entry.name.toStdString();
-        if (parts_.count(name) != 0) {
+        if (parts_.count(name) != 0 || is_foreign_name(name)) {
             continue;
         }
         add_name(name);

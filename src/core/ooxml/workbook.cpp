@@ -91,7 +91,10 @@ void check_sheet_name(const WorkbookData& data, const QString& name, const Works
     if (name.size() > 31) {
         throw Error(QStringLiteral("シート名が長すぎます (31 文字まで): %1").arg(name));
     }
-    if (name.contains(bad) || name.startsWith(u'\'') || name.endsWith(u'\'')) {
+    const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() >= 0xFFFE;
+    });
+    if (control || name.contains(bad) || name.startsWith(u'\'') || name.endsWith(u'\'')) {
         throw Error(QStringLiteral("シート名に使えない文字があります: %1").arg(name));
     }
     for (const auto& sheet : data.sheets) {
@@ -116,12 +119,26 @@ QString rename_in_formula(const QString& formula, const QString& from, const QSt
     return out;
 }
 
+// Whether a defined name's formula refers to the sheet ('Name'!A1 or Name!A1; sheet names
+// compare ignoring case).
+bool refers_to_sheet(const QString& formula, const QString& name) {
+    const QString quoted = u'\'' + QString(name).replace(u'\'', QLatin1String("''")) + u'\'';
+    if (formula.contains(quoted + u'!', Qt::CaseInsensitive)) {
+        return true;
+    }
+    const QRegularExpression plain(QStringLiteral("(^|[,(=+\\-*/&^<> ])") +
+                                       QRegularExpression::escape(name) + QStringLiteral("!"),
+                                   QRegularExpression::CaseInsensitiveOption);
+    return plain.match(formula).hasMatch();
+}
+
 }  // namespace
 
 QString quoted_sheet_name(const QString& name) {
     const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.]*$"));
     const QRegularExpression like_ref(
-        QStringLiteral("^([A-Za-z]{1,3}[0-9]+|[Rr][0-9]*[Cc][0-9]*)$"));
+        QStringLiteral("^([A-Za-z]{1,3}[0-9]+|[Rr][0-9]*|[Cc][0-9]*|[Rr][0-9]*[Cc][0-9]*|"
+                       "[Tt][Rr][Uu][Ee]|[Ff][Aa][Ll][Ss][Ee])$"));
     if (plain.match(name).hasMatch() && !like_ref.match(name).hasMatch()) {
         return name;
     }
@@ -211,6 +228,15 @@ Workbook Workbook::open(const QString& path) {
                        ? package.find(rels::resolve(data->workbook_part, rel->target))
                        : std::string();
         };
+        // Cells refer into these parts by number: without them the sheets cannot be read.
+        for (const char* kind : {"sharedStrings", "styles"}) {
+            const rels::Relationship* rel = rels::find_type(book_rels, kind);
+            if (rel && !rel->external && part_of(rel).empty()) {
+                throw Error(QStringLiteral("ブックに %1 がありません")
+                                .arg(QString::fromStdString(
+                                    rels::resolve(data->workbook_part, rel->target))));
+            }
+        }
         for (pugi::xml_node sheet :
              xml::children(xml::child(data->workbook_root(), "sheets"), "sheet")) {
             const QString name = xml::attr(sheet, "name");
@@ -438,15 +464,22 @@ void Workbook::remove_sheet(const Worksheet& sheet) {
     data.edit_workbook();
 
     const std::string rel_id = xml::rel_attribute(gone.sheet_element).value();
+    const QString gone_name = xml::attr(gone.sheet_element, "name");
     rels::remove(package.edit_rels(data.workbook_part), rel_id);
     gone.sheet_element.parent().remove_child(gone.sheet_element);
     content_types::remove_override(data.edit_content_types(), gone.part);
     package.remove(package.find(rels::rels_part_of(gone.part)));
     package.remove(gone.part);
 
-    // Sheet-scoped names follow their sheet's position.
+    // Sheet-scoped names follow their sheet's position. Names that refer to the removed
+    // sheet go with it: a reference to a sheet that is not there makes spreadsheet
+    // applications repair the workbook.
     if (pugi::xml_node names = data.defined_names()) {
         for (pugi::xml_node name : xml::children(names, "definedName")) {
+            if (refers_to_sheet(xml::text(name), gone_name)) {
+                names.remove_child(name);
+                continue;
+            }
             pugi::xml_attribute local = name.attribute("localSheetId");
             if (!local) {
                 continue;
@@ -704,8 +737,9 @@ void rename_worksheet_parts(WorkbookData& data) {
     pugi::xml_document& types = data.edit_content_types();
     std::vector<std::pair<pugi::xml_node, std::string>> overrides;
     for (pugi::xml_node node : xml::children(xml::root(types), "Override")) {
+        const std::string_view name(node.attribute("PartName").value());
         const std::string part =
-            package.find(std::string(node.attribute("PartName").value()).substr(1));
+            name.size() > 1 ? package.find(std::string(name.substr(1))) : std::string();
         if (moves.count(part) != 0) {
             overrides.emplace_back(node, moves.at(part));
         }
@@ -752,6 +786,26 @@ void drop_unreachable(WorkbookData& data) {
     data.reachable_at_open = now;
 }
 
+// Overrides that name no part of the package, which strict readers refuse.
+void drop_stray_overrides(WorkbookData& data) {
+    Package& package = data.package;
+    std::vector<pugi::xml_node> stray;
+    for (pugi::xml_node node :
+         xml::children(xml::root(package.xml(content_types::PART)), "Override")) {
+        const std::string_view name(node.attribute("PartName").value());
+        if (name.size() < 2 || name.front() != '/' ||
+            package.find(std::string(name.substr(1))).empty()) {
+            stray.push_back(node);
+        }
+    }
+    if (!stray.empty()) {
+        pugi::xml_node types = xml::root(data.edit_content_types());
+        for (pugi::xml_node node : stray) {
+            types.remove_child(node);
+        }
+    }
+}
+
 }  // namespace
 
 void Workbook::save(const QString& path) {
@@ -776,6 +830,7 @@ void Workbook::save(const QString& path) {
         }
         rename_worksheet_parts(data);
         drop_unreachable(data);
+        drop_stray_overrides(data);
         write_zip(path, data.package.entries());
     } catch (const Error& error) {
         throw Error(QStringLiteral("ブックを保存できません: %1\n%2").arg(path, reason_of(error)));

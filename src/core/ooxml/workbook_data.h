@@ -40,9 +40,13 @@ struct WorksheetData {
     // Row and cell elements by number, built on first use so that edits stay cheap.
     bool indexed = false;
     std::map<int, RowEntry> rows;
-    // Shared formulas: group id -> the anchor cell's formula text.
+    // Shared formulas: group id -> the anchor cell and its formula text.
+    struct SharedFormula {
+        QString text;
+        CellRef anchor;
+    };
     bool formulas_indexed = false;
-    std::unordered_map<std::string, QString> shared_formulas;
+    std::unordered_map<std::string, SharedFormula> shared_formulas;
 
     // The merged ranges, read on first use and kept in step with additions.
     bool merges_read = false;

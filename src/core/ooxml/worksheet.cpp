@@ -193,23 +193,44 @@ void index_shared_formulas(WorksheetData* data) {
             pugi::xml_node f = xml::child(cell, "f");
             if (f && std::string_view(f.attribute("t").value()) == "shared" && f.attribute("ref") &&
                 *f.child_value()) {
-                data->shared_formulas[f.attribute("si").value()] = xml::text(f);
+                data->shared_formulas[f.attribute("si").value()] = {xml::text(f), {r, c}};
             }
         }
     }
     data->formulas_indexed = true;
 }
 
+// The formula a member of a shared formula group stands for: the anchor's formula moved
+// from the anchor to the member.
+QString shared_formula_at(WorksheetData* data, const std::string& group, int row, int col) {
+    index_shared_formulas(data);
+    const auto it = data->shared_formulas.find(group);
+    if (it == data->shared_formulas.end()) {
+        return {};
+    }
+    const WorksheetData::SharedFormula& shared = it->second;
+    return shift_formula_refs(shared.text, row - shared.anchor.row, col - shared.anchor.col);
+}
+
 // The cells of a shared formula group derive their formula from the group's anchor; when
-// the anchor is overwritten they keep their last results as plain values.
+// the anchor is overwritten they keep their formulas, each written out in full.
 void release_shared_group(WorksheetData* data, const std::string& group) {
+    index_shared_formulas(data);
     for (const auto& [r, entry] : data->rows) {
         for (const auto& [c, cell] : entry.cells) {
             pugi::xml_node f = xml::child(cell, "f");
-            if (f && std::string_view(f.attribute("t").value()) == "shared" &&
-                group == f.attribute("si").value()) {
-                f.parent().remove_child(f);
+            if (!f || std::string_view(f.attribute("t").value()) != "shared" ||
+                group != f.attribute("si").value() || f.attribute("ref")) {
+                continue;
             }
+            const QString text = shared_formula_at(data, group, r, c);
+            if (text.isEmpty()) {
+                f.parent().remove_child(f);
+                continue;
+            }
+            f.remove_attribute("t");
+            f.remove_attribute("si");
+            f.text().set(text.toUtf8().constData());
         }
     }
     data->shared_formulas.erase(group);
@@ -234,16 +255,12 @@ pugi::xml_node add_content(pugi::xml_node c, const char* local) {
     return xml::insert_ordered(c, local, order);
 }
 
-CellValue read_value(WorksheetData* data, const pugi::xml_node& c) {
+CellValue read_value(WorksheetData* data, const pugi::xml_node& c, int row, int col) {
     const std::string_view type(c.attribute("t").value());
     if (pugi::xml_node f = xml::child(c, "f")) {
         QString text = xml::text(f);
         if (text.isEmpty() && std::string_view(f.attribute("t").value()) == "shared") {
-            index_shared_formulas(data);
-            const auto it = data->shared_formulas.find(f.attribute("si").value());
-            if (it != data->shared_formulas.end()) {
-                text = it->second;
-            }
+            text = shared_formula_at(data, f.attribute("si").value(), row, col);
         }
         if (!text.isEmpty()) {
             return Formula{text};
@@ -305,7 +322,7 @@ Visibility Worksheet::visibility() const {
 
 CellValue Worksheet::cell(int row, int col) const {
     const pugi::xml_node c = find_cell(data_, row, col);
-    return c ? read_value(data_, c) : CellValue();
+    return c ? read_value(data_, c, row, col) : CellValue();
 }
 
 int Worksheet::style_index(int row, int col) const {

@@ -16,7 +16,7 @@ struct WorksheetData;
 enum class Visibility { Visible, Hidden, VeryHidden };
 
 // A formula as written in the cell, without the leading "=". Cells that share a formula
-// report the text of the shared formula's anchor cell.
+// report it as it reads in their own place (the anchor's formula moved to the cell).
 struct Formula {
     QString text;
     bool operator==(const Formula&) const = default;

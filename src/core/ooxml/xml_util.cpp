@@ -173,7 +173,8 @@ QString encode_escapes(const QString& text) {
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const bool control = (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c >= 0xFFFE;
+        // A carriage return is escaped too: XML readers turn a raw one into a line feed.
+        const bool control = (c < 0x20 && c != u'\t' && c != u'\n') || c >= 0xFFFE;
         if (control) {
             out.append(QStringLiteral("_x%1_").arg(QString::number(c, 16).toUpper(), 4, u'0'));
         } else if (escape_at(text, i)) {

@@ -15,6 +15,10 @@ namespace {
 // 2000-01-01 00:00 UTC: any fixed time will do, as long as equal input gives equal bytes.
 constexpr time_t FIXED_MTIME = 946684800;
 
+// No part of a workbook comes near this; a larger size is a damaged or hostile archive,
+// which must not make the program try to allocate it.
+constexpr zip_uint64_t MAX_ENTRY_SIZE = zip_uint64_t(1) << 30;
+
 // Pictures are compressed already: the fastest level keeps saving quick at the same size.
 zip_uint32_t compression_level(const QString& name) {
     const QString lower = name.toLower();
@@ -82,6 +86,9 @@ std::vector<ZipEntry> read_zip(const QString& path) {
         const QString name = QString::fromUtf8(stat.name);
         if (name.endsWith(u'/')) {
             continue;
+        }
+        if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > MAX_ENTRY_SIZE) {
+            throw fail(QStringLiteral("%1: 大きすぎるか壊れています").arg(name));
         }
         std::unique_ptr<zip_file_t, FileCloser> file(
             zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));

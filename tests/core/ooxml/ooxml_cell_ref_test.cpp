@@ -50,4 +50,32 @@ TEST(CellRef, ParseRanges) {
     EXPECT_EQ(range_ref_text({3, 3, 3, 3}), QStringLiteral("C3"));
 }
 
+// Members of a shared formula group carry the anchor's formula moved to their own place.
+TEST(CellRef, ShiftFormulaRefs) {
+    struct Case {
+        const char* formula;
+        int rows;
+        int cols;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"A2*2", 0, 1, "B2*2"},
+        {"SUM($A$1:A5)", 2, 0, "SUM($A$1:A7)"},
+        {"$A1+A$1", 1, 1, "$A2+B$1"},
+        {"SUM(A:A)+SUM($1:2)", 1, 1, "SUM(B:B)+SUM($1:3)"},
+        {"'Sheet A1'!B2&\"C3\"&'It''s'!C3", 1, 1, "'Sheet A1'!C3&\"C3\"&'It''s'!D4"},
+        {"Sheet2!$A1+LOG10(A1)", 3, 3, "Sheet2!$A4+LOG10(D4)"},
+        {"IF(A1=\"\",#N/A,1.5E+3*B1)", 1, 0, "IF(A2=\"\",#N/A,1.5E+3*B2)"},
+        {"Table1[[#This Row],[A1]]*Rate", 1, 1, "Table1[[#This Row],[A1]]*Rate"},
+        {"_xlfn.STDEV.S(A1:A3)", 1, 0, "_xlfn.STDEV.S(A2:A4)"},
+        {"A1048576+XFD1", 1, 1, "#REF!+#REF!"},
+        {"現場!A1*TRUE", 0, 0, "現場!A1*TRUE"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shift_formula_refs(QString::fromUtf8(c.formula), c.rows, c.cols),
+                  QString::fromUtf8(c.expected))
+            << c.formula;
+    }
+}
+
 }  // namespace

@@ -8,13 +8,9 @@
 #include "core/ooxml/zip_archive.h"
 
 using namespace ooxml;
-using ooxml_test::fixture;
+using namespace ooxml_test;
 
 namespace {
-
-const QString OPENPYXL = QStringLiteral("openpyxl_book.xlsx");
-const QString LIBREOFFICE = QStringLiteral("libreoffice_book.xlsx");
-const QString CRAFTED = QStringLiteral("crafted_macro.xlsm");
 
 struct CellCase {
     QString book;
@@ -40,8 +36,6 @@ TEST_P(CellValues, ReadAsStored) {
     EXPECT_EQ(value, c.expected) << ooxml_test::describe(value).toStdString();
 }
 
-const QString FORM = QStringLiteral("3枚帳票");
-
 INSTANTIATE_TEST_SUITE_P(
     Producers, CellValues,
     testing::Values(
@@ -65,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{CRAFTED, QStringLiteral("Form"), "A1", QStringLiteral("見出し")},
         CellCase{CRAFTED, QStringLiteral("Form"), "B1", QStringLiteral("インライン")},
         CellCase{CRAFTED, QStringLiteral("Form"), "A3", Formula{QStringLiteral("A2*2")}},
-        CellCase{CRAFTED, QStringLiteral("Form"), "B3", Formula{QStringLiteral("A2*2")}},
+        // A member of a shared formula group reads as its own formula, as openpyxl reads it.
+        CellCase{CRAFTED, QStringLiteral("Form"), "B3", Formula{QStringLiteral("B2*2")}},
         CellCase{CRAFTED, QStringLiteral("Form"), "A4", CellError{QStringLiteral("#N/A")}},
         CellCase{CRAFTED, QStringLiteral("Form"), "B4", QStringLiteral("改行\rあり")},
         CellCase{CRAFTED, QStringLiteral("Second"), "A1", 42.0}));
@@ -211,6 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"no content types", [](auto& e) { drop_entry(e, "[Content_Types].xml"); }},
         DamageCase{"broken shared strings",
                    [](auto& e) { replace_entry(e, "xl/sharedStrings.xml", "<sst><si>"); }},
+        // Cells refer into these by number; a new empty part would leave them dangling.
+        DamageCase{"shared strings part missing",
+                   [](auto& e) { drop_entry(e, "xl/sharedStrings.xml"); }},
+        DamageCase{"styles part missing", [](auto& e) { drop_entry(e, "xl/styles.xml"); }},
         DamageCase{"wrong root",
                    [](auto& e) { replace_entry(e, "xl/workbook.xml", "<html xmlns=\"x\"/>"); }}),
     [](const auto& info) {
@@ -218,6 +217,97 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+void edit_entry(std::vector<ZipEntry>& entries, const char* name, const char* from,
+                const char* to) {
+    for (ZipEntry& entry : entries) {
+        if (entry.name == QLatin1String(name)) {
+            ASSERT_TRUE(entry.data.contains(from)) << name << ": " << from;
+            entry.data.replace(from, to);
+        }
+    }
+}
+
+// Oddities of a package that is still readable: the workbook opens, edits and saves into a
+// package that passes the strict checker.
+class OddPackages : public testing::TestWithParam<DamageCase> {};
+
+TEST_P(OddPackages, OpenEditAndSaveCleanly) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("odd.xlsx"));
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    std::vector<ZipEntry> entries = read_zip(fixture(CRAFTED));
+    GetParam().damage(entries);
+    write_zip(in, entries);
+    {
+        Workbook book = Workbook::open(in);
+        Worksheet form = *book.sheet(QStringLiteral("Form"));
+        Worksheet copy = book.copy_sheet(form, QStringLiteral("Copy"));
+        copy.set_text(5, 1, QStringLiteral("text"));
+        form.set_number(4, 6, 1);
+        book.remove_sheet(*book.sheet(QStringLiteral("Second")));
+        book.save(out);
+    }
+    const auto result = lint(out);
+    EXPECT_EQ(result.exit_code, 0) << result.report();
+    const auto check =
+        openpyxl(out, QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                     "print(wb.sheetnames, wb['Copy']['A5'].value)"));
+    EXPECT_EQ(check.output.trimmed(), QStringLiteral("['Form', 'Copy'] text")) << check.report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, OddPackages,
+    testing::Values(DamageCase{"entries outside the package",
+                               [](auto& e) {
+                                   e.push_back({QStringLiteral("../evil.xml"), "<a/>"});
+                                   e.push_back({QStringLiteral("/xl/abs.xml"), "<a/>"});
+                                   e.push_back({QStringLiteral("xl//twice.xml"), "<a/>"});
+                               }},
+                    DamageCase{"content-type override without a part name",
+                               [](auto& e) {
+                                   edit_entry(
+                                       e, "[Content_Types].xml", "</Types>",
+                                       "<Override ContentType=\"a/b\"/><Override PartName=\"\" "
+                                       "ContentType=\"a/b\"/></Types>");
+                               }},
+                    DamageCase{
+                        "cell references off the sheet",
+                        [](auto& e) {
+                            edit_entry(e, "xl/worksheets/sheetA.xml", "r=\"A2\"", "r=\"A0\"");
+                            edit_entry(e, "xl/worksheets/sheetA.xml", "r=\"B2\"", "r=\"XFE2\"");
+                        }}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+        return name;
+    });
+
+// An archive whose directory claims an entry larger than any workbook part is refused
+// before anything is allocated for it.
+TEST(ReadWorkbook, EntryOfImpossibleSize) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.xlsx"));
+    write_zip(path, read_zip(fixture(CRAFTED)));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    // The central directory record of the first entry: its uncompressed size is at 24.
+    const qsizetype central = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+    ASSERT_GT(central, 0);
+    bytes.replace(central + 24, 4, QByteArray("\xf0\xff\xff\xff", 4));
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    try {
+        Workbook::open(path);
+        FAIL() << "opened an archive with an impossible entry";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("大きすぎるか壊れています")))
+            << error.what();
+    }
+}
 
 TEST(ReadWorkbook, FilesThatAreNoPackage) {
     QTemporaryDir dir;

@@ -16,6 +16,12 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 
 namespace ooxml_test {
 
+// The fixture workbooks, one per producer, and the form sheet they share.
+inline const QString OPENPYXL = QStringLiteral("openpyxl_book.xlsx");
+inline const QString LIBREOFFICE = QStringLiteral("libreoffice_book.xlsx");
+inline const QString CRAFTED = QStringLiteral("crafted_macro.xlsm");
+inline const QString FORM = QStringLiteral("3枚帳票");
+
 inline QString fixture(const QString& name) {
     return test_support::source_dir() + QStringLiteral("/tests/core/ooxml/fixtures/") + name;
 }

@@ -9,14 +9,9 @@
 #include "core/ooxml/zip_archive.h"
 
 using namespace ooxml;
-using ooxml_test::fixture;
+using namespace ooxml_test;
 
 namespace {
-
-const QString OPENPYXL = QStringLiteral("openpyxl_book.xlsx");
-const QString LIBREOFFICE = QStringLiteral("libreoffice_book.xlsx");
-const QString CRAFTED = QStringLiteral("crafted_macro.xlsm");
-const QString FORM = QStringLiteral("3枚帳票");
 
 std::map<QString, QByteArray> entries_of(const QString& path) {
     std::map<QString, QByteArray> out;
@@ -51,6 +46,7 @@ TEST_P(Saved, CellValuesRoundTrip) {
         {{30, 3}, QStringLiteral(" 前後に空白 ")},
         {{30, 4}, QStringLiteral("改行\nあり")},
         {{30, 5}, QStringLiteral("制御\x01文字_x0041_")},
+        {{30, 6}, QStringLiteral("行1\r\n行2\r")},
         {{31, 1}, 1.25},
         {{31, 2}, -3e-7},
         {{31, 3}, true},
@@ -248,12 +244,84 @@ TEST(SaveWorkbook, MacroTemplateBecomesPlainWorkbook) {
     Workbook again = Workbook::open(out);
     ASSERT_EQ(again.sheets().size(), 2u);
     EXPECT_EQ(again.sheets()[0].name(), QStringLiteral("1 Form"));
-    EXPECT_EQ(again.sheets()[1].cell(3, 2), CellValue(Formula{QStringLiteral("A2*2")}));
+    EXPECT_EQ(again.sheets()[1].cell(3, 2), CellValue(Formula{QStringLiteral("B2*2")}));
     const auto check = ooxml_test::openpyxl(
         out, QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\nprint(wb.sheetnames, "
                             "wb.worksheets[0]['A1'].value)"));
     EXPECT_EQ(check.output.trimmed(), QStringLiteral("['1 Form', 'Copy'] 見出し"))
         << check.report();
+}
+
+// Overwriting the anchor of a shared formula leaves the other cells of the group with
+// their own formulas, written out in full.
+TEST(SaveWorkbook, SharedFormulaMembersOutliveTheirAnchor) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    {
+        Workbook book = Workbook::open(fixture(CRAFTED));
+        Worksheet form = *book.sheet(QStringLiteral("Form"));
+        form.set_number(3, 1, 5);
+        EXPECT_EQ(form.cell(3, 2), CellValue(Formula{QStringLiteral("B2*2")}));
+        book.save(out);
+    }
+    expect_lint_clean(out);
+    EXPECT_EQ(Workbook::open(out).sheets()[0].cell(3, 2),
+              CellValue(Formula{QStringLiteral("B2*2")}));
+    const auto check =
+        openpyxl(out, QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1])['Form']\n"
+                                     "print(ws['A3'].value, ws['B3'].value)"));
+    EXPECT_EQ(check.output.trimmed(), QStringLiteral("5 =B2*2")) << check.report();
+}
+
+// Defined names that refer to a removed sheet go with it, wherever they are scoped.
+TEST(SaveWorkbook, RemoveSheetDropsNamesReferringToIt) {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("names.xlsx"));
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    std::vector<ZipEntry> entries = read_zip(fixture(CRAFTED));
+    for (ZipEntry& entry : entries) {
+        if (entry.name == QLatin1String("xl/workbook.xml")) {
+            entry.data.replace(
+                "</x:definedNames>",
+                "<x:definedName name=\"Plain\">Second!$A$1</x:definedName>"
+                "<x:definedName name=\"Quoted\">SUM('second'!$A$1,Form!$A$1)</x:definedName>"
+                "<x:definedName name=\"Titles\" localSheetId=\"0\">Second!$1:$1</x:definedName>"
+                "<x:definedName name=\"Keep\">Form!$A$1+MySecond!$A$1</x:definedName>"
+                "</x:definedNames>");
+        }
+    }
+    write_zip(in, entries);
+    {
+        Workbook book = Workbook::open(in);
+        book.remove_sheet(*book.sheet(QStringLiteral("Second")));
+        book.save(out);
+    }
+    expect_lint_clean(out);
+    const auto check =
+        openpyxl(out, QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                     "print(sorted(d.name for d in wb.defined_names.definedName), "
+                                     "wb['Form'].print_area)"));
+    EXPECT_EQ(check.output.trimmed(), QStringLiteral("['Keep'] ['$A$1:$D$10']")) << check.report();
+}
+
+// Sheet names that formulas would read as something else are quoted; names that XML cannot
+// carry are refused.
+TEST(SaveWorkbook, SheetNamesInFormulas) {
+    const std::pair<const char*, const char*> quoted[] = {
+        {"Data", "Data!$A$1:$B$2"},   {"R", "'R'!$A$1:$B$2"},       {"c", "'c'!$A$1:$B$2"},
+        {"RC", "'RC'!$A$1:$B$2"},     {"True", "'True'!$A$1:$B$2"}, {"AB12", "'AB12'!$A$1:$B$2"},
+        {"It's", "'It''s'!$A$1:$B$2"}};
+    Workbook book = Workbook::open(fixture(CRAFTED));
+    const Worksheet form = *book.sheet(QStringLiteral("Form"));
+    for (const auto& [name, area] : quoted) {
+        Worksheet copy = book.copy_sheet(form, QString::fromUtf8(name));
+        copy.set_print_area(QStringLiteral("A1:B2"));
+        EXPECT_EQ(copy.print_area(), QString::fromUtf8(area)) << name;
+    }
+    for (const QString& bad :
+         {QStringLiteral("tab\there"), QStringLiteral("new\nline"), QStringLiteral("bell\x07")}) {
+        EXPECT_THROW(book.copy_sheet(form, bad), Error) << bad.toStdString();
+    }
 }
 
 // Borders reuse an equal border and cell format; the rest of the cell format stays.
