@@ -33,6 +33,16 @@ const QList<QByteArray> AFTER_DRAWING = {"legacyDrawing",   "legacyDrawingHF", "
                                          "picture",         "oleObjects",      "controls",
                                          "webPublishItems", "tableParts",      "extLst"};
 
+// "x:" of "x:worksheet"; empty for an unprefixed name.
+QByteArray name_prefix(const QByteArray& name) {
+    const qsizetype colon = name.indexOf(':');
+    return colon < 0 ? QByteArray() : name.left(colon + 1);
+}
+
+QByteArray local_name(const QByteArray& name) {
+    return name.mid(name_prefix(name).size());
+}
+
 QString num(long long value) {
     return QString::number(value);
 }
@@ -137,21 +147,29 @@ void add_drawing_element(const QString& sheet_path, const QString& sheet_name,
     const QString part_name = QFileInfo(sheet_path).fileName();
     const QByteArray sheet = with_root_end_tag(read_file(sheet_path), part_name);
     const XmlOutline outline = outline_xml(sheet, part_name);
-    if (outline.root_name != "worksheet") {
+    // Some producers write the spreadsheet namespace with a prefix (<x:worksheet>); the
+    // drawing element then takes the same prefix to stay in that namespace.
+    const QByteArray prefix = name_prefix(outline.root_name);
+    if (local_name(outline.root_name) != "worksheet") {
         throw Error(QStringLiteral("「%1」の形式が正しくありません。").arg(part_name));
     }
     qsizetype at = outline.root_close;
     for (const XmlChild& child : outline.children) {
-        if (child.name == "drawing") {
+        if (name_prefix(child.name) != prefix) {
+            continue;
+        }
+        if (local_name(child.name) == "drawing") {
             throw Error(QStringLiteral("シート「%1」には既に図が含まれています。").arg(sheet_name));
         }
-        if (AFTER_DRAWING.contains(child.name)) {
+        if (AFTER_DRAWING.contains(local_name(child.name))) {
             at = child.offset;
             break;
         }
     }
-    QByteArray result =
-        inserted(sheet, at, QStringLiteral("<drawing r:id=\"rId%1\"/>").arg(rel_number));
+    QByteArray result = inserted(sheet, at,
+                                 QStringLiteral("<%1drawing r:id=\"rId%2\"/>")
+                                     .arg(QString::fromUtf8(prefix))
+                                     .arg(rel_number));
     const QByteArray root_tag =
         sheet.mid(outline.root_begin, outline.root_tag_end - outline.root_begin);
     if (!root_tag.contains("xmlns:r=")) {

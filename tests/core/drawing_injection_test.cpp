@@ -322,6 +322,29 @@ TEST_F(InjectionTest, ExistingRelationshipsAndTrailingElementsAreRespected) {
     expect_readers_accept(out);
 }
 
+// Producers that write the spreadsheet namespace with a prefix get a drawing element with
+// the same prefix, in its place before the sheet's own extLst.
+TEST(DrawingInjection, PrefixedWorksheetGetsAPrefixedDrawing) {
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.build.xlsx"));
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    const QByteArray sheet =
+        DECLARATION +
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<x:sheetData/><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+        "header=\"0.3\" footer=\"0.3\"/><x:extLst/></x:worksheet>";
+    ooxml::write_zip(book, {{QStringLiteral("[Content_Types].xml"),
+                             DECLARATION + "<Types xmlns=\"http://schemas.openxmlformats.org/"
+                                           "package/2006/content-types\"></Types>"},
+                            {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}});
+    photobook_core::inject_drawings(book, out, {{QStringLiteral("S"), pictures(1)}},
+                                    {{QStringLiteral("S"), QStringLiteral("sheet1.xml")}});
+    const QByteArray expected = inserted_before(
+        QByteArray(sheet).replace("<x:worksheet ", "<x:worksheet xmlns:r=\"" + NS_R + "\" "),
+        "<x:extLst", "<x:drawing r:id=\"rId1\"/>");
+    EXPECT_EQ(text(read_package(out)[QStringLiteral("xl/worksheets/sheet1.xml")]), text(expected));
+}
+
 // Writes a package with an entry whose name climbs out of the folder it is extracted to.
 const char* EVIL_BOOK = R"(
 import sys, zipfile
