@@ -12,6 +12,7 @@
 #include "core/ooxml/zip_archive.h"
 #include "core/package_folder.h"
 #include "support/picture_fixtures.h"
+#include "support/processes.h"
 
 using photobook_core::PictureAnchor;
 

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/image_prep.h"
 #include "support/photo_fixtures.h"
+#include "support/processes.h"
 
 using namespace photobook_core;
 
@@ -214,9 +215,9 @@ TEST(PrepareTest, OutputIsQuality88WithoutMetadata) {
                         .trimmed()
                         .isEmpty())
             << name;
-        const auto quality = test_support::run_tool(
+        const auto quality = test_support::run_program(
             QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%Q"), out});
-        EXPECT_EQ(quality.out.trimmed(), QByteArray("88")) << name;
+        EXPECT_EQ(quality.output.toUtf8().trimmed(), QByteArray("88")) << name;
     }
 }
 

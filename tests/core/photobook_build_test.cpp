@@ -12,6 +12,7 @@
 #include "core/photos.h"
 #include "support/build_checks.h"
 #include "support/paths.h"
+#include "support/processes.h"
 
 using namespace photobook_core;
 
@@ -162,7 +163,7 @@ TEST_F(PhotobookBuild, SheetsFollowTheJobsWithoutTemplateSheets) {
                                QStringLiteral("B2")};
     EXPECT_EQ(result.created_sheets, expected);
     EXPECT_EQ(sheet_names(result.output_path), expected);
-    const auto lint = test_support::build::lint(result.output_path);
+    const auto lint = test_support::lint_xlsx(result.output_path);
     EXPECT_EQ(lint.exit_code, 0) << lint.output.toStdString();
 }
 

@@ -12,6 +12,7 @@
 #include "core/photos.h"
 #include "support/build_checks.h"
 #include "support/paths.h"
+#include "support/processes.h"
 
 using namespace photobook_core;
 namespace checks = test_support::build;
@@ -131,7 +132,7 @@ TEST_F(SampleBuild, OpenpyxlReadsSheetsPagesAndTextsInBothModes) {
 
 TEST_F(SampleBuild, TheStrictCheckerAcceptsEveryWorkbook) {
     for (const QString& book : {link_book, embed_book, macro_book}) {
-        const auto lint = checks::lint(book);
+        const auto lint = test_support::lint_xlsx(book);
         EXPECT_EQ(lint.exit_code, 0) << book.toStdString() << "\n" << lint.output.toStdString();
     }
 }

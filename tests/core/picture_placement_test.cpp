@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/ooxml/workbook.h"
 #include "support/picture_fixtures.h"
+#include "support/processes.h"
 
 namespace photobook_core {
 void PrintTo(const PictureAnchor& a, std::ostream* out) {

@@ -10,6 +10,7 @@
 #include "core/template_layout.h"
 #include "support/build_checks.h"
 #include "support/paths.h"
+#include "support/processes.h"
 
 using namespace photobook_core;
 
@@ -322,7 +323,7 @@ TEST_F(SevenPhotosOnThreePerPage, SavesAWorkbookTheStrictCheckerAccepts) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("seven.xlsx"));
     wb.save(out);
-    const auto lint = test_support::build::lint(out);
+    const auto lint = test_support::lint_xlsx(out);
     EXPECT_EQ(lint.exit_code, 0) << lint.output.toStdString();
     const auto checked = test_support::build::check_with_openpyxl(out, QStringLiteral(R"({
         "sheets": ["橋台A"], "active": 0,

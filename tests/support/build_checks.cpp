@@ -4,38 +4,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include "support/paths.h"
 
 namespace test_support::build {
-
-namespace {
-
-QString python() {
-    const QString debian = QStringLiteral("/usr/bin/python3");
-    return QFileInfo::exists(debian) ? debian : QStringLiteral("python3");
-}
-
-}  // namespace
-
-Run run(const QString& program, const QStringList& args, int timeout_ms) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
-    Run result;
-    if (!process.waitForStarted() || !process.waitForFinished(timeout_ms)) {
-        process.kill();
-        process.waitForFinished();
-        result.output = program + QStringLiteral(": ") + process.errorString();
-        return result;
-    }
-    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = QString::fromUtf8(process.readAll());
-    return result;
-}
 
 QString copy_sample(const QString& parent) {
     const QString source = source_dir() + QStringLiteral("/examples/現場A");
@@ -53,13 +27,13 @@ QString copy_sample(const QString& parent) {
 bool convert_to_pdf(const QStringList& workbooks, const QString& out_dir, QString* log) {
     // A private profile, so that tests running side by side do not share one LibreOffice.
     const QString profile = QDir(out_dir).filePath(QStringLiteral("lo-profile"));
-    const Run converted =
-        run(QStringLiteral("soffice"),
-            QStringList{QStringLiteral("-env:UserInstallation=file://") + profile,
-                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                        QStringLiteral("pdf"), QStringLiteral("--outdir"), out_dir} +
-                workbooks,
-            240000);
+    const ProgramRun converted =
+        run_program(QStringLiteral("soffice"),
+                    QStringList{QStringLiteral("-env:UserInstallation=file://") + profile,
+                                QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                QStringLiteral("pdf"), QStringLiteral("--outdir"), out_dir} +
+                        workbooks,
+                    240000);
     if (log) {
         *log = converted.output;
     }
@@ -76,7 +50,7 @@ bool convert_to_pdf(const QStringList& workbooks, const QString& out_dir, QStrin
 }
 
 int pdf_pages(const QString& pdf) {
-    const Run info = run(QStringLiteral("pdfinfo"), {pdf});
+    const ProgramRun info = run_program(QStringLiteral("pdfinfo"), {pdf});
     const auto match =
         QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
             .match(info.output);
@@ -85,7 +59,8 @@ int pdf_pages(const QString& pdf) {
 
 std::map<int, int> pdf_images_per_page(const QString& pdf) {
     std::map<int, int> pages;
-    const Run listed = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    const ProgramRun listed =
+        run_program(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     // page num type width height ...; the first two lines are the header.
     const QStringList lines = listed.output.split(QLatin1Char('\n'));
     for (qsizetype i = 2; i < lines.size(); ++i) {
@@ -98,7 +73,7 @@ std::map<int, int> pdf_images_per_page(const QString& pdf) {
     return pages;
 }
 
-Run check_with_openpyxl(const QString& xlsx, const QString& expectation_json) {
+ProgramRun check_with_openpyxl(const QString& xlsx, const QString& expectation_json) {
     QTemporaryFile file;
     file.setAutoRemove(true);
     if (!file.open()) {
@@ -106,12 +81,9 @@ Run check_with_openpyxl(const QString& xlsx, const QString& expectation_json) {
     }
     file.write(expectation_json.toUtf8());
     file.flush();
-    return run(python(), {source_dir() + QStringLiteral("/tests/support/photobook_xlsx_check.py"),
-                          xlsx, file.fileName()});
-}
-
-Run lint(const QString& xlsx) {
-    return run(python(), {shared_tools_dir() + QStringLiteral("/xlsx_lint.py"), xlsx});
+    return run_program(system_python(),
+                       {source_dir() + QStringLiteral("/tests/support/photobook_xlsx_check.py"),
+                        xlsx, file.fileName()});
 }
 
 }  // namespace test_support::build

@@ -5,17 +5,11 @@
 #include <map>
 #include <vector>
 
+#include "support/processes.h"
+
 // Fixtures and independent readers for the photo book build tests: the bundled sample,
 // LibreOffice, poppler and the openpyxl checker.
 namespace test_support::build {
-
-struct Run {
-    int exit_code = -1;
-    QString output;  // stdout and stderr together
-};
-
-// Runs a program to its end, at most timeout_ms.
-Run run(const QString& program, const QStringList& args, int timeout_ms = 120000);
 
 // Copies the bundled sample photo tree (examples/現場A) into parent; returns its path.
 QString copy_sample(const QString& parent);
@@ -31,9 +25,6 @@ std::map<int, int> pdf_images_per_page(const QString& pdf);
 
 // The openpyxl checker (tests/support/photobook_xlsx_check.py) on a workbook with a JSON
 // expectation; exit code 0 when everything matched, the mismatches in output otherwise.
-Run check_with_openpyxl(const QString& xlsx, const QString& expectation_json);
-
-// The strict workbook checker.
-Run lint(const QString& xlsx);
+ProgramRun check_with_openpyxl(const QString& xlsx, const QString& expectation_json);
 
 }  // namespace test_support::build

@@ -3,9 +3,10 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryFile>
 #include <stdexcept>
+
+#include "support/processes.h"
 
 namespace test_support {
 
@@ -38,19 +39,6 @@ void write_bytes(const QString& path, const QByteArray& bytes) {
     }
 }
 
-ToolResult run_tool(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    ToolResult result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        return result;
-    }
-    result.exit_code = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
 bool exiftool_write(const std::vector<std::pair<QString, QStringList>>& edits) {
     // One process for all files: exiftool's start-up dominates its run time.
     QTemporaryFile argfile;
@@ -70,21 +58,21 @@ bool exiftool_write(const std::vector<std::pair<QString, QStringList>>& edits) {
     }
     argfile.write(lines);
     argfile.flush();
-    const ToolResult r = run_tool(QStringLiteral("exiftool"),
-                                  {QStringLiteral("-charset"), QStringLiteral("filename=utf8"),
-                                   QStringLiteral("-@"), argfile.fileName()});
-    return r.exit_code == 0 && !r.err.contains("Error");
+    const ProgramRun r = run_program(QStringLiteral("exiftool"),
+                                     {QStringLiteral("-charset"), QStringLiteral("filename=utf8"),
+                                      QStringLiteral("-@"), argfile.fileName()});
+    return r.exit_code == 0 && !r.output.contains(QStringLiteral("Error"));
 }
 
 QByteArray exiftool_read(const QString& path, const QStringList& tag_args) {
     QStringList args{QStringLiteral("-s3")};
     args += tag_args;
     args.append(path);
-    return run_tool(QStringLiteral("exiftool"), args).out;
+    return run_program(QStringLiteral("exiftool"), args).output.toUtf8();
 }
 
 QString vipsheader_summary(const QString& path) {
-    const QString line = QString::fromUtf8(run_tool(QStringLiteral("vipsheader"), {path}).out);
+    const QString line = run_program(QStringLiteral("vipsheader"), {path}).output;
     return line.mid(line.indexOf(QStringLiteral(": ")) + 2).trimmed();
 }
 

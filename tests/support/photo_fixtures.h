@@ -19,13 +19,6 @@ void write_half_transparent_png(const QString& path, int w, int h);
 // A file of the given bytes (for non-pictures under a photo's name).
 void write_bytes(const QString& path, const QByteArray& bytes);
 
-struct ToolResult {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-ToolResult run_tool(const QString& program, const QStringList& args);
-
 // Runs exiftool once over many files: each entry is a file and its tag arguments, written
 // in place (-overwrite_original). Returns false when exiftool reported a failure.
 bool exiftool_write(const std::vector<std::pair<QString, QStringList>>& edits);

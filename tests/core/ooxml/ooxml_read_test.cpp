@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "core/ooxml/error.h"
@@ -248,12 +249,13 @@ TEST_P(OddPackages, OpenEditAndSaveCleanly) {
         book.remove_sheet(*book.sheet(QStringLiteral("Second")));
         book.save(out);
     }
-    const auto result = lint(out);
-    EXPECT_EQ(result.exit_code, 0) << result.report();
+    const auto result = test_support::lint_xlsx(out);
+    EXPECT_EQ(result.exit_code, 0) << result.output.toStdString();
     const auto check =
         openpyxl(out, QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\n"
                                      "print(wb.sheetnames, wb['Copy']['A5'].value)"));
-    EXPECT_EQ(check.output.trimmed(), QStringLiteral("['Form', 'Copy'] text")) << check.report();
+    EXPECT_EQ(check.output.trimmed(), QStringLiteral("['Form', 'Copy'] text"))
+        << check.output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include "core/ooxml/worksheet.h"
 #include "support/paths.h"
+#include "support/processes.h"
 
 #include <ostream>
 
@@ -26,38 +25,14 @@ inline QString fixture(const QString& name) {
     return test_support::source_dir() + QStringLiteral("/tests/core/ooxml/fixtures/") + name;
 }
 
-// The system Python, which has openpyxl; a user-installed one may not.
-inline QString python() {
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                             : QStringLiteral("python3");
-}
-
-struct RunResult {
-    int exit_code = -1;
-    QString output;  // standard output
-    QString errors;  // standard error
-    std::string report() const { return (output + errors).toStdString(); }
-};
-
-inline RunResult run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-// The strict package checker every written workbook must pass.
-inline RunResult lint(const QString& path) {
-    return run(python(),
-               {test_support::shared_tools_dir() + QStringLiteral("/xlsx_lint.py"), path});
-}
-
 // Runs a Python snippet with openpyxl on a workbook (sys.argv[1]); its output is returned.
-inline RunResult openpyxl(const QString& path, const QString& script) {
-    return run(python(),
-               {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n") + script, path});
+// Warnings are off: the output is compared as a whole, and openpyxl warns about things the
+// tests do not look at (a workbook without a default style, for one).
+inline test_support::ProgramRun openpyxl(const QString& path, const QString& script) {
+    return test_support::run_program(
+        test_support::system_python(),
+        {QStringLiteral("-W"), QStringLiteral("ignore"), QStringLiteral("-c"),
+         QStringLiteral("import sys, openpyxl\n") + script, path});
 }
 
 inline QString describe(const ooxml::CellValue& value) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <map>
 
@@ -26,8 +27,8 @@ QString form_of(const QString& book) {
 }
 
 void expect_lint_clean(const QString& path) {
-    const auto result = ooxml_test::lint(path);
-    EXPECT_EQ(result.exit_code, 0) << result.report();
+    const auto result = test_support::lint_xlsx(path);
+    EXPECT_EQ(result.exit_code, 0) << result.output.toStdString();
 }
 
 class Saved : public testing::TestWithParam<QString> {
@@ -84,7 +85,7 @@ TEST_P(Saved, CellValuesRoundTrip) {
             .arg(GetParam() == CRAFTED ? QStringLiteral("'Form'") : QStringLiteral("'3枚帳票'")));
     EXPECT_EQ(check.output.trimmed(),
               QStringLiteral("'00123' '=SUM(A1)' float True '=SUM(A31:B31)'"))
-        << check.report();
+        << check.output.toStdString();
 }
 
 // The copy carries the form's layout and print setup and is registered everywhere a
@@ -131,7 +132,7 @@ TEST_P(Saved, CopySheetKeepsLayout) {
         out(), QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\n"
                               "print(wb.sheetnames[-1], wb.worksheets[-1].merged_cells.ranges == "
                               "wb.worksheets[0].merged_cells.ranges)"));
-    EXPECT_EQ(check.output.trimmed(), QStringLiteral("現場 1 True")) << check.report();
+    EXPECT_EQ(check.output.trimmed(), QStringLiteral("現場 1 True")) << check.output.toStdString();
 }
 
 // Print set-up of a sheet: print area, one page break per page, page break preview and the
@@ -180,7 +181,7 @@ TEST_P(Saved, PrintSetupOnCopy) {
               QStringLiteral("3枚帳票 (2) pageBreakPreview 100 100 100 ['$A$1:$I$112'] [%1] "
                              "['3枚帳票 (2)']")
                   .arg(listed.join(QStringLiteral(", "))))
-        << check.report();
+        << check.output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Producers, Saved, testing::Values(OPENPYXL, LIBREOFFICE, CRAFTED));
@@ -249,7 +250,7 @@ TEST(SaveWorkbook, MacroTemplateBecomesPlainWorkbook) {
         out, QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\nprint(wb.sheetnames, "
                             "wb.worksheets[0]['A1'].value)"));
     EXPECT_EQ(check.output.trimmed(), QStringLiteral("['1 Form', 'Copy'] 見出し"))
-        << check.report();
+        << check.output.toStdString();
 }
 
 // Overwriting the anchor of a shared formula leaves the other cells of the group with
@@ -270,7 +271,7 @@ TEST(SaveWorkbook, SharedFormulaMembersOutliveTheirAnchor) {
     const auto check =
         openpyxl(out, QStringLiteral("ws = openpyxl.load_workbook(sys.argv[1])['Form']\n"
                                      "print(ws['A3'].value, ws['B3'].value)"));
-    EXPECT_EQ(check.output.trimmed(), QStringLiteral("5 =B2*2")) << check.report();
+    EXPECT_EQ(check.output.trimmed(), QStringLiteral("5 =B2*2")) << check.output.toStdString();
 }
 
 // Defined names that refer to a removed sheet go with it, wherever they are scoped.
@@ -301,7 +302,8 @@ TEST(SaveWorkbook, RemoveSheetDropsNamesReferringToIt) {
         openpyxl(out, QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\n"
                                      "print(sorted(d.name for d in wb.defined_names.definedName), "
                                      "wb['Form'].print_area)"));
-    EXPECT_EQ(check.output.trimmed(), QStringLiteral("['Keep'] ['$A$1:$D$10']")) << check.report();
+    EXPECT_EQ(check.output.trimmed(), QStringLiteral("['Keep'] ['$A$1:$D$10']"))
+        << check.output.toStdString();
 }
 
 // Sheet names that formulas would read as something else are quoted; names that XML cannot
@@ -357,7 +359,7 @@ TEST(SaveWorkbook, BordersReuseStyles) {
                             "ws['D10'].border.bottom.style, ws['D10'].border.bottom.color.rgb, "
                             "ws['E10'].border.left.style)"));
     EXPECT_EQ(check.output.trimmed(), QStringLiteral("thin center thin FF000000 None"))
-        << check.report();
+        << check.output.toStdString();
 }
 
 // Pictures become media, a drawing and relationships; spreadsheet readers show them.
@@ -388,13 +390,13 @@ TEST(SaveWorkbook, EmbeddedPictures) {
     const auto check = ooxml_test::openpyxl(
         out, QStringLiteral("wb = openpyxl.load_workbook(sys.argv[1])\n"
                             "print([len(ws._images) for ws in wb.worksheets])"));
-    EXPECT_EQ(check.output.trimmed(), QStringLiteral("[2, 0, 2]")) << check.report();
-    const auto pdf = ooxml_test::run(
+    EXPECT_EQ(check.output.trimmed(), QStringLiteral("[2, 0, 2]")) << check.output.toStdString();
+    const auto pdf = test_support::run_program(
         QStringLiteral("soffice"),
         {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
          QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
          QStringLiteral("--outdir"), dir.path(), out});
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out.pdf")))) << pdf.report();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out.pdf")))) << pdf.output.toStdString();
 }
 
 // Parts nobody changed are written back byte for byte.
