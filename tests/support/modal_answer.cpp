@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -49,6 +50,7 @@ struct ModalAnswer::State {
     QTimer poll;
     QTimer deadline;
     QPointer<QWidget> ignored;  // the modal widget already up when armed
+    QPointer<QWidget> dialog;   // the one answered
     bool answered = false;
     QString title;
     QString text;
@@ -64,8 +66,8 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act, int timeout_ms) : st
         if (!modal || modal == s->ignored || !modal->isVisible())
             return;
         s->poll.stop();
-        s->deadline.stop();
         s->answered = true;
+        s->dialog = modal;
         s->title = modal->windowTitle();
         s->text = main_text(modal);
         s->buttons = button_texts(modal);
@@ -73,8 +75,11 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act, int timeout_ms) : st
     });
     QObject::connect(&s->deadline, &QTimer::timeout, [s] {
         s->poll.stop();
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && modal != s->ignored)
+        // Only the dialog this answer was meant for: a later one belongs to the next answer.
+        QWidget* target = s->answered ? s->dialog.data() : QApplication::activeModalWidget();
+        if (target == s->ignored)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(target); dialog && dialog->isVisible())
             dialog->reject();
     });
     s->deadline.setSingleShot(true);
@@ -147,13 +152,12 @@ std::function<void(QWidget*)> choose_path(const QString& path) {
 
 std::function<void(QWidget*)> reject_dialog() {
     return [](QWidget* dialog) {
-        // As Esc does: a message box answers with its escape button when it has one.
-        if (auto* box = qobject_cast<QMessageBox*>(dialog); box && box->escapeButton()) {
-            box->escapeButton()->click();
-            return;
-        }
-        if (auto* d = qobject_cast<QDialog*>(dialog))
-            d->reject();
+        // A real Esc: a message box then answers with the escape button it detected.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(dialog, &press);
+        if (dialog->isVisible())
+            if (auto* d = qobject_cast<QDialog*>(dialog))
+                d->reject();
     };
 }
 
