@@ -1,8 +1,11 @@
 #include "cli/command_line.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "core/build_types.h"
@@ -13,65 +16,149 @@ namespace photobook_cli {
 
 namespace {
 
+// The picture sizes the settings offer; the command line takes the same ones.
+constexpr int MAX_PX_CHOICES[] = {200, 800, 1600, 3200};
+
 // Flushed line by line, so that the progress shows while a long build runs.
 void print(std::ostream& out, const QString& line) {
     out << line.toStdString() << '\n' << std::flush;
 }
 
+QString program_name(const QString& program) {
+    return program.isEmpty() ? QStringLiteral("kanamiru-photobook") : QFileInfo(program).fileName();
+}
+
 QString usage(const QString& program) {
-    const QString name =
-        program.isEmpty() ? QStringLiteral("kanamiru-photobook") : QFileInfo(program).fileName();
     return QStringLiteral(
-               "使い方: %1 フォルダ [フォルダ ...]\n"
+               "使い方: %1 [オプション] フォルダ [フォルダ ...]\n"
                "  フォルダごとに、その中の写真フォルダから写真帳を作り、\n"
-               "  フォルダの隣の Excel フォルダに「フォルダ名_写真帳.xlsx」として保存します。")
-        .arg(name);
+               "  フォルダの隣の Excel フォルダに「フォルダ名_写真帳.xlsx」として保存します。\n"
+               "\n"
+               "オプション:\n"
+               "  -h, --help         この説明を表示して終了します\n"
+               "  --version          バージョンを表示して終了します\n"
+               "  --embed            写真をリンクせずブックの中に貼り付けます\n"
+               "  --max-px N         貼り付ける写真の長辺の画素数 (200, 800, 1600, 3200。既定は "
+               "800)\n"
+               "  --template FILE    このテンプレートブックを使います\n"
+               "  --out DIR          ブックを Excel フォルダではなく DIR に保存します\n"
+               "  --fail-exit        作れなかったフォルダがあれば終了コード 1 で終わります\n"
+               "  --                 ここから後はすべてフォルダとして扱います")
+        .arg(program_name(program));
 }
 
 QString display(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-void build_folder(const QString& arg, std::ostream& out) {
+struct Options {
+    QString image_mode = QString::fromUtf8(photobook_core::IMAGE_MODE_LINK);
+    int max_px = photobook_core::DEFAULT_MAX_PX;
+    std::optional<QString> template_path;
+    QString out_dir;  // empty: the "Excel" folder beside each folder
+    bool fail_exit = false;
+};
+
+// Returns whether the folder's workbook was written.
+bool build_folder(const QString& arg, const Options& options, std::ostream& out) {
     const QString folder = QDir::cleanPath(QFileInfo(arg).absoluteFilePath());
     const QStringList photo_folders = photobook_core::detect_photo_folders(folder);
     if (photo_folders.isEmpty()) {
         print(out, QStringLiteral("NG %1: 写真フォルダが見つかりません").arg(arg));
-        return;
+        return false;
     }
     std::vector<photobook_core::SheetJob> jobs;
     for (const QString& photo_folder : photo_folders) {
         jobs.push_back(photobook_core::SheetJob::from_folder(photo_folder));
     }
     const QFileInfo info(folder);
+    const QString file_name = QStringLiteral("%1_写真帳.xlsx").arg(info.fileName());
     const QString out_path =
-        QDir(info.absolutePath())
-            .filePath(QStringLiteral("Excel/%1_写真帳.xlsx").arg(info.fileName()));
+        options.out_dir.isEmpty()
+            ? QDir(info.absolutePath()).filePath(QStringLiteral("Excel/") + file_name)
+            : QDir(QFileInfo(options.out_dir).absoluteFilePath()).filePath(file_name);
     try {
         const auto result = photobook_core::build_photobook(
-            jobs, out_path, std::nullopt, QString::fromUtf8(photobook_core::IMAGE_MODE_LINK),
-            photobook_core::DEFAULT_MAX_PX,
+            jobs, out_path, options.template_path, options.image_mode, options.max_px,
             [&out](const QString& text) { print(out, QStringLiteral("  ") + text); });
         print(out, QStringLiteral("OK -> %1").arg(display(result.output_path)));
         for (const QString& warning : result.warnings) {
             print(out, QStringLiteral("   ! ") + warning);
         }
+        return true;
     } catch (const std::exception& e) {
         print(out, QStringLiteral("NG %1: %2").arg(arg, QString::fromUtf8(e.what())));
+        return false;
     }
 }
 
 }  // namespace
 
 int run_command_line(const QStringList& args, std::ostream& out) {
-    if (args.size() < 2) {
-        print(out, usage(args.value(0)));
+    QCommandLineParser parser;
+    // Options may stand anywhere among the folders; a folder whose name starts with "-"
+    // goes after "--", as with other tools.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
+    const QCommandLineOption version(QStringLiteral("version"), {});
+    const QCommandLineOption embed(QStringLiteral("embed"), {});
+    const QCommandLineOption max_px(QStringLiteral("max-px"), {}, QStringLiteral("N"));
+    const QCommandLineOption template_file(QStringLiteral("template"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption out_dir(QStringLiteral("out"), {}, QStringLiteral("DIR"));
+    const QCommandLineOption fail_exit(QStringLiteral("fail-exit"), {});
+    parser.addOptions({help, version, embed, max_px, template_file, out_dir, fail_exit});
+
+    const QString program = args.value(0);
+    if (!parser.parse(args)) {
+        print(out, QStringLiteral("エラー: %1").arg(parser.errorText()));
+        print(out, usage(program));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        print(out, usage(program));
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        print(out,
+              QStringLiteral("%1 %2").arg(program_name(program), QStringLiteral(KANAMIRU_VERSION)));
+        return 0;
+    }
+
+    Options options;
+    if (parser.isSet(embed)) {
+        options.image_mode = QString::fromUtf8(photobook_core::IMAGE_MODE_EMBED);
+    }
+    if (parser.isSet(max_px)) {
+        bool ok = false;
+        const int value = parser.value(max_px).toInt(&ok);
+        if (!ok || std::find(std::begin(MAX_PX_CHOICES), std::end(MAX_PX_CHOICES), value) ==
+                       std::end(MAX_PX_CHOICES)) {
+            print(out, QStringLiteral("エラー: --max-px には 200, 800, 1600, 3200 のどれかを"
+                                      "指定してください: %1")
+                           .arg(parser.value(max_px)));
+            print(out, usage(program));
+            return 2;
+        }
+        options.max_px = value;
+    }
+    if (parser.isSet(template_file)) {
+        options.template_path = QFileInfo(parser.value(template_file)).absoluteFilePath();
+    }
+    if (parser.isSet(out_dir)) {
+        options.out_dir = parser.value(out_dir);
+    }
+    options.fail_exit = parser.isSet(fail_exit);
+
+    const QStringList folders = parser.positionalArguments();
+    if (folders.isEmpty()) {
+        print(out, usage(program));
         return 1;
     }
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        build_folder(args.at(i), out);
+    bool all_ok = true;
+    for (const QString& folder : folders) {
+        all_ok = build_folder(folder, options, out) && all_ok;
     }
-    return 0;
+    return options.fail_exit && !all_ok ? 1 : 0;
 }
 
 }  // namespace photobook_cli

@@ -9,11 +9,6 @@ inline QString source_dir() {
     return QStringLiteral(KANAMIRU_SOURCE_DIR);
 }
 
-// The folder of the shared workbook checker (xlsx_lint.py).
-inline QString shared_tools_dir() {
-    return QStringLiteral(KANAMIRU_SHARED_TOOLS_DIR);
-}
-
 // The folder the executables are built into, with "resources" beside them.
 inline QString program_dir() {
     return QStringLiteral(KANAMIRU_PROGRAM_DIR);

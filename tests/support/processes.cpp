@@ -34,7 +34,7 @@ QString system_python() {
 
 ProgramRun lint_xlsx(const QString& path) {
     return run_program(system_python(),
-                       {shared_tools_dir() + QStringLiteral("/xlsx_lint.py"), path});
+                       {source_dir() + QStringLiteral("/tests/support/xlsx_strict_check.py"), path});
 }
 
 }  // namespace test_support

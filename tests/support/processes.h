@@ -20,7 +20,8 @@ ProgramRun run_program(const QString& program, const QStringList& args, int time
 // installation without them.
 QString system_python();
 
-// The strict workbook checker (xlsx_lint.py of the shared tools) on one file.
+// The strict workbook check (tests/support/xlsx_strict_check.py) on one file: exit code 0
+// when a strict spreadsheet application would open it without repairs.
 ProgramRun lint_xlsx(const QString& path);
 
 }  // namespace test_support
