@@ -22,11 +22,35 @@ namespace app {
 
 namespace {
 
+// The page texts are written with line breaks inside paragraphs for reading in the
+// source; rich text would turn each into a blank, which shows between Japanese words.
+// Preformatted blocks keep theirs.
+QString without_soft_breaks(const QString& html) {
+    static const QString open = QStringLiteral("<pre>");
+    static const QString close = QStringLiteral("</pre>");
+    QString out;
+    qsizetype at = 0;
+    while (at < html.size()) {
+        const qsizetype pre = html.indexOf(open, at);
+        const qsizetype text_end = pre < 0 ? html.size() : pre;
+        out += html.mid(at, text_end - at).remove(u'\n');
+        if (pre < 0) {
+            break;
+        }
+        const qsizetype pre_end = html.indexOf(close, pre);
+        const qsizetype block_end = pre_end < 0 ? html.size() : pre_end + close.size();
+        out += html.mid(pre, block_end - pre);
+        at = block_end;
+    }
+    return out;
+}
+
 QTextBrowser* page_view(const QString& html, QWidget* parent) {
     auto* view = new QTextBrowser(parent);
     // Links lead to web pages: the user's browser shows them, not this window.
     view->setOpenExternalLinks(true);
-    view->setHtml(html);
+    view->document()->setDefaultStyleSheet(QStringLiteral("li { margin-bottom: 3px; }"));
+    view->setHtml(without_soft_breaks(html));
     return view;
 }
 

@@ -11,7 +11,7 @@ const QString HELP_HTML = QString::fromUtf8(R"html(
 <ol>
 <li><b>親フォルダを選ぶ</b> … 「親フォルダを選ぶ」ボタンで選びます。たとえば次のような形です。
 <pre>
-現場A        ← これを選びます
+現場A　← これを選びます
 ├ 安全対策
 ├ 測定状況
 └ 工事状況
