@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
+#include <array>
 
 #include "app/about_dialog.h"
 #include "app/license_html.h"
@@ -57,6 +58,8 @@ class TestShellDialogs : public QObject {
     void requested_page_is_clamped_data();
     void requested_page_is_clamped();
     void pages_and_links();
+    void pages_carry_their_headings_data();
+    void pages_carry_their_headings();
     void missing_licenses_folder_is_reported();
     void licenses_folder_opens_on_the_desktop();
     void licence_page_names_every_licence_file();
@@ -121,6 +124,50 @@ void TestShellDialogs::pages_and_links() {
     dialog.show();
     box->button(QDialogButtonBox::Close)->click();
     QVERIFY(!dialog.isVisible());
+}
+
+void TestShellDialogs::pages_carry_their_headings_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QStringList>("headings");
+    QTest::newRow("start") << int{AboutDialog::PAGE_START}
+                           << QStringList{"はじめに — 写真の置き方", "使う順番",
+                                          "シートに入る文字",        "作業の保存（プロジェクト）",
+                                          "設定でできること",        "写真帳について",
+                                          "キーボードでの操作",      "■ 共通",
+                                          "■ リネーム タブ",         "■ 写真帳 タブ"};
+    QTest::newRow("rename") << int{AboutDialog::PAGE_RENAME}
+                            << QStringList{"ファイル名の整理(リネーム) ヘルプ",
+                                           "上部メニューの説明", "下部のボタン", "フォルダの操作",
+                                           "操作のヒント"};
+    QTest::newRow("book") << int{AboutDialog::PAGE_BOOK}
+                          << QStringList{"写真帳の作成 ヘルプ",
+                                         "手順",
+                                         "作業の保存(プロジェクト)",
+                                         "シートに入る文字",
+                                         "写真の見せ方",
+                                         "写真一覧でできること",
+                                         "キーボードだけで操作する",
+                                         "写真貼り付け方法(設定)"};
+    QTest::newRow("licence") << int{AboutDialog::PAGE_LICENSE}
+                             << QStringList{"ライセンス", "Qt", "そのほか"};
+}
+
+// Each heading stands on a line of its own, and no line break of the source shows up as
+// a blank between Japanese sentences.
+void TestShellDialogs::pages_carry_their_headings() {
+    QFETCH(int, page);
+    QFETCH(QStringList, headings);
+    AboutDialog dialog(nullptr, page);
+    const std::array<QTextBrowser*, 4> views{dialog.start_view, dialog.rename_view,
+                                             dialog.book_view, dialog.license_view};
+    const QString text = views[static_cast<std::size_t>(page)]->toPlainText();
+    const QStringList lines = text.split(u'\n');
+    for (const QString& heading : headings) {
+        QVERIFY2(lines.contains(heading), qPrintable(heading));
+    }
+    static const QRegularExpression blank_after_stop(QStringLiteral("[。、] "));
+    QVERIFY2(!text.contains(blank_after_stop),
+             qPrintable(text.mid(text.indexOf(blank_after_stop) - 20, 40)));
 }
 
 void TestShellDialogs::missing_licenses_folder_is_reported() {
