@@ -33,4 +33,40 @@ write libzip.txt "libzip — used under the 3-clause BSD licence (BSD-3-Clause).
 write pugixml.txt "pugixml — used under the MIT licence." "$doc/libpugixml1v5/copyright"
 write nlohmann-json.txt "JSON for Modern C++ (nlohmann-json) — used under the MIT licence." \
     "$doc/nlohmann-json3-dev/copyright"
+
+# What the libraries above use in their turn and what ships with them.
+write GLib.txt "GLib — used by libvips; under the GNU Lesser General Public License version 2.1 or later." \
+    "$doc/libglib2.0-0/copyright" "$lic/LGPL-2.1"
+write libffi.txt "libffi — used by GLib; under the MIT licence." "$doc/libffi8/copyright"
+write PCRE2.txt "PCRE2 — used by GLib and Qt; under the 3-clause BSD licence." \
+    "$doc/libpcre2-16-0/copyright"
+write libjpeg-turbo.txt "libjpeg-turbo — JPEG reading and writing for libvips; under the IJG licence, the
+3-clause BSD licence and the zlib licence." "$doc/libjpeg62-turbo/copyright"
+write libpng.txt "libpng — PNG reading for libvips and Qt; under the libpng licence." \
+    "$doc/libpng16-16/copyright"
+write zlib.txt "zlib — compression for libzip, libpng and Qt; under the zlib licence." \
+    "$doc/zlib1g/copyright"
+write libexif.txt "libexif — EXIF reading for libvips; under the GNU Lesser General Public License
+version 2.1 or later." "$doc/libexif12/copyright" "$lic/LGPL-2.1"
+write Little-CMS.txt "Little CMS (lcms2) — colour management for libvips; under the MIT licence." \
+    "$doc/liblcms2-2/copyright"
+write Expat.txt "Expat — XML reading for Exiv2 and fontconfig; under the MIT licence." \
+    "$doc/libexpat1/copyright"
+write FreeType.txt "FreeType — font rendering for Qt; under the FreeType License (FTL)." \
+    "$doc/libfreetype6/copyright"
+write HarfBuzz.txt "HarfBuzz — text shaping for Qt; under the MIT licence." "$doc/libharfbuzz0b/copyright"
+write ICU.txt "ICU — Unicode support for Qt; under the Unicode licence." "$doc/libicu72/copyright"
+write double-conversion.txt "double-conversion — number conversion for Qt; under the 3-clause BSD licence." \
+    "$doc/libdouble-conversion3/copyright"
+write MD4C.txt "MD4C — Markdown parsing for Qt; under the MIT licence." "$doc/libmd4c0/copyright"
+
+# The program itself: Exiv2 is under the GPL, and Qt's LGPLv3 fits the GPL from version 3 on.
+write Kanamiru.txt "カナミル
+This program is free software: you can redistribute it and/or modify it under the terms of
+the GNU General Public License as published by the Free Software Foundation, either version 3
+of the License, or (at your option) any later version.
+
+This program is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY;
+without even the implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.
+See the GNU General Public License, which follows, for more details." "$lic/GPL-3"
 ls "$out"

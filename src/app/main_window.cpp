@@ -12,8 +12,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "app/about_dialog.h"
 #include "photobook_tab/photobook_tab.h"
 #include "renamer/main_window.h"
+#include "settings_store/settings_dialog.h"
 #include "settings_store/settings_location.h"
 
 namespace app {
@@ -149,9 +151,18 @@ void MainWindow::_on_committed(const QString& root) {
     }
 }
 
-// The help window and the settings dialog are not part of the program yet.
-void MainWindow::open_help() {}
+void MainWindow::open_help() {
+    const int page =
+        tabs->currentWidget() == book_tab ? AboutDialog::PAGE_BOOK : AboutDialog::PAGE_RENAME;
+    AboutDialog dialog(this, page);
+    dialog.exec();
+}
 
-void MainWindow::open_settings() {}
+void MainWindow::open_settings() {
+    settings_store::SettingsDialog dialog(settings, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        book_tab->on_settings_changed();
+    }
+}
 
 }  // namespace app

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QPushButton;
+class QTabWidget;
+class QTextBrowser;
+
+namespace app {
+
+// The LICENSES folder beside the executable, with the licence texts of the components.
+QString licenses_folder();
+
+// All user help in one window: getting started, the two tabs' pages and the
+// open-source notices.
+class AboutDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    static constexpr int PAGE_START = 0;
+    static constexpr int PAGE_RENAME = 1;
+    static constexpr int PAGE_BOOK = 2;
+    static constexpr int PAGE_LICENSE = 3;
+
+    // A page outside the four opens the nearest one.
+    explicit AboutDialog(QWidget* parent = nullptr, int page = PAGE_START);
+
+    QTabWidget* tabs = nullptr;
+    QTextBrowser* start_view = nullptr;
+    QTextBrowser* rename_view = nullptr;
+    QTextBrowser* book_view = nullptr;
+    QTextBrowser* license_view = nullptr;
+    QPushButton* licenses_btn = nullptr;
+
+  public Q_SLOTS:
+    void _open_licenses_folder();
+};
+
+}  // namespace app
