@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -178,6 +179,9 @@ QPoint popup_position(const QPoint& below, int above, const QSize& popup, const 
 }
 
 void FormPopup::show_under(QWidget* widget) {
+    // The style sheet's border counts only once the popup is polished.
+    ensurePolished();
+    layout()->activate();
     adjustSize();
     const QPoint below = widget->mapToGlobal(widget->rect().bottomLeft());
     const int above = widget->mapToGlobal(QPoint(0, 0)).y();

@@ -334,8 +334,12 @@ void PhotoGrid::_paint_drop_marker(QPainter& painter) {
 
 // ---------------------------------------------------------------------------------------
 
+bool PhotoGrid::_is_own_drag(const QDropEvent* event) const {
+    return event->source() == this;
+}
+
 void PhotoGrid::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->source() != this) {
+    if (!_is_own_drag(event)) {
         event->ignore();
         return;
     }
@@ -345,7 +349,7 @@ void PhotoGrid::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PhotoGrid::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->source() != this) {
+    if (!_is_own_drag(event)) {
         event->ignore();
         return;
     }
@@ -362,7 +366,7 @@ void PhotoGrid::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void PhotoGrid::dropEvent(QDropEvent* event) {
-    if (event->source() != this) {
+    if (!_is_own_drag(event)) {
         event->ignore();
         return;
     }

@@ -80,6 +80,8 @@ class PhotoGrid : public QListWidget {
     void dropEvent(QDropEvent* event) override;
     void startDrag(Qt::DropActions supported_actions) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Only the grid's own photos may be dropped on it.
+    virtual bool _is_own_drag(const QDropEvent* event) const;
 
   private:
     void _apply_drag_settings();
