@@ -40,6 +40,11 @@ QPixmap make_placeholder_pixmap() {
 ThumbLoader::ThumbLoader(const QStringList& paths, int width, int height, QObject* parent)
     : QThread(parent), _paths(paths), _target(std::max(1, width), std::max(1, height)) {}
 
+ThumbLoader::~ThumbLoader() {
+    stop();
+    wait();
+}
+
 void ThumbLoader::run() {
     for (const QString& path : _paths) {
         if (_stop.load()) {

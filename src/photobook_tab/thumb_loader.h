@@ -30,6 +30,9 @@ class ThumbLoader : public QThread {
   public:
     ThumbLoader(const QStringList& paths, int width = THUMB_W, int height = THUMB_H,
                 QObject* parent = nullptr);
+    // Destroying a running thread would abort the program: stops it and waits for the photo
+    // it is decoding.
+    ~ThumbLoader() override;
 
     // Asks the thread to end; it sends nothing more and ends after at most one more photo.
     void stop() { _stop.store(true); }

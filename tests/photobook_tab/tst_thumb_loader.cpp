@@ -142,6 +142,21 @@ class TestThumbLoader : public QObject {
         QCOMPARE(got, 0);
     }
 
+    void destroying_a_running_loader_is_safe() {
+        QStringList many;
+        for (int i = 0; i < 200; ++i) {
+            many << upright;
+        }
+        auto* loader = new ThumbLoader(many);
+        int got = 0;
+        connect(loader, &ThumbLoader::loaded, this, [&] { ++got; });
+        loader->start();
+        QTRY_VERIFY(got >= 1);
+        delete loader;  // must not abort; the thread ends after its current photo
+        QCoreApplication::processEvents();
+        QVERIFY(got < 200);
+    }
+
     void placeholder() {
         const QPixmap pixmap = make_placeholder_pixmap();
         QCOMPARE(pixmap.size(), QSize(160, 120));
