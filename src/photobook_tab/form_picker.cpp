@@ -239,6 +239,18 @@ void FormPopup::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+void FormPopup::mousePressEvent(QMouseEvent* event) {
+    // A click on the combo box that opened the popup only closes it; replayed to the combo
+    // box, the same click would open it again at once.
+    if (QWidget* opener = parentWidget()) {
+        const QPoint at = opener->mapFromGlobal(event->globalPosition().toPoint());
+        if (!rect().contains(event->position().toPoint()) && opener->rect().contains(at)) {
+            setAttribute(Qt::WA_NoMouseReplay);
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
 // ---------------------------------------------------------------------------------------
 
 KindCombo::KindCombo(const std::vector<int>& kinds, const FormShapes& shapes, int kind,
