@@ -120,7 +120,8 @@ void FormCard::leaveEvent(QEvent* event) {
 }
 
 void FormCard::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
+    // A press that slides off the card before the release picks nothing.
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         Q_EMIT picked(_kind);
         return;
     }

@@ -147,6 +147,9 @@ class TestFormPicker : public QObject {
         QSignalSpy picked(popup, &FormPopup::picked);
         popup->show();
         QVERIFY(QTest::qWaitForWindowExposed(popup));
+        QTest::mousePress(popup->cards()[1], Qt::LeftButton);
+        QTest::mouseRelease(popup->cards()[1], Qt::LeftButton, {}, QPoint(CARD_W + 20, 10));
+        QCOMPARE(picked.count(), 0);  // slid off the card
         QTest::mouseClick(popup->cards()[2], Qt::LeftButton);
         QCOMPARE(picked.count(), 1);
         QCOMPARE(picked.at(0).at(0).toInt(), 4);
