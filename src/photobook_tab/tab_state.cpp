@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -73,7 +74,8 @@ std::optional<long long> integer_at(const Json& object, const char* key) {
             it->get<unsigned long long>() > (unsigned long long)std::numeric_limits<int>::max()) {
             return std::numeric_limits<int>::max();
         }
-        return it->get<long long>();
+        return std::clamp<long long>(it->get<long long>(), std::numeric_limits<int>::min(),
+                                     std::numeric_limits<int>::max());
     }
     if (it->is_number_float()) {
         const double v = it->get<double>();
@@ -215,10 +217,10 @@ bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
             s.folder = folder;
             const std::optional<long long> kind = integer_at(r, "kind");
             s.kind = kind && *kind != 0 ? int(*kind) : default_kind;
-            s.minor = text_at(r, "minor");
-            if (s.minor.isEmpty()) {
-                s.minor = pt::file_name(folder);
-            }
+            // An empty subtitle is the user's choice (the sheet then has none) and stays.
+            const auto minor = r.find("minor");
+            s.minor = minor != r.end() && minor->is_string() ? qstr(minor->get<std::string>())
+                                                             : pt::file_name(folder);
             s.with_date = flag_at(r, "with_date", false);
             s.use = flag_at(r, "use", true);
             s.with_major = flag_at(r, "with_major", true);
@@ -262,10 +264,11 @@ bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
     if (table->rowCount() > 0) {
         const auto saved_row = section.find("current_row");
         long long wanted = 0;
-        if (saved_row != section.end() && saved_row->is_number_integer()) {
+        if (saved_row != section.end() && saved_row->is_number_unsigned()) {
+            wanted = std::min<unsigned long long>(saved_row->get<unsigned long long>(),
+                                                  std::numeric_limits<int>::max());
+        } else if (saved_row != section.end() && saved_row->is_number_integer()) {
             wanted = std::max(0LL, saved_row->get<long long>());
-        } else if (saved_row != section.end() && saved_row->is_number_unsigned()) {
-            wanted = std::numeric_limits<int>::max();
         }
         const int row = int(std::min<long long>(wanted, table->rowCount() - 1));
         table->setCurrentCell(row, COL_FOLDER);
