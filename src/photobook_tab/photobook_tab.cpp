@@ -117,11 +117,10 @@ void PhotobookTab::_build_layout() {
     outer->addWidget(progress_row);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    // Both halves may be narrower than their tool rows: the window must still fit a small
-    // screen, and the splitter lets the user give room to either side.
+    // The photo half may be narrower than its tool row, so that the window still fits a
+    // small screen; the folder half keeps room for its controls.
     QWidget* left = _build_left();
     QWidget* right = _build_right();
-    left->setMinimumWidth(160);
     right->setMinimumWidth(160);
     splitter->addWidget(left);
     splitter->addWidget(right);
