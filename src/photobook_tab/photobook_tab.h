@@ -234,6 +234,8 @@ class PhotobookTab : public QWidget {
     int _thumb_done = 0;
     int _thumb_total = 0;
     QPixmap _placeholder;
+    // The placeholder at the page-view icon size, made once per size for whole folders.
+    QPixmap _page_placeholder;
     bool _major_edited = false;
     bool _outname_edited = false;
     QString _view_mode;

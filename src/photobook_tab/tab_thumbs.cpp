@@ -90,8 +90,12 @@ void PhotobookTab::_apply_icon(QListWidgetItem* item, int number) {
         base = _placeholder_pixmap();
         if (_view_mode == QLatin1String(VIEW_PAGE)) {
             // Keeps the item at its final size until its page thumbnail arrives.
-            base =
-                base.scaled(grid->page_icon_size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const QSize size = base.size().scaled(grid->page_icon_size(), Qt::KeepAspectRatio);
+            if (_page_placeholder.size() != size) {
+                _page_placeholder =
+                    base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+            base = _page_placeholder;
         }
     }
     const bool blocked = grid->blockSignals(true);
