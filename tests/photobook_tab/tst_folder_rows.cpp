@@ -22,6 +22,7 @@ class TestFolderRows : public QObject {
     void ctrl_arrows_move_the_current_row();
     void dropped_rows_data();
     void dropped_rows();
+    void drop_position_follows_the_pointer();
     void bulk_changes_apply_to_the_selection_or_all_rows();
     void a_second_load_waits_for_the_first();
     void clearing_empties_the_tab();
@@ -245,6 +246,22 @@ void TestFolderRows::dropped_rows() {
     QCOMPARE(f.row_names(), order);
     QCOMPARE(f.tab->table->currentRow(), current);
     QCOMPARE(f.tab->_row_state(int(order.indexOf("B")))->minor, QStringLiteral("副B"));
+}
+
+void TestFolderRows::drop_position_follows_the_pointer() {
+    TabFixture f;
+    for (const char* name : {"A", "B", "C"}) {
+        f.folder(name, {"1.jpg"});
+    }
+    f.make_tab();
+    f.tab->resize(900, 600);
+    f.tab->show();
+    f.tab->load_root(f.root, false);
+    const QRect second = f.tab->table->visualRect(f.tab->table->model()->index(1, COL_FOLDER));
+    QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), second.top() + 2)), 1);
+    QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), second.bottom() - 2)), 2);
+    const int below = f.tab->table->visualRect(f.tab->table->model()->index(2, 0)).bottom() + 20;
+    QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), below)), 3);
 }
 
 void TestFolderRows::bulk_changes_apply_to_the_selection_or_all_rows() {

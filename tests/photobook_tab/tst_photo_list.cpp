@@ -57,6 +57,7 @@ class TestPhotoList : public QObject {
     void badge_sizes_data();
     void badge_sizes();
     void a_large_folder_opens_at_once();
+    void preview_shows_the_photo_large();
 };
 
 void TestPhotoList::numbers_in_thumbnail_and_page_view() {
@@ -307,6 +308,23 @@ void TestPhotoList::a_large_folder_opens_at_once() {
     f.tab->table->setCurrentCell(0, COL_FOLDER);
     QTRY_COMPARE_WITH_TIMEOUT(f.tab->live_loaders(), 0, 30000);
     QTRY_VERIFY(f.tab->progress_row->isHidden());
+    // Everything is cached now: showing the folder again reads nothing.
+    f.tab->table->setCurrentCell(1, COL_FOLDER);
+    QTRY_COMPARE(f.tab->live_loaders(), 0);
+    f.tab->table->setCurrentCell(0, COL_FOLDER);
+    QCOMPARE(f.tab->live_loaders(), 0);
+    QVERIFY(f.tab->progress_row->isHidden());
+}
+
+void TestPhotoList::preview_shows_the_photo_large() {
+    TabFixture f;
+    f.folder("A", {"見本.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    test_support::ModalAnswer answer(test_support::reject_dialog());
+    Q_EMIT f.tab->grid->previewRequested(f.tab->grid->item(0));
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.title(), QStringLiteral("見本.jpg"));
 }
 
 QTEST_MAIN(TestPhotoList)
