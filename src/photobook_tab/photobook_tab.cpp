@@ -280,6 +280,8 @@ QWidget* PhotobookTab::_make_grid_tools() {
         view_combo->addItem(QString::fromUtf8(label), QString::fromLatin1(mode));
     }
     view_combo->setCurrentIndex(std::max(0, view_combo->findData(_view_mode)));
+    // The application's style sheet pads combo boxes beyond what their size hint counts.
+    view_combo->setMinimumWidth(view_combo->sizeHint().width() + 24);
     view_combo->setToolTip(QStringLiteral(
         "写真の見せ方を変えます。V キーでも順ぐりに切り替えられます。\n"
         "「一覧表示」は写真を出さずに名前だけ並ぶので、枚数が多いときに順番の入れ替えがしやすく"
