@@ -19,6 +19,7 @@
 #include <functional>
 #include <thread>
 
+#include "camera_photo.h"
 #include "core/build_types.h"
 #include "core/photobook_build.h"
 
@@ -26,26 +27,8 @@ using namespace photobook_core;
 
 namespace {
 
-constexpr int WIDTH = 4000;
-constexpr int HEIGHT = 3000;
-
-// A smooth scene with sensor-like noise, so that the JPEGs have the size of real ones.
-void make_photo(const QString& path, int index, bool on_side) {
-    using vips::VImage;
-    VImage xy = VImage::xyz(WIDTH, HEIGHT);
-    VImage x = xy[0];
-    VImage y = xy[1];
-    VImage noise = VImage::gaussnoise(WIDTH, HEIGHT, VImage::option()->set("sigma", 12.0));
-    VImage r = x * (200.0 / WIDTH) + noise + 20 + index % 7 * 5;
-    VImage g = y * (180.0 / HEIGHT) + noise + 40;
-    VImage b = (x + y) * (120.0 / (WIDTH + HEIGHT)) + noise + 60 + index % 5 * 9;
-    VImage rgb = r.bandjoin(g).bandjoin(b).cast(VIPS_FORMAT_UCHAR);
-    rgb = rgb.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    if (on_side) {
-        rgb.set("orientation", 6);
-    }
-    rgb.jpegsave(path.toUtf8().constData(), VImage::option()->set("Q", 90));
-}
+constexpr int WIDTH = bench::PHOTO_WIDTH;
+constexpr int HEIGHT = bench::PHOTO_HEIGHT;
 
 double seconds(const std::function<void()>& work) {
     QElapsedTimer timer;
@@ -90,7 +73,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < count; ++i) {
             const QString path = QDir(folder).filePath(
                 QStringLiteral("写真_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
-            make_photo(path, i, i % 4 == 3);
+            bench::make_camera_photo(path, i, i % 4 == 3);
             photos << path;
             bytes += QFileInfo(path).size();
         }

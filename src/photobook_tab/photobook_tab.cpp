@@ -1,94 +1,325 @@
 #include "photobook_tab/photobook_tab.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QSplitter>
 #include <QVBoxLayout>
-#include <algorithm>
 
+#include "photobook_tab/build_worker.h"
+#include "photobook_tab/folder_table.h"
+#include "photobook_tab/green_selection_delegate.h"
+#include "photobook_tab/photo_grid.h"
+#include "photobook_tab/thumb_loader.h"
 #include "settings_store/settings.h"
-#include "settings_store/settings_keys.h"
 #include "theme/theme.h"
 
 namespace photobook_tab {
 
+namespace {
+
+QPushButton* button(const QString& text, const QString& tip, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setToolTip(tip);
+    return b;
+}
+
+struct ColumnText {
+    const char* header;
+    const char* header_tip;
+};
+
+// Header texts and tooltips of the folder table, by column.
+constexpr std::array<ColumnText, COL_COUNT_ALL> COLUMN_TEXTS{{
+    {"作成", "チェックを外すと、このフォルダのシートは作りません"},
+    {"フォルダ", "写真の入っているフォルダ。\n行をドラッグすると、シートの順番を入れ替えられます"},
+    {"帳票", "1ページに何枚並べるか"},
+    {"タイトル", "上の「タイトル」をこのシートに書くか"},
+    {"サブタイトル",
+     "シートに書くサブタイトル。\nチェックを外すと書きません。文字は直接書き換えられます"},
+    {"ファイル名", "写真のファイル名をシートに書くか"},
+    {"日時", "撮影日時をシートに書くか(書き方は設定で変えられます)"},
+    {"枚数", nullptr},
+}};
+
+}  // namespace
+
 PhotobookTab::PhotobookTab(settings_store::Settings& settings, QWidget* parent)
     : QWidget(parent), settings(settings), _view_mode(settings.photo_view_mode()) {
+    _build_layout();
+    reload_kinds();
+}
+
+PhotobookTab::~PhotobookTab() {
+    // Threads still running when the tab goes must not outlive the objects they signal.
+    for (ThumbLoader* loader : _loaders) {
+        loader->stop();
+    }
+    for (ThumbLoader* loader : _loaders) {
+        loader->wait();
+    }
+    if (_worker) {
+        _worker->wait();
+    }
+}
+
+void PhotobookTab::_build_layout() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
+
+    auto* top = new QHBoxLayout();
+    root_btn = button(QStringLiteral("親フォルダを選ぶ"),
+                      QStringLiteral("写真フォルダをまとめている親フォルダを選びます"), this);
+    connect(root_btn, &QPushButton::clicked, this, &PhotobookTab::choose_root);
+    top->addWidget(root_btn);
+    reload_btn = button(QStringLiteral("読み直す"),
+                        QStringLiteral("フォルダの中身を読み直します(ファイル名を変えた後など)。\n"
+                                       "タイトル・写真の並び・除外などの編集はそのまま残ります"),
+                        this);
+    connect(reload_btn, &QPushButton::clicked, this, [this] { load_root(root, true); });
+    top->addWidget(reload_btn);
+    top->addSpacing(12);
+    top->addWidget(new QLabel(QStringLiteral("タイトル:"), this));
+    major_edit = new QLineEdit(this);
+    major_edit->setPlaceholderText(QStringLiteral("親フォルダ名が入ります(直せます)"));
+    major_edit->setMinimumWidth(220);
+    major_edit->setToolTip(
+        QStringLiteral("各シートに書くタイトル(大分類)。一覧の「タイトル」列でフォルダごとに"
+                       "入れる・入れないを選べます"));
+    connect(major_edit, &QLineEdit::textEdited, this, [this] { _major_edited = true; });
+    top->addWidget(major_edit);
+    top->addStretch(1);
+    outer->addLayout(top);
 
     path_label = new QLabel(QStringLiteral("―"), this);
     path_label->setStyleSheet(
         QStringLiteral("padding:3px 6px; background:#263238; color:#4fc3f7; font-weight:bold;"));
+    path_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     outer->addWidget(path_label);
 
-    table = new QTableWidget(this);
-    table->verticalHeader()->hide();
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    outer->addWidget(table, 1);
+    progress_row = new QWidget(this);
+    auto* progress_layout = new QHBoxLayout(progress_row);
+    progress_layout->setContentsMargins(2, 2, 2, 2);
+    progress_label = new QLabel(progress_row);
+    progress_label->setStyleSheet(QStringLiteral("color:#2e7d32; font-weight:bold;"));
+    progress_layout->addWidget(progress_label);
+    progress_bar = new QProgressBar(progress_row);
+    progress_bar->setMaximumHeight(16);
+    progress_bar->setTextVisible(true);
+    progress_bar->setFormat(QStringLiteral("%v / %m"));
+    progress_layout->addWidget(progress_bar, 1);
+    progress_row->hide();
+    outer->addWidget(progress_row);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    // The photo half may be narrower than its tool row, so that the window still fits a
+    // small screen; the folder half keeps room for its controls.
+    QWidget* left = _build_left();
+    QWidget* right = _build_right();
+    right->setMinimumWidth(160);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({440, 760});
+    outer->addWidget(splitter, 1);
 
     auto* bottom = new QHBoxLayout();
     status = new QLabel(QStringLiteral("親フォルダを選んでください"), this);
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bottom->addWidget(status, 1);
     bottom->addWidget(new QLabel(QStringLiteral("保存名:"), this));
     outname_edit = new QLineEdit(this);
     outname_edit->setMinimumWidth(240);
+    outname_edit->setToolTip(
+        QStringLiteral("できあがるエクセルファイルの名前。既定の名前が入っているので、"
+                       "変えたいときはそのまま書き換えてください"));
+    connect(outname_edit, &QLineEdit::textEdited, this, [this] { _outname_edited = true; });
     bottom->addWidget(outname_edit);
     bottom->addWidget(new QLabel(QStringLiteral(".xlsx"), this));
-    build_btn = new QPushButton(QStringLiteral("(Ctrl+Enter) 写真帳を作成"), this);
+    outname_reset_btn = button(QStringLiteral("既定に戻す"),
+                               QStringLiteral("保存名を「<親フォルダ名>_写真帳」に戻します"), this);
+    connect(outname_reset_btn, &QPushButton::clicked, this, &PhotobookTab::_reset_outname);
+    bottom->addWidget(outname_reset_btn);
+    build_btn = button(QStringLiteral("(Ctrl+Enter) 写真帳を作成"),
+                       QStringLiteral("選んだフォルダをシートにして、写真を一気に貼り付けます\n"
+                                      "このタブにいる間は Ctrl+Enter を押しても同じです"),
+                       this);
     build_btn->setFixedHeight(32);
     build_btn->setStyleSheet(theme::primary_button());
-    build_btn->setToolTip(
-        QStringLiteral("選んだフォルダをシートにして、写真を一気に貼り付けます\n"
-                       "このタブにいる間は Ctrl+Enter を押しても同じです"));
+    connect(build_btn, &QPushButton::clicked, this, &PhotobookTab::build);
     bottom->addWidget(build_btn);
     outer->addLayout(bottom);
-
-    _update_build_button();
 }
 
-void PhotobookTab::load_root(const QString& new_root, bool /*keep*/) {
-    root = new_root;
-    path_label->setText(root.isEmpty() ? QStringLiteral("―") : root);
-    _update_build_button();
+QWidget* PhotobookTab::_build_left() {
+    auto* left = new QWidget(this);
+    auto* layout = new QVBoxLayout(left);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(
+        QStringLiteral("フォルダ(1つ = シート1枚)。並びがそのままシートの順番になります  /  → "
+                       "で写真へ"),
+        left));
+
+    table = new FolderTable(left);
+    table->setColumnCount(COL_COUNT_ALL);
+    for (int col = 0; col < COL_COUNT_ALL; ++col) {
+        auto* head = new QTableWidgetItem(QString::fromUtf8(COLUMN_TEXTS[col].header));
+        if (COLUMN_TEXTS[col].header_tip) {
+            head->setToolTip(QString::fromUtf8(COLUMN_TEXTS[col].header_tip));
+        }
+        table->setHorizontalHeaderItem(col, head);
+    }
+    table->verticalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setItemDelegate(new GreenSelectionDelegate(table, true, false));
+    table->installEventFilter(this);
+    for (int col = 0; col < COL_COUNT_ALL; ++col) {
+        table->horizontalHeader()->setSectionResizeMode(
+            col, col == COL_FOLDER ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    }
+    connect(table, &QTableWidget::currentCellChanged, this, &PhotobookTab::_on_row_changed);
+    connect(table, &QTableWidget::itemChanged, this, &PhotobookTab::_update_status);
+    connect(table, &QTableWidget::itemSelectionChanged, this, &PhotobookTab::_sync_table_highlight);
+    connect(table, &FolderTable::rowsDropped, this, &PhotobookTab::_on_rows_dropped);
+    layout->addWidget(table, 1);
+    _sync_table_highlight();
+
+    auto* order_row = new QHBoxLayout();
+    order_row->addWidget(new QLabel(QStringLiteral("シートの順番:"), left));
+    row_up_btn = button(QStringLiteral("(Ctrl+↑) 上へ"),
+                        QStringLiteral("選んでいるフォルダを1つ上へ(シートの順番が変わります)\n"
+                                       "一覧の上で Ctrl+↑ を押しても同じです"),
+                        left);
+    connect(row_up_btn, &QPushButton::clicked, this, [this] { _move_row(-1); });
+    order_row->addWidget(row_up_btn);
+    row_down_btn = button(QStringLiteral("(Ctrl+↓) 下へ"),
+                          QStringLiteral("選んでいるフォルダを1つ下へ\n"
+                                         "一覧の上で Ctrl+↓ を押しても同じです"),
+                          left);
+    connect(row_down_btn, &QPushButton::clicked, this, [this] { _move_row(+1); });
+    order_row->addWidget(row_down_btn);
+    order_row->addStretch(1);
+    layout->addLayout(order_row);
+
+    auto* kind_row = new QHBoxLayout();
+    kind_row->addWidget(new QLabel(QStringLiteral("選択行の帳票を"), left));
+    bulk_kind = new QComboBox(left);
+    kind_row->addWidget(bulk_kind);
+    bulk_kind_btn =
+        button(QStringLiteral("まとめて変更"),
+               QStringLiteral("選んでいる行(選択が無ければ全部)の帳票を変えます"), left);
+    connect(bulk_kind_btn, &QPushButton::clicked, this, &PhotobookTab::_apply_bulk_kind);
+    kind_row->addWidget(bulk_kind_btn);
+    kind_row->addStretch(1);
+    layout->addLayout(kind_row);
+
+    auto* text_row = new QHBoxLayout();
+    text_row->addWidget(new QLabel(QStringLiteral("選択行に入れる文字:"), left));
+    for (const auto& [col, label] : TEXT_LABELS) {
+        auto* check = new QCheckBox(QString::fromUtf8(label), left);
+        check->setChecked(col != COL_DATE);
+        bulk_checks[col] = check;
+        text_row->addWidget(check);
+    }
+    bulk_text_btn =
+        button(QStringLiteral("まとめて変更"),
+               QStringLiteral("選んでいる行(選択が無ければ全部)に、ここのチェックどおりの"
+                              "入れる・入れないを反映します"),
+               left);
+    connect(bulk_text_btn, &QPushButton::clicked, this, &PhotobookTab::_apply_bulk_texts);
+    text_row->addWidget(bulk_text_btn);
+    text_row->addStretch(1);
+    layout->addLayout(text_row);
+    return left;
 }
 
-void PhotobookTab::toggle_view_mode() {
-    const auto& modes = settings_store::PHOTO_VIEW_MODES;
-    const auto it = std::find_if(modes.begin(), modes.end(),
-                                 [&](const char* m) { return _view_mode == QLatin1String(m); });
-    const std::size_t next =
-        it == modes.end() ? 0 : (std::size_t(it - modes.begin()) + 1) % modes.size();
-    _view_mode = QString::fromLatin1(modes[next]);
-    settings.set_photo_view_mode(_view_mode);
+QWidget* PhotobookTab::_build_right() {
+    auto* right = new QWidget(this);
+    auto* layout = new QVBoxLayout(right);
+    layout->setContentsMargins(0, 0, 0, 0);
+    grid_label = new QLabel(QStringLiteral("フォルダを選ぶと写真が並びます"), right);
+    QFont bold = grid_label->font();
+    bold.setBold(true);
+    grid_label->setFont(bold);
+    grid_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(grid_label);
+
+    grid = new PhotoGrid(right);
+    grid->setItemDelegate(new GreenSelectionDelegate(grid, false, true));
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    if (_view_mode == QLatin1String(VIEW_PAGE)) {
+        grid->set_page_layout(_current_kind(), page_columns(_current_kind()));
+    }
+    grid->set_view_mode(_view_mode);
+    connect(grid, &QListWidget::itemChanged, this, &PhotobookTab::_on_item_changed);
+    connect(grid, &QListWidget::itemDoubleClicked, this, &PhotobookTab::_on_preview);
+    connect(grid, &PhotoGrid::previewRequested, this, &PhotobookTab::_on_preview);
+    connect(grid, &PhotoGrid::orderChanged, this, &PhotobookTab::_store_current_order);
+    connect(grid, &PhotoGrid::dropFailed, this, &PhotobookTab::_on_drop_failed);
+    connect(grid, &PhotoGrid::leaveLeft, this, &PhotobookTab::_focus_table);
+    connect(grid, &QWidget::customContextMenuRequested, this, &PhotobookTab::_on_context_menu);
+    layout->addWidget(grid, 1);
+    layout->addWidget(_make_grid_tools());
+    return right;
 }
 
-nlohmann::ordered_json PhotobookTab::to_state() const {
-    return nlohmann::ordered_json::object();
-}
+QWidget* PhotobookTab::_make_grid_tools() {
+    auto* tools = new QWidget(this);
+    auto* row = new QHBoxLayout(tools);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("(V) 表示:"), tools));
+    view_combo = new QComboBox(tools);
+    for (const auto& [mode, label] : VIEW_LABELS) {
+        view_combo->addItem(QString::fromUtf8(label), QString::fromLatin1(mode));
+    }
+    view_combo->setCurrentIndex(std::max(0, view_combo->findData(_view_mode)));
+    // The application's style sheet pads combo boxes beyond what their size hint counts.
+    view_combo->setMinimumWidth(view_combo->sizeHint().width() + 24);
+    view_combo->setToolTip(QStringLiteral(
+        "写真の見せ方を変えます。V キーでも順ぐりに切り替えられます。\n"
+        "「一覧表示」は写真を出さずに名前だけ並ぶので、枚数が多いときに順番の入れ替えがしやすく"
+        "なります。\n"
+        "「ページ割り」は帳票のページどおりに並べ、ページの切れ目を青い線で示します"));
+    connect(view_combo, &QComboBox::currentIndexChanged, this,
+            &PhotobookTab::_on_view_mode_changed);
+    row->addWidget(view_combo);
+    row->addSpacing(16);
+    row->addWidget(new QLabel(QStringLiteral("順番:"), tools));
 
-bool PhotobookTab::from_state(const nlohmann::ordered_json& state) {
-    // Nothing of a section can be restored yet, so only the empty one that to_state gives
-    // is accepted; anything else is refused rather than silently dropped.
-    return state.is_object() && state.empty();
-}
-
-void PhotobookTab::clear_all() {
-    table->setRowCount(0);
-    load_root(QString(), false);
-}
-
-void PhotobookTab::stop_threads() {}
-
-void PhotobookTab::on_settings_changed() {
-    _update_build_button();
-}
-
-void PhotobookTab::_update_build_button() {
-    build_btn->setEnabled(table->rowCount() > 0);
+    auto add = [&](const char* text, const char* tip, auto action) {
+        auto* b = button(QString::fromUtf8(text), QString::fromUtf8(tip), tools);
+        connect(b, &QPushButton::clicked, this, action);
+        row->addWidget(b);
+    };
+    add("← 前へ", "選んでいる写真を1つ前へ動かします\n写真一覧の上で Ctrl+← を押しても同じです",
+        [this] { grid->move_selected(-1); });
+    add("→ 次へ", "選んでいる写真を1つ後ろへ動かします\n写真一覧の上で Ctrl+→ を押しても同じです",
+        [this] { grid->move_selected(+1); });
+    add("↑ 上へ",
+        "選んでいる写真を1段ぶん(横に並んでいる枚数ぶん)前へ動かします。\n"
+        "真上の写真と入れ替わります\n写真一覧の上で Ctrl+↑ を押しても同じです",
+        [this] { _move_photo_row(-1); });
+    add("↓ 下へ",
+        "選んでいる写真を1段ぶん(横に並んでいる枚数ぶん)後ろへ動かします。\n"
+        "真下の写真と入れ替わります\n写真一覧の上で Ctrl+↓ を押しても同じです",
+        [this] { _move_photo_row(+1); });
+    add("名前順", "ファイル名の順に並べ直します(並べ替えを元に戻したいとき)",
+        [this] { _resort(QStringLiteral("name")); });
+    add("日時順", "撮影日時の古い順に並べ直します", [this] { _resort(QStringLiteral("date")); });
+    row->addSpacing(16);
+    row->addWidget(new QLabel(QStringLiteral("貼る写真:"), tools));
+    add("すべて貼る", "このフォルダの写真をすべて貼り付け対象にします", [this] { _set_all(true); });
+    add("すべて外す", "このフォルダの写真をすべて除外します", [this] { _set_all(false); });
+    add("選択を外す", "選んでいる写真を除外します", [this] { _exclude_selected(); });
+    row->addStretch(1);
+    return tools;
 }
 
 }  // namespace photobook_tab

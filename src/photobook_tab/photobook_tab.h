@@ -1,13 +1,33 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "core/build_types.h"
+#include "photobook_tab/build_worker.h"
+#include "photobook_tab/folder_table.h"
+#include "photobook_tab/form_picker.h"
+#include "photobook_tab/photo_store.h"
+
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidgetItem;
+class QProgressBar;
+class QProgressDialog;
 class QPushButton;
-class QTableWidget;
+class QTableWidgetItem;
 
 namespace settings_store {
 class Settings;
@@ -15,38 +35,214 @@ class Settings;
 
 namespace photobook_tab {
 
-// The photobook tab: one row per photo folder of a parent folder, and the build.
+class BuildWorker;
+class FolderTable;
+class KindCell;
+class PhotoGrid;
+class ThumbLoader;
+
+inline constexpr int COL_USE = 0;
+inline constexpr int COL_FOLDER = 1;
+inline constexpr int COL_KIND = 2;
+inline constexpr int COL_MAJOR = 3;
+inline constexpr int COL_MINOR = 4;
+inline constexpr int COL_CAPTION = 5;
+inline constexpr int COL_DATE = 6;
+inline constexpr int COL_COUNT = 7;
+inline constexpr int COL_COUNT_ALL = 8;
+
+// The four texts a sheet can carry, in the order of their columns.
+inline constexpr std::array<std::pair<int, const char*>, 4> TEXT_LABELS{{
+    {COL_MAJOR, "タイトル"},
+    {COL_MINOR, "サブタイトル"},
+    {COL_CAPTION, "ファイル名"},
+    {COL_DATE, "日時"},
+}};
+
+// The view modes as the view combo box shows them, in their V-key order.
+inline constexpr std::array<std::pair<const char*, const char*>, 3> VIEW_LABELS{{
+    {"thumb", "サムネイル"},
+    {"list", "一覧表示"},
+    {"page", "ページ割り"},
+}};
+
+// One folder row as the table holds it; also the keys of a row in a project file.
+struct RowState {
+    QString folder;
+    int kind = 0;
+    QString minor;
+    bool with_minor = true;
+    bool with_major = true;
+    bool with_caption = true;
+    bool with_date = false;
+    bool use = true;
+
+    bool operator==(const RowState&) const = default;
+};
+
+// The photobook tab: one row per photo folder of a parent folder, the photos of the
+// current folder in paste order, and the build of the workbook.
 class PhotobookTab : public QWidget {
     Q_OBJECT
 
   public:
     explicit PhotobookTab(settings_store::Settings& settings, QWidget* parent = nullptr);
+    ~PhotobookTab() override;
 
+    settings_store::Settings& settings;
     // The parent folder; empty while none is open.
     QString root;
 
+    QPushButton* root_btn = nullptr;
+    QPushButton* reload_btn = nullptr;
+    QLineEdit* major_edit = nullptr;
     QLabel* path_label = nullptr;
-    QTableWidget* table = nullptr;
+    QWidget* progress_row = nullptr;
+    QLabel* progress_label = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    FolderTable* table = nullptr;
+    QPushButton* row_up_btn = nullptr;
+    QPushButton* row_down_btn = nullptr;
+    QComboBox* bulk_kind = nullptr;
+    QPushButton* bulk_kind_btn = nullptr;
+    std::map<int, QCheckBox*> bulk_checks;
+    QPushButton* bulk_text_btn = nullptr;
+    QLabel* grid_label = nullptr;
+    PhotoGrid* grid = nullptr;
+    QComboBox* view_combo = nullptr;
     QLabel* status = nullptr;
     QLineEdit* outname_edit = nullptr;
+    QPushButton* outname_reset_btn = nullptr;
     QPushButton* build_btn = nullptr;
 
-    void load_root(const QString& root, bool keep);
+    // keep: a reload that keeps the title, the output name, the photo order and the caches.
+    void load_root(const QString& root, bool keep = true);
+    void choose_root();
+    void clear_all();
+    void on_settings_changed();
     void toggle_view_mode();
     QString view_mode() const { return _view_mode; }
+    void stop_threads();
 
     nlohmann::ordered_json to_state() const;
-    // False when the section is refused; the tab then keeps what it held.
-    bool from_state(const nlohmann::ordered_json& state);
-    void clear_all();
-    void stop_threads();
-    void on_settings_changed();
+    // False when the section cannot be applied; the tab then keeps what it held.
+    bool from_state(const nlohmann::ordered_json& section);
+
+    void build();
+    void show_folder(const QString& folder);
+
+    // Read by tests and by the project commands; the tab alone changes them.
+    const PhotoStore& photos() const { return _photos; }
+    const std::vector<int>& kinds() const { return _kinds; }
+    QString current_folder() const { return _current_folder; }
+    bool loading() const { return _loading; }
+    bool building() const { return _worker != nullptr; }
+
+    // Folder rows (the rows' own logic, also driven directly by tests).
+    void reload_kinds();
+    void _insert_row(int row, const QString& folder, int kind, const QString& minor, bool with_date,
+                     bool use, bool with_major = true, bool with_minor = true,
+                     bool with_caption = true);
+    std::optional<RowState> _row_state(int row) const;
+    void _sync_photos(const QString& folder);
+    void _move_row(int delta);
+    void _on_rows_dropped(const QList<int>& rows, int target);
+    void _rebuild_rows(const std::vector<RowState>& states, int current);
+    QList<int> _bulk_rows() const;
+    void _apply_bulk_kind();
+    void _apply_bulk_texts();
+    QString _default_out_stem() const;
+    void _fill_outname(bool force);
+    void _reset_outname();
+    void _show_progress(const QString& text, int maximum = 0, int value = 0);
+    void _hide_progress();
+
+    // Photo list of the current folder.
+    int _current_kind() const;
+    void _apply_page_layout();
+    void _prepare_meta(const QStringList& paths);
+    void _store_current_order();
+    void _renumber();
+    void _set_all(bool used);
+    void _exclude_selected();
+    void _move_photo_row(int direction);
+    void _resort(const QString& mode);
+    void _move_item(QListWidgetItem* item, bool to_front);
+    void _edit_caption(QListWidgetItem* item);
+    void _set_caption(QListWidgetItem* item, const std::optional<QString>& caption);
+    bool _focus_grid();
+    void _focus_table();
+    QString _label_of(const QString& path, const std::optional<QString>& caption, int number) const;
+    static QPixmap _numbered(const QPixmap& base, int number, double scale);
+
+    // Build.
+    void _update_status();
+    std::vector<photobook_core::SheetJob> _collect_jobs() const;
+    // None when the user cancelled the save dialog.
+    std::optional<QString> _output_path();
+
+    // Thumbnails.
+    void _start_thumbs(const QStringList& paths);
+    void _apply_icon(QListWidgetItem* item, int number);
+    const QHash<QString, QPixmap>& _icon_cache() const;
+    int live_loaders() const { return int(_loaders.size()); }
 
   private:
-    void _update_build_button();
+    void _build_layout();
+    QWidget* _build_left();
+    QWidget* _build_right();
+    QWidget* _make_grid_tools();
+    KindCell* _make_kind_combo(int kind);
+    QTableWidgetItem* _count_item(const QString& folder) const;
+    void _refresh_count(const QString& folder);
+    int _row_of_folder(const QString& folder) const;
+    void _on_row_changed(int row, int column, int previous_row, int previous_column);
+    void _sync_table_highlight();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void _show_no_folders();
 
-    settings_store::Settings& settings;
+    void _update_grid_head();
+    void _set_item_look(QListWidgetItem* item, bool used) const;
+    void _on_item_changed(QListWidgetItem* item);
+    void _refresh_pages(bool rebuild);
+    void _on_drop_failed(const QString& message);
+    void _on_context_menu(const QPoint& pos);
+    void _on_view_mode_changed();
+    void _on_kind_changed();
+    void _on_preview(QListWidgetItem* item);
+
+    void _on_built(const photobook_core::BuildResult& result, int total);
+    void _on_build_failed(const QString& text);
+    void _cleanup_worker();
+
+    void _on_thumb(const QString& path, const QImage& image, bool to_page);
+    void _drop_loader(ThumbLoader* loader);
+    const QPixmap& _placeholder_pixmap();
+    double _icon_scale(const QPixmap& base) const;
+
+    PhotoStore _photos;
+    QHash<QString, QPixmap> _thumb_cache;
+    QHash<QString, QPixmap> _page_cache;
+    QHash<QString, std::pair<QString, QString>> _meta_cache;
+    std::vector<ThumbLoader*> _loaders;
+    QPointer<BuildWorker> _worker;
+    QPointer<QProgressDialog> _progress;
+    QString _current_folder;
+    std::vector<int> _kinds{2, 3};
+    FormShapes _kind_shapes;
+    std::optional<std::pair<QString, int>> _saved_photo;
+    int _thumb_done = 0;
+    int _thumb_total = 0;
+    QPixmap _placeholder;
+    // The placeholder at the page-view icon size, made once per size for whole folders.
+    QPixmap _page_placeholder;
+    bool _major_edited = false;
+    bool _outname_edited = false;
     QString _view_mode;
+    // Rows are being made (events run in between): a second load must not start then.
+    bool _loading = false;
+    // A clear that arrived in the middle of a load: the load stops making rows.
+    bool _load_cancelled = false;
 };
 
 }  // namespace photobook_tab

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "app/main_window.h"
 #include "photobook_tab/photobook_tab.h"
 #include "renamer/main_window.h"
+#include "support/modal_answer.h"
 #include "support/settings_sandbox.h"
 
 namespace {
@@ -141,6 +143,9 @@ void TestMainWindow::window_wide_keys() {
 
     Shown shown;
     QVERIFY(QTest::qWaitForWindowActive(&shown.window));
+    // A fresh photobook tab starts with its build button enabled (no status update yet);
+    // these rows are about the keys, not about a build.
+    shown.window.book_tab->build_btn->setEnabled(false);
     shown.window.tabs->setCurrentIndex(tab);
     QWidget* target = shown.widget(focus);
     target->setFocus();
@@ -193,10 +198,14 @@ void TestMainWindow::ctrl_enter_clicks_an_enabled_build_button() {
     shown.window.book_tab->build_btn->setEnabled(true);
     QSignalSpy clicks(shown.window.book_tab->build_btn, &QPushButton::clicked);
 
+    // The click builds: with no parent folder open, the tab says so in a message box.
+    test_support::ModalAnswer answer(test_support::reject_dialog());
     KeyProbe probe(outname, Qt::Key_Return);
     QTest::keyClick(outname, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(!probe.seen);
     QTRY_COMPARE(clicks.count(), 1);
+    QTRY_VERIFY(answer.answered());
+    QCOMPARE(answer.text(), QStringLiteral("先に親フォルダを選んでください。"));
 }
 
 void TestMainWindow::focus_follows_the_first_show_and_tab_changes() {
@@ -250,6 +259,17 @@ void TestMainWindow::rename_tab_folders_reach_the_photobook_tab() {
     QFETCH(QString, root);
     QFETCH(QString, book_root_after);
     test_support::SettingsSandbox sandbox;
+    // The photobook tab loads only folders that exist: "/p/..." stands for folders made here.
+    const QString base = sandbox.path(QStringLiteral("p"));
+    for (const char* name : {"a", "b", "c"}) {
+        QDir(base).mkpath(QString::fromLatin1(name));
+    }
+    const auto real = [&](const QString& path) {
+        return path.isEmpty() ? path : QDir::toNativeSeparators(sandbox.path(path.mid(1)));
+    };
+    book_root = real(book_root);
+    root = real(root);
+    book_root_after = real(book_root_after);
     app::MainWindow window;
     if (!book_root.isEmpty()) {
         window.book_tab->load_root(book_root, false);
@@ -326,22 +346,27 @@ void TestMainWindow::shell_texts() {
 void TestMainWindow::tabs_refuse_sections_they_cannot_restore_data() {
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("what to_state gives") << QByteArray("{}") << true;
-    QTest::newRow("a section with content") << QByteArray(R"({"root": "C:/photos"})") << false;
-    QTest::newRow("not an object") << QByteArray("[]") << false;
-    QTest::newRow("null") << QByteArray("null") << false;
+    QTest::addColumn<bool>("book_accepted");
+    // The photobook tab takes a section only with a parent folder that exists.
+    QTest::newRow("empty object") << QByteArray("{}") << true << false;
+    QTest::newRow("a missing parent folder")
+        << QByteArray(R"({"root": "C:/photos"})") << false << false;
+    QTest::newRow("not an object") << QByteArray("[]") << false << false;
+    QTest::newRow("null") << QByteArray("null") << false << false;
 }
 
 void TestMainWindow::tabs_refuse_sections_they_cannot_restore() {
     QFETCH(QByteArray, section);
     QFETCH(bool, accepted);
+    QFETCH(bool, book_accepted);
     test_support::SettingsSandbox sandbox;
     app::MainWindow window;
     const auto state = nlohmann::ordered_json::parse(section.toStdString());
     QCOMPARE(window.rename_tab->from_state(state), accepted);
-    QCOMPARE(window.book_tab->from_state(state), accepted);
+    QCOMPARE(window.book_tab->from_state(state), book_accepted);
     QVERIFY(window.rename_tab->from_state(window.rename_tab->to_state()));
-    QVERIFY(window.book_tab->from_state(window.book_tab->to_state()));
+    // An empty tab has no parent folder to give back.
+    QVERIFY(!window.book_tab->from_state(window.book_tab->to_state()));
 }
 
 void TestMainWindow::icon_path_is_the_resource_folder_icon() {

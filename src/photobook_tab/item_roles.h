@@ -1,0 +1,14 @@
+#pragma once
+
+#include <Qt>
+
+namespace photobook_tab {
+
+// Per-item data of the folder table and the photo grid.
+inline constexpr int PATH_ROLE = Qt::UserRole;
+inline constexpr int CAPTION_ROLE = Qt::UserRole + 1;
+// List view only: the capture date-time and data size column texts.
+inline constexpr int DATE_ROLE = Qt::UserRole + 2;
+inline constexpr int SIZE_ROLE = Qt::UserRole + 3;
+
+}  // namespace photobook_tab

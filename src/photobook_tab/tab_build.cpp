@@ -1,0 +1,244 @@
+// The status line and the build of the workbook on a worker thread.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QUrl>
+
+#include "core/path_text.h"
+#include "core/sheet_assembly.h"
+#include "core/template_locate.h"
+#include "photobook_tab/build_worker.h"
+#include "photobook_tab/folder_table.h"
+#include "photobook_tab/item_roles.h"
+#include "photobook_tab/photobook_tab.h"
+#include "photobook_tab/tab_text.h"
+#include "photobook_tab/thumb_loader.h"
+#include "settings_store/settings.h"
+
+namespace photobook_tab {
+
+namespace pt = photobook_core::path_text;
+
+void PhotobookTab::_update_status() {
+    int sheets = 0;
+    int photos = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem* use = table->item(row, COL_USE);
+        const QTableWidgetItem* folder = table->item(row, COL_FOLDER);
+        if (!use || !folder || use->checkState() != Qt::Checked) {
+            continue;
+        }
+        const int n = _photos.used_count(folder->data(PATH_ROLE).toString());
+        if (n != 0) {
+            ++sheets;
+            photos += n;
+        }
+    }
+    const QString mode = settings.image_mode();
+    const QString label = mode == QLatin1String(photobook_core::IMAGE_MODE_EMBED)
+                              ? QStringLiteral("シート内にデータを貼り付け")
+                              : QStringLiteral("リンク貼り付け");
+    status->setText(QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］")
+                        .arg(sheets)
+                        .arg(photos)
+                        .arg(label));
+    build_btn->setEnabled(sheets != 0 && !_worker && !_loading);
+}
+
+std::vector<photobook_core::SheetJob> PhotobookTab::_collect_jobs() const {
+    std::vector<photobook_core::SheetJob> jobs;
+    const photobook_core::DateFormat date_format = settings.date_format();
+    const bool strip_dup = settings.strip_dup();
+    const QString major = major_edit->text().trimmed();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const std::optional<RowState> state = _row_state(row);
+        if (!state || !state->use) {
+            continue;
+        }
+        photobook_core::SheetJob job;
+        for (const PhotoEntry& e : _photos.list(state->folder)) {
+            if (e.used) {
+                job.photos.push_back(photobook_core::PhotoItem{e.path, e.caption});
+            }
+        }
+        if (job.photos.empty()) {
+            continue;
+        }
+        const QString minor = state->minor.trimmed();
+        job.sheet_name = minor.isEmpty() ? pt::file_name(state->folder) : minor;
+        job.kind = state->kind;
+        job.major = major;
+        job.minor = minor;
+        job.with_datetime = state->with_date;
+        job.with_major = state->with_major;
+        job.with_minor = state->with_minor;
+        job.with_caption = state->with_caption;
+        job.strip_dup = strip_dup;
+        job.date_format = date_format;
+        job.source_dir = state->folder;
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+std::optional<QString> PhotobookTab::_output_path() {
+    QString stem = clean_out_stem(outname_edit->text());
+    if (stem.isEmpty()) {
+        stem = _default_out_stem();
+    }
+    const QString file_name = stem + QStringLiteral(".xlsx");
+    const QString mode = settings.output_mode();
+    if (mode == QLatin1String(settings_store::Settings::OUTPUT_INSIDE)) {
+        return pt::join(root, file_name);
+    }
+    if (mode == QLatin1String(settings_store::Settings::OUTPUT_ASK)) {
+        QString dir = settings.last_output_dir();
+        if (dir.isEmpty()) {
+            dir = root;
+        }
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("写真帳の保存先"),
+                                                            pt::join(dir, file_name),
+                                                            QStringLiteral("Excelブック (*.xlsx)"));
+        if (chosen.isEmpty()) {
+            return std::nullopt;
+        }
+        settings.set_last_output_dir(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()));
+        return photobook_core::normalize_output_path(chosen);
+    }
+    // A parent folder at the top of a drive has no folder beside it: "Excel" goes inside.
+    QString beside = pt::parent(pt::absolute(root));
+    if (beside.isEmpty()) {
+        beside = root;
+    }
+    return pt::join(pt::join(beside, QStringLiteral("Excel")), file_name);
+}
+
+void PhotobookTab::build() {
+    if (_worker) {
+        return;
+    }
+    if (root.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("写真帳の作成"),
+                                 QStringLiteral("先に親フォルダを選んでください。"));
+        return;
+    }
+    std::vector<photobook_core::SheetJob> jobs = _collect_jobs();
+    if (jobs.empty()) {
+        QMessageBox::information(this, QStringLiteral("写真帳の作成"),
+                                 QStringLiteral("貼り付ける写真がありません。"));
+        return;
+    }
+    const QString template_path = settings.template_path();
+    if (template_path.isEmpty() || !QFileInfo(template_path).isFile()) {
+        QMessageBox::critical(
+            this, QStringLiteral("テンプレートがありません"),
+            QStringLiteral("「") + QString::fromUtf8(photobook_core::TEMPLATE_NAME) +
+                QStringLiteral("」が見つかりません。\n\nアプリと同じ場所に置いてください:\n") +
+                photobook_core::app_dir());
+        return;
+    }
+    const std::optional<QString> out_path = _output_path();
+    if (!out_path) {
+        return;
+    }
+    if (QFileInfo::exists(*out_path)) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("上書きの確認"),
+            QStringLiteral("すでにある写真帳を上書きします。よろしいですか？\n\n%1")
+                .arg(*out_path));
+        if (answer != QMessageBox::Yes) {
+            return;
+        }
+    }
+    int total = 0;
+    for (const auto& job : jobs) {
+        total += int(job.photos.size());
+    }
+
+    auto* dialog =
+        new QProgressDialog(QStringLiteral("写真帳を作成しています..."), QString(), 0, 0, this);
+    dialog->setWindowTitle(QStringLiteral("写真帳の作成"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setCancelButton(nullptr);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->show();
+    _progress = dialog;
+    build_btn->setEnabled(false);
+
+    auto* worker = new BuildWorker(std::move(jobs), *out_path, template_path, settings.image_mode(),
+                                   settings.max_px(), this);
+    _worker = worker;
+    connect(worker, &BuildWorker::progress, dialog, &QProgressDialog::setLabelText);
+    connect(worker, &BuildWorker::finished_ok, this,
+            [this, total](const photobook_core::BuildResult& result) { _on_built(result, total); });
+    connect(worker, &BuildWorker::failed, this, &PhotobookTab::_on_build_failed);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void PhotobookTab::_on_built(const photobook_core::BuildResult& result, int total) {
+    _cleanup_worker();
+    QStringList details;
+    for (const auto& [sheet, count] : result.counts) {
+        details << QStringLiteral("  %1: %2 枚").arg(sheet).arg(count);
+    }
+    QString message =
+        QStringLiteral("写真帳を作成しました。\n\n%1\n\nシート %2 枚 / 写真 %3 枚\n%4")
+            .arg(result.output_path)
+            .arg(result.counts.size())
+            .arg(total)
+            .arg(details.join(QLatin1Char('\n')));
+    if (!result.warnings.isEmpty()) {
+        QStringList lines;
+        for (const QString& w : result.warnings) {
+            lines << QStringLiteral("  ・") + w;
+        }
+        message += QStringLiteral("\n\n注意:\n") + lines.join(QLatin1Char('\n'));
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("写真帳の作成"), message,
+                    QMessageBox::NoButton, this);
+    QPushButton* open = box.addButton(QStringLiteral("フォルダを開く"), QMessageBox::ActionRole);
+    box.addButton(QStringLiteral("閉じる"), QMessageBox::AcceptRole);
+    box.exec();
+    if (box.clickedButton() == open) {
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QFileInfo(result.output_path).absolutePath()));
+    }
+}
+
+void PhotobookTab::_on_build_failed(const QString& text) {
+    _cleanup_worker();
+    QMessageBox::critical(this, QStringLiteral("作成できませんでした"), text);
+}
+
+void PhotobookTab::_cleanup_worker() {
+    if (_progress) {
+        _progress->close();
+        _progress->deleteLater();
+    }
+    _progress = nullptr;
+    _worker = nullptr;
+    _update_status();
+}
+
+void PhotobookTab::stop_threads() {
+    for (ThumbLoader* loader : _loaders) {
+        loader->stop();
+    }
+    for (ThumbLoader* loader : _loaders) {
+        loader->wait(3000);
+    }
+    if (_worker) {
+        _worker->wait(30000);
+    }
+}
+
+}  // namespace photobook_tab

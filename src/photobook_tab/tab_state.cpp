@@ -1,0 +1,286 @@
+// The photobook tab's section of a project file: writing it and taking it back.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/path_text.h"
+#include "core/photos.h"
+#include "photobook_tab/build_worker.h"
+#include "photobook_tab/folder_table.h"
+#include "photobook_tab/item_roles.h"
+#include "photobook_tab/photo_grid.h"
+#include "photobook_tab/photobook_tab.h"
+#include "settings_store/settings.h"
+
+namespace photobook_tab {
+
+namespace pt = photobook_core::path_text;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString qstr(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string std_str(const QString& s) {
+    return s.toStdString();
+}
+
+// A text member; anything that is not a string reads as empty.
+QString text_at(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? qstr(it->get<std::string>()) : QString();
+}
+
+// Truth as a project file may spell it: false, null, 0, "" and empty containers are false.
+bool truth(const Json& value) {
+    if (value.is_boolean()) {
+        return value.get<bool>();
+    }
+    if (value.is_number_integer() || value.is_number_unsigned()) {
+        return value.get<long long>() != 0;
+    }
+    if (value.is_number_float()) {
+        return value.get<double>() != 0.0;
+    }
+    if (value.is_string() || value.is_array() || value.is_object()) {
+        return !value.empty() && !(value.is_string() && value.get<std::string>().empty());
+    }
+    return false;
+}
+
+bool flag_at(const Json& object, const char* key, bool missing) {
+    const auto it = object.find(key);
+    return it == object.end() ? missing : truth(*it);
+}
+
+// An integer member, or none when it is missing or holds no usable number.
+std::optional<long long> integer_at(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end()) {
+        return std::nullopt;
+    }
+    if (it->is_number_integer() || it->is_number_unsigned()) {
+        if (it->is_number_unsigned() &&
+            it->get<unsigned long long>() > (unsigned long long)std::numeric_limits<int>::max()) {
+            return std::numeric_limits<int>::max();
+        }
+        return std::clamp<long long>(it->get<long long>(), std::numeric_limits<int>::min(),
+                                     std::numeric_limits<int>::max());
+    }
+    if (it->is_number_float()) {
+        const double v = it->get<double>();
+        if (std::isfinite(v) && std::abs(v) < 1e9) {
+            return (long long)v;
+        }
+        return std::nullopt;
+    }
+    if (it->is_string()) {
+        bool ok = false;
+        const int v = qstr(it->get<std::string>()).trimmed().toInt(&ok);
+        if (ok) {
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+// Two spellings of one folder: letter case and the two separators do not matter.
+QString folder_key(const QString& folder) {
+    QString key = folder.toLower();
+    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (key.size() > 1 && key.endsWith(QLatin1Char('/'))) {
+        key.chop(1);
+    }
+    return key;
+}
+
+bool is_dir(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+}  // namespace
+
+nlohmann::ordered_json PhotobookTab::to_state() const {
+    Json rows = Json::array();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const std::optional<RowState> s = _row_state(row);
+        if (!s) {
+            continue;
+        }
+        Json r = Json::object();
+        r["folder"] = std_str(s->folder);
+        r["kind"] = s->kind;
+        r["minor"] = std_str(s->minor);
+        r["with_minor"] = s->with_minor;
+        r["with_major"] = s->with_major;
+        r["with_caption"] = s->with_caption;
+        r["with_date"] = s->with_date;
+        r["use"] = s->use;
+        rows.push_back(std::move(r));
+    }
+    Json photos = Json::object();
+    for (const QString& folder : _photos.folders()) {
+        Json entries = Json::array();
+        for (const PhotoEntry& e : _photos.list(folder)) {
+            entries.push_back(Json::array(
+                {std_str(e.path), e.used, e.caption ? Json(std_str(*e.caption)) : Json(nullptr)}));
+        }
+        photos[std_str(folder)] = std::move(entries);
+    }
+    Json section = Json::object();
+    section["root"] = root.isEmpty() ? Json(nullptr) : Json(std_str(root));
+    section["major"] = std_str(major_edit->text());
+    section["out_name"] = std_str(outname_edit->text());
+    section["current_row"] = table->currentRow();
+    section["rows"] = std::move(rows);
+    section["photos"] = std::move(photos);
+    return section;
+}
+
+bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
+    if (!section.is_object() || _loading) {
+        return false;
+    }
+    const QString new_root = text_at(section, "root");
+    if (!is_dir(new_root)) {
+        return false;
+    }
+    _loading = true;
+    _load_cancelled = false;
+    build_btn->setEnabled(false);
+    root = new_root;
+    settings.set_last_root(root);
+    path_label->setText(root);
+    major_edit->setText(text_at(section, "major"));
+    _major_edited = true;
+    outname_edit->setText(text_at(section, "out_name"));
+    _outname_edited = true;
+    _fill_outname(false);
+
+    _photos.clear();
+    _thumb_cache.clear();
+    _page_cache.clear();
+    _meta_cache.clear();
+    const auto saved_photos = section.find("photos");
+    if (saved_photos != section.end() && saved_photos->is_object()) {
+        for (const auto& [key, list] : saved_photos->items()) {
+            if (!list.is_array()) {
+                continue;
+            }
+            const QString folder = qstr(key);
+            PhotoList entries;
+            QSet<QString> seen;
+            for (const Json& e : list) {
+                if (!e.is_array() || e.size() != 3 || !e[0].is_string()) {
+                    continue;
+                }
+                const QString path = qstr(e[0].get<std::string>());
+                if (path.isEmpty() || seen.contains(path) || !QFileInfo(path).isFile()) {
+                    continue;
+                }
+                seen.insert(path);
+                std::optional<QString> caption;
+                if (e[2].is_string()) {
+                    caption = qstr(e[2].get<std::string>());
+                }
+                entries << PhotoEntry{path, truth(e[1]), caption};
+            }
+            _photos.set(folder, entries);
+        }
+    }
+
+    std::vector<RowState> rows;
+    QSet<QString> known;
+    const int default_kind = settings.default_kind();
+    const auto saved_rows = section.find("rows");
+    if (saved_rows != section.end() && saved_rows->is_array()) {
+        for (const Json& r : *saved_rows) {
+            if (!r.is_object()) {
+                continue;
+            }
+            const QString folder = text_at(r, "folder");
+            if (!is_dir(folder) || known.contains(folder_key(folder))) {
+                continue;
+            }
+            known.insert(folder_key(folder));
+            RowState s;
+            s.folder = folder;
+            const std::optional<long long> kind = integer_at(r, "kind");
+            s.kind = kind && *kind != 0 ? int(*kind) : default_kind;
+            // An empty subtitle is the user's choice (the sheet then has none) and stays.
+            const auto minor = r.find("minor");
+            s.minor = minor != r.end() && minor->is_string() ? qstr(minor->get<std::string>())
+                                                             : pt::file_name(folder);
+            s.with_date = flag_at(r, "with_date", false);
+            s.use = flag_at(r, "use", true);
+            s.with_major = flag_at(r, "with_major", true);
+            s.with_minor = flag_at(r, "with_minor", true);
+            s.with_caption = flag_at(r, "with_caption", true);
+            rows.push_back(s);
+        }
+    }
+    for (const QString& folder : photobook_core::detect_photo_folders(root)) {
+        if (!known.contains(folder_key(folder))) {
+            known.insert(folder_key(folder));
+            RowState s;
+            s.folder = folder;
+            s.kind = default_kind;
+            s.minor = pt::file_name(folder);
+            rows.push_back(s);
+        }
+    }
+
+    _current_folder.clear();
+    grid->clear();
+    _show_progress(QStringLiteral("プロジェクトを読み込んでいます..."), int(rows.size()));
+    const bool blocked = table->blockSignals(true);
+    table->setRowCount(0);
+    for (int i = 0; i < int(rows.size()) && !_load_cancelled; ++i) {
+        const RowState& s = rows[i];
+        _sync_photos(s.folder);
+        _insert_row(table->rowCount(), s.folder, s.kind, s.minor, s.with_date, s.use, s.with_major,
+                    s.with_minor, s.with_caption);
+        progress_bar->setValue(i + 1);
+        if ((i + 1) % 5 == 0) {
+            QApplication::processEvents();
+        }
+    }
+    table->blockSignals(blocked);
+    _loading = false;
+    if (_load_cancelled) {
+        return true;
+    }
+    _hide_progress();
+    if (table->rowCount() > 0) {
+        const auto saved_row = section.find("current_row");
+        long long wanted = 0;
+        if (saved_row != section.end() && saved_row->is_number_unsigned()) {
+            wanted = std::min<unsigned long long>(saved_row->get<unsigned long long>(),
+                                                  std::numeric_limits<int>::max());
+        } else if (saved_row != section.end() && saved_row->is_number_integer()) {
+            wanted = std::max(0LL, saved_row->get<long long>());
+        }
+        const int row = int(std::min<long long>(wanted, table->rowCount() - 1));
+        table->setCurrentCell(row, COL_FOLDER);
+        const QString folder = table->item(row, COL_FOLDER)->data(PATH_ROLE).toString();
+        if (_current_folder != folder) {
+            show_folder(folder);
+        }
+    } else {
+        _show_no_folders();
+    }
+    _update_status();
+    return true;
+}
+
+}  // namespace photobook_tab

@@ -1,0 +1,106 @@
+// Thumbnails of the shown photos: loaders on worker threads, caches and badges.
+#include <QLabel>
+#include <QListWidgetItem>
+#include <QProgressBar>
+#include <algorithm>
+
+#include "photobook_tab/build_worker.h"
+#include "photobook_tab/item_roles.h"
+#include "photobook_tab/photo_grid.h"
+#include "photobook_tab/photobook_tab.h"
+#include "photobook_tab/thumb_loader.h"
+
+namespace photobook_tab {
+
+const QHash<QString, QPixmap>& PhotobookTab::_icon_cache() const {
+    return _view_mode == QLatin1String(VIEW_PAGE) ? _page_cache : _thumb_cache;
+}
+
+void PhotobookTab::_start_thumbs(const QStringList& paths) {
+    // Stopped loaders are never waited for: that would freeze the window right after a
+    // folder switch. Each one ends after at most one more photo.
+    for (ThumbLoader* loader : _loaders) {
+        loader->stop();
+    }
+    if (paths.isEmpty()) {
+        if (_loaders.empty()) {
+            _hide_progress();
+        }
+        return;
+    }
+    const bool big = _view_mode == QLatin1String(VIEW_PAGE);
+    _thumb_done = 0;
+    _thumb_total = int(paths.size());
+    _show_progress(QStringLiteral("写真を読み込んでいます..."), int(paths.size()));
+    auto* loader = big ? new ThumbLoader(paths, PAGE_THUMB_W, PAGE_THUMB_H, this)
+                       : new ThumbLoader(paths, THUMB_W, THUMB_H, this);
+    connect(loader, &ThumbLoader::loaded, this,
+            [this, big](const QString& path, const QImage& image) { _on_thumb(path, image, big); });
+    connect(loader, &QThread::finished, this, [this, loader] { _drop_loader(loader); });
+    _loaders.push_back(loader);
+    loader->start();
+}
+
+void PhotobookTab::_on_thumb(const QString& path, const QImage& image, bool to_page) {
+    (to_page ? _page_cache : _thumb_cache).insert(path, QPixmap::fromImage(image));
+    ++_thumb_done;
+    if (_thumb_total != 0) {
+        progress_bar->setValue(std::min(_thumb_done, _thumb_total));
+    }
+    for (int i = 0; i < grid->count(); ++i) {
+        if (grid->item(i)->data(PATH_ROLE).toString() == path) {
+            _apply_icon(grid->item(i), i + 1);
+            break;
+        }
+    }
+}
+
+void PhotobookTab::_drop_loader(ThumbLoader* loader) {
+    _loaders.erase(std::remove(_loaders.begin(), _loaders.end(), loader), _loaders.end());
+    loader->deleteLater();
+    if (_loaders.empty()) {
+        _hide_progress();
+    }
+}
+
+const QPixmap& PhotobookTab::_placeholder_pixmap() {
+    if (_placeholder.isNull()) {
+        _placeholder = make_placeholder_pixmap();
+    }
+    return _placeholder;
+}
+
+double PhotobookTab::_icon_scale(const QPixmap& base) const {
+    if (_view_mode != QLatin1String(VIEW_PAGE)) {
+        return 1.0;
+    }
+    const int shown = grid->page_icon_size().width();
+    if (base.width() <= 0 || shown <= 0) {
+        return 1.0;
+    }
+    return double(base.width()) / double(shown);
+}
+
+void PhotobookTab::_apply_icon(QListWidgetItem* item, int number) {
+    if (_view_mode == QLatin1String(VIEW_LIST)) {
+        return;
+    }
+    QPixmap base = _icon_cache().value(item->data(PATH_ROLE).toString());
+    if (base.isNull()) {
+        base = _placeholder_pixmap();
+        if (_view_mode == QLatin1String(VIEW_PAGE)) {
+            // Keeps the item at its final size until its page thumbnail arrives.
+            const QSize size = base.size().scaled(grid->page_icon_size(), Qt::KeepAspectRatio);
+            if (_page_placeholder.size() != size) {
+                _page_placeholder =
+                    base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+            base = _page_placeholder;
+        }
+    }
+    const bool blocked = grid->blockSignals(true);
+    item->setIcon(QIcon(_numbered(base, number, _icon_scale(base))));
+    grid->blockSignals(blocked);
+}
+
+}  // namespace photobook_tab

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "photobook_tab/form_picker.h"
+#include "photobook_tab/item_roles.h"
+#include "photobook_tab/photo_grid.h"
+#include "photobook_tab/photobook_tab.h"
+#include "settings_store/settings.h"
+#include "support/modal_answer.h"
+#include "support/photo_fixtures.h"
+#include "support/settings_sandbox.h"
+
+// A photobook tab over a small photo tree made for the test, with its own settings file.
+struct TabFixture {
+    test_support::SettingsSandbox sandbox;
+    QTemporaryDir dir;
+    std::unique_ptr<settings_store::Settings> settings;
+    std::unique_ptr<photobook_tab::PhotobookTab> tab;
+    QString root;
+
+    explicit TabFixture(const QString& root_name = QStringLiteral("現場A")) {
+        settings = std::make_unique<settings_store::Settings>();
+        root = QDir(dir.path()).filePath(root_name);
+        QDir().mkpath(root);
+    }
+
+    void make_tab() { tab = std::make_unique<photobook_tab::PhotobookTab>(*settings); }
+
+    // A folder under the parent folder with small photos of the given names.
+    QString folder(const QString& name, const QStringList& photos) {
+        const QString path = QDir(root).filePath(name);
+        QDir().mkpath(path);
+        for (const QString& photo : photos) {
+            test_support::write_marked_photo(QDir(path).filePath(photo), 32, 24);
+        }
+        return path;
+    }
+
+    static QString photo(const QString& folder, const QString& name) {
+        return QDir(folder).filePath(name);
+    }
+
+    // Folder base names of the table rows, in order.
+    QStringList row_names() const {
+        QStringList names;
+        for (int row = 0; row < tab->table->rowCount(); ++row) {
+            names << tab->table->item(row, photobook_tab::COL_FOLDER)->text();
+        }
+        return names;
+    }
+
+    // File names of the grid items, in order.
+    QStringList grid_names() const {
+        QStringList names;
+        for (int i = 0; i < tab->grid->count(); ++i) {
+            names << QFileInfo(tab->grid->item(i)->data(photobook_tab::PATH_ROLE).toString())
+                         .fileName();
+        }
+        return names;
+    }
+
+    // File names of a folder's store entries, excluded ones marked with a leading "-".
+    QStringList store_names(const QString& folder) const {
+        QStringList names;
+        for (const auto& e : tab->photos().list(folder)) {
+            names << (e.used ? QString() : QStringLiteral("-")) + QFileInfo(e.path).fileName();
+        }
+        return names;
+    }
+
+    photobook_tab::KindCell* kind_cell(int row) const {
+        return qobject_cast<photobook_tab::KindCell*>(
+            tab->table->cellWidget(row, photobook_tab::COL_KIND));
+    }
+
+    void set_kind(int row, int kind) const {
+        auto* cell = kind_cell(row);
+        cell->setCurrentIndex(cell->findData(kind));
+    }
+
+    QListWidgetItem* grid_item(const QString& name) const {
+        for (int i = 0; i < tab->grid->count(); ++i) {
+            if (QFileInfo(tab->grid->item(i)->data(photobook_tab::PATH_ROLE).toString())
+                    .fileName() == name) {
+                return tab->grid->item(i);
+            }
+        }
+        return nullptr;
+    }
+
+    // Lets deferred work (page-view rebuilds, queued thumbnails) run.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+    }
+};

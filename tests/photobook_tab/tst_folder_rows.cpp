@@ -1,0 +1,336 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "tab_fixture.h"
+
+using namespace photobook_tab;
+
+class TestFolderRows : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void loading_a_parent_folder_makes_default_rows();
+    void a_parent_folder_without_sub_folders_or_photos();
+    void reload_keeps_photos_and_title_and_resets_rows();
+    void choosing_a_parent_folder_resets_everything();
+    void output_name_rules();
+    void ctrl_arrows_move_the_current_row();
+    void dropped_rows_data();
+    void dropped_rows();
+    void drop_position_follows_the_pointer();
+    void bulk_changes_apply_to_the_selection_or_all_rows();
+    void a_second_load_waits_for_the_first();
+    void clearing_empties_the_tab();
+};
+
+void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
+    TabFixture f;
+    const QString a = f.folder("01_全景", {"P1.jpg", "P2.jpg", "P3.jpg"});
+    const QString b = f.folder("02_橋台", {"Q1.jpg", "Q2.jpg"});
+    f.folder("削除", {"X1.jpg"});
+    f.settings->set_default_kind(2);
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+
+    QCOMPARE(f.tab->root, f.root);
+    QCOMPARE(f.tab->path_label->text(), f.root);
+    QCOMPARE(f.settings->last_root(), f.root);
+    QCOMPARE(f.row_names(), (QStringList{"01_全景", "02_橋台"}));
+    QCOMPARE(f.tab->major_edit->text(), QStringLiteral("現場A"));
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場A_写真帳"));
+    const auto state = f.tab->_row_state(1);
+    QVERIFY(state);
+    QCOMPARE(*state, (RowState{b, 2, "02_橋台", true, true, true, false, true}));
+    QCOMPARE(f.tab->table->item(0, COL_COUNT)->text(), QStringLiteral("3 / 3"));
+    QCOMPARE(f.tab->table->item(0, COL_FOLDER)->toolTip(), a);
+    QCOMPARE(f.tab->table->currentRow(), 0);
+    QCOMPARE(f.tab->current_folder(), a);
+    QCOMPARE(f.grid_names(), (QStringList{"P1.jpg", "P2.jpg", "P3.jpg"}));
+    QCOMPARE(f.tab->status->text(),
+             QStringLiteral("シート 2 枚 / 写真 5 枚を貼り付けます   ［リンク貼り付け］"));
+    QVERIFY(f.tab->build_btn->isEnabled());
+    // The progress row stays while the thumbnails load, and goes when they are in.
+    QTRY_VERIFY(f.tab->progress_row->isHidden());
+    QCOMPARE(f.tab->live_loaders(), 0);
+
+    // Choosing another row shows its photos.
+    f.tab->table->setCurrentCell(1, COL_MINOR);
+    QCOMPARE(f.tab->current_folder(), b);
+    QCOMPARE(f.grid_names(), (QStringList{"Q1.jpg", "Q2.jpg"}));
+}
+
+void TestFolderRows::a_parent_folder_without_sub_folders_or_photos() {
+    TabFixture f;
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    QCOMPARE(f.tab->table->rowCount(), 0);
+    QCOMPARE(f.tab->grid->count(), 0);
+    QCOMPARE(f.tab->grid_label->text(),
+             QStringLiteral("写真の入ったフォルダが見つかりませんでした"));
+    QCOMPARE(f.tab->status->text(),
+             QStringLiteral("シート 0 枚 / 写真 0 枚を貼り付けます   ［リンク貼り付け］"));
+    QVERIFY(!f.tab->build_btn->isEnabled());
+
+    // Photos of its own: the parent folder itself becomes the one row.
+    test_support::write_marked_photo(TabFixture::photo(f.root, "A.jpg"), 16, 12);
+    f.tab->load_root(f.root, true);
+    QCOMPARE(f.tab->table->rowCount(), 1);
+    QCOMPARE(f.tab->_row_state(0)->folder, f.root);
+
+    // A folder that does not exist changes nothing.
+    f.tab->load_root(f.root + "/nowhere", false);
+    QCOMPARE(f.tab->root, f.root);
+}
+
+void TestFolderRows::reload_keeps_photos_and_title_and_resets_rows() {
+    TabFixture f;
+    const QString a = f.folder("01_全景", {"P1.jpg", "P2.jpg", "P3.jpg", "P4.jpg"});
+    const QString b = f.folder("02_橋台", {"Q1.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+
+    // Rows: another kind, subtitle, checks and order.
+    f.set_kind(0, 2);
+    f.tab->table->item(0, COL_MINOR)->setText("変えた");
+    f.tab->table->item(0, COL_DATE)->setCheckState(Qt::Checked);
+    f.tab->table->setCurrentCell(1, COL_FOLDER);
+    f.tab->_move_row(-1);
+    QCOMPARE(f.row_names(), (QStringList{"02_橋台", "01_全景"}));
+    // Photos of 01: P3 first, P2 excluded, P4 with a caption, P1 renamed on disk.
+    f.tab->show_folder(a);
+    f.tab->grid->setCurrentRow(2);
+    f.tab->grid->move_selected(-2);
+    QCOMPARE(f.store_names(a), (QStringList{"P3.jpg", "P1.jpg", "P2.jpg", "P4.jpg"}));
+    f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
+    f.tab->_set_caption(f.grid_item("P4.jpg"), QStringLiteral("四"));
+    f.tab->_set_caption(f.grid_item("P1.jpg"), QStringLiteral("一"));
+    QVERIFY(QFile::rename(TabFixture::photo(a, "P1.jpg"), TabFixture::photo(a, "P0.jpg")));
+    test_support::write_marked_photo(TabFixture::photo(a, "P5.jpg"), 16, 12);
+    // Title typed by the user, output name typed too.
+    f.tab->major_edit->setText("工事");
+    QTest::keyClicks(f.tab->major_edit, "X");
+    f.tab->outname_edit->clear();
+    QTest::keyClicks(f.tab->outname_edit, "seika");
+
+    f.tab->reload_btn->click();
+
+    QCOMPARE(f.row_names(), (QStringList{"01_全景", "02_橋台"}));
+    QCOMPARE(*f.tab->_row_state(0),
+             (RowState{a, f.settings->default_kind(), "01_全景", true, true, true, false, true}));
+    QCOMPARE(f.store_names(a), (QStringList{"P3.jpg", "-P2.jpg", "P4.jpg", "P0.jpg", "P5.jpg"}));
+    const PhotoList entries = f.tab->photos().list(a);
+    QCOMPARE(entries[2].caption, std::optional<QString>("四"));
+    QCOMPARE(entries[3].caption, std::nullopt);
+    QCOMPARE(f.tab->major_edit->text(), QStringLiteral("工事X"));
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("seika"));
+    QCOMPARE(f.tab->table->item(0, COL_COUNT)->text(), QStringLiteral("4 / 5"));
+    QCOMPARE(f.store_names(b), (QStringList{"Q1.jpg"}));
+}
+
+void TestFolderRows::choosing_a_parent_folder_resets_everything() {
+    TabFixture f;
+    const QString a = f.folder("01", {"P1.jpg", "P2.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.grid_item("P1.jpg")->setCheckState(Qt::Unchecked);
+    QTest::keyClicks(f.tab->major_edit, "X");
+    QTest::keyClicks(f.tab->outname_edit, "Y");
+    QCOMPARE(f.store_names(a), (QStringList{"-P1.jpg", "P2.jpg"}));
+
+    f.tab->load_root(f.root, false);
+    QCOMPARE(f.store_names(a), (QStringList{"P1.jpg", "P2.jpg"}));
+    QCOMPARE(f.tab->major_edit->text(), QStringLiteral("現場A"));
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場A_写真帳"));
+
+    // Through the folder dialog.
+    const QString other = QDir(f.dir.path()).filePath("現場B");
+    QDir().mkpath(other + "/01");
+    test_support::write_marked_photo(other + "/01/Z.jpg", 16, 12);
+    test_support::ModalAnswer answer(test_support::choose_path(other));
+    f.tab->root_btn->click();
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.title(), QStringLiteral("写真フォルダの親フォルダを選択"));
+    QCOMPARE(f.tab->root, other);
+    QCOMPARE(f.row_names(), (QStringList{"01"}));
+}
+
+void TestFolderRows::output_name_rules() {
+    TabFixture f("現場C");
+    f.make_tab();
+    f.tab->outname_reset_btn->click();
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("写真帳_写真帳"));
+
+    f.tab->load_root(f.root, false);
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
+    // Typed, then blanked: a reload puts the default back.
+    f.tab->outname_edit->clear();
+    QTest::keyClicks(f.tab->outname_edit, "  ");
+    f.tab->load_root(f.root, true);
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
+    // Set by the program only: a reload replaces it.
+    f.tab->outname_edit->setText("他");
+    f.tab->load_root(f.root, true);
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
+    QTest::keyClicks(f.tab->outname_edit, "2");
+    f.tab->load_root(f.root, true);
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳2"));
+    f.tab->outname_reset_btn->click();
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
+    // The title: blank and untouched comes from the folder name again on a reload.
+    f.tab->major_edit->clear();
+    f.tab->load_root(f.root, true);
+    QCOMPARE(f.tab->major_edit->text(), QStringLiteral("現場C"));
+}
+
+void TestFolderRows::ctrl_arrows_move_the_current_row() {
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.folder("B", {"1.jpg"});
+    f.folder("C", {"1.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.set_kind(0, 2);
+    f.tab->table->item(0, COL_USE)->setCheckState(Qt::Unchecked);
+    const RowState moved = *f.tab->_row_state(0);
+
+    QTest::keyClick(f.tab->table, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(f.row_names(), (QStringList{"A", "B", "C"}));
+    QTest::keyClick(f.tab->table, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(f.row_names(), (QStringList{"B", "A", "C"}));
+    QCOMPARE(f.tab->table->currentRow(), 1);
+    QCOMPARE(*f.tab->_row_state(1), moved);
+    f.tab->row_down_btn->click();
+    QCOMPARE(f.row_names(), (QStringList{"B", "C", "A"}));
+    QTest::keyClick(f.tab->table, Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(f.row_names(), (QStringList{"B", "C", "A"}));
+    f.tab->row_up_btn->click();
+    QCOMPARE(f.row_names(), (QStringList{"B", "A", "C"}));
+    QCOMPARE(f.tab->current_folder(), moved.folder);
+}
+
+void TestFolderRows::dropped_rows_data() {
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<int>("current");
+    QTest::newRow("first to the end") << QList<int>{0} << 4 << QStringList{"B", "C", "D", "A"} << 3;
+    QTest::newRow("last to the top") << QList<int>{3} << 0 << QStringList{"D", "A", "B", "C"} << 0;
+    QTest::newRow("two apart, into the middle")
+        << QList<int>{0, 3} << 2 << QStringList{"B", "A", "D", "C"} << 1;
+    QTest::newRow("onto its own place")
+        << QList<int>{1} << 1 << QStringList{"A", "B", "C", "D"} << 1;
+    QTest::newRow("just below itself")
+        << QList<int>{1} << 2 << QStringList{"A", "B", "C", "D"} << 1;
+    QTest::newRow("block onto itself")
+        << QList<int>{1, 2} << 3 << QStringList{"A", "B", "C", "D"} << 1;
+}
+
+void TestFolderRows::dropped_rows() {
+    QFETCH(QList<int>, rows);
+    QFETCH(int, target);
+    QFETCH(QStringList, order);
+    QFETCH(int, current);
+    TabFixture f;
+    for (const char* name : {"A", "B", "C", "D"}) {
+        f.folder(name, {"1.jpg"});
+    }
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.tab->table->item(1, COL_MINOR)->setText("副B");
+    Q_EMIT f.tab->table->rowsDropped(rows, target);
+    QCOMPARE(f.row_names(), order);
+    QCOMPARE(f.tab->table->currentRow(), current);
+    QCOMPARE(f.tab->_row_state(int(order.indexOf("B")))->minor, QStringLiteral("副B"));
+}
+
+void TestFolderRows::drop_position_follows_the_pointer() {
+    TabFixture f;
+    for (const char* name : {"A", "B", "C"}) {
+        f.folder(name, {"1.jpg"});
+    }
+    f.make_tab();
+    f.tab->resize(900, 600);
+    f.tab->show();
+    f.tab->load_root(f.root, false);
+    const QRect second = f.tab->table->visualRect(f.tab->table->model()->index(1, COL_FOLDER));
+    QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), second.top() + 2)), 1);
+    QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), second.bottom() - 2)), 2);
+    const int below = f.tab->table->visualRect(f.tab->table->model()->index(2, 0)).bottom() + 20;
+    QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), below)), 3);
+}
+
+void TestFolderRows::bulk_changes_apply_to_the_selection_or_all_rows() {
+    TabFixture f;
+    for (const char* name : {"A", "B", "C"}) {
+        f.folder(name, {"1.jpg"});
+    }
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    QVERIFY(f.tab->kinds().size() >= 2);
+    const int other = f.tab->kinds().front();
+    f.tab->table->clearSelection();
+    f.tab->bulk_kind->setCurrentIndex(f.tab->bulk_kind->findData(other));
+    f.tab->bulk_kind_btn->click();
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(f.tab->_row_state(row)->kind, other);
+    }
+
+    f.tab->table->clearSelection();
+    f.tab->table->selectRow(1);
+    f.tab->bulk_checks.at(COL_DATE)->setChecked(true);
+    f.tab->bulk_checks.at(COL_MAJOR)->setChecked(false);
+    f.tab->bulk_text_btn->click();
+    QCOMPARE(f.tab->_row_state(1)->with_date, true);
+    QCOMPARE(f.tab->_row_state(1)->with_major, false);
+    QCOMPARE(f.tab->_row_state(0)->with_date, false);
+    QCOMPARE(f.tab->_row_state(2)->with_major, true);
+}
+
+void TestFolderRows::a_second_load_waits_for_the_first() {
+    TabFixture f;
+    for (int i = 0; i < 12; ++i) {
+        f.folder(QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0')), {"1.jpg"});
+    }
+    const QString other = QDir(f.dir.path()).filePath("別");
+    QDir().mkpath(other + "/G");
+    test_support::write_marked_photo(other + "/G/1.jpg", 16, 12);
+    f.make_tab();
+    bool tried = false;
+    // Runs while the first load lets events through.
+    QTimer::singleShot(0, f.tab.get(), [&] {
+        tried = f.tab->loading();
+        f.tab->load_root(other, false);
+        f.tab->reload_btn->click();
+    });
+    f.tab->load_root(f.root, false);
+    QVERIFY(tried);
+    QCOMPARE(f.tab->root, f.root);
+    QCOMPARE(f.tab->table->rowCount(), 12);
+    QVERIFY(!f.tab->loading());
+}
+
+void TestFolderRows::clearing_empties_the_tab() {
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.tab->clear_all();
+    QVERIFY(f.tab->root.isEmpty());
+    QCOMPARE(f.tab->table->rowCount(), 0);
+    QCOMPARE(f.tab->grid->count(), 0);
+    QVERIFY(f.tab->photos().folders().isEmpty());
+    QCOMPARE(f.tab->path_label->text(), QStringLiteral("―"));
+    QCOMPARE(f.tab->grid_label->text(), QStringLiteral("フォルダを選ぶと写真が並びます"));
+    QVERIFY(f.tab->major_edit->text().isEmpty());
+    QVERIFY(f.tab->outname_edit->text().isEmpty());
+    QCOMPARE(f.tab->status->text(), QStringLiteral("親フォルダを選んでください"));
+    QVERIFY(!f.tab->build_btn->isEnabled());
+}
+
+QTEST_MAIN(TestFolderRows)
+#include "tst_folder_rows.moc"

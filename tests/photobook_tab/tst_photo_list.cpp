@@ -1,0 +1,331 @@
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include "core/photos.h"
+#include "photobook_tab/tab_text.h"
+#include "tab_fixture.h"
+
+using namespace photobook_tab;
+
+namespace {
+
+void set_mtime(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// The last red column and row of the badge, along lines through its middle (scale given).
+QSize badge_size(const QImage& image, double scale) {
+    const int y = int(4 * scale + 13 * scale);
+    int w = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 100 && c.blue() < 100) {
+            w = x;
+        }
+    }
+    int h = 0;
+    const int mid = y;
+    for (int yy = 0; yy < image.height(); ++yy) {
+        const QColor c = image.pixelColor(mid, yy);
+        if (c.red() > 150 && c.green() < 100 && c.blue() < 100) {
+            h = yy;
+        }
+    }
+    return QSize(w, h);
+}
+
+}  // namespace
+
+class TestPhotoList : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void numbers_in_thumbnail_and_page_view();
+    void unticking_in_page_view_takes_the_photo_out();
+    void moving_in_page_view_keeps_excluded_photos_in_place();
+    void moves_in_the_other_views_are_stored();
+    void resort_by_name_and_by_date();
+    void captions_and_list_labels();
+    void focus_moves_between_table_and_grid();
+    void view_mode_is_stored();
+    void badge_sizes_data();
+    void badge_sizes();
+    void a_large_folder_opens_at_once();
+    void preview_shows_the_photo_large();
+};
+
+void TestPhotoList::numbers_in_thumbnail_and_page_view() {
+    TabFixture f;
+    f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
+    QCOMPARE(f.tab->grid->count(), 5);
+    QCOMPARE(f.grid_item("2.jpg")->foreground().color(), QColor(150, 150, 150));
+    QVERIFY(f.grid_item("2.jpg")->font().strikeOut());
+    QVERIFY(f.grid_item("2.jpg")->toolTip().startsWith("除外中(貼り付けません) — "));
+    QVERIFY(f.tab->grid_label->text().contains("  /  チェックを外すと貼りません"));
+
+    f.tab->view_combo->setCurrentIndex(2);
+    QCOMPARE(f.tab->view_mode(), QStringLiteral("page"));
+    QCOMPARE(f.grid_names(), (QStringList{"1.jpg", "3.jpg", "4.jpg", "5.jpg"}));
+    const int kind = f.tab->_current_kind();
+    QCOMPARE(f.tab->grid->per_page(), kind);
+    QCOMPARE(f.tab->grid->page_cols(), page_columns(kind));
+    QVERIFY2(f.tab->grid_label->text().contains(
+                 QStringLiteral("  /  %1 で 全 %2 ページ(貼る 4 枚だけを並べています)")
+                     .arg(photobook_core::kind_label(kind))
+                     .arg((4 + kind - 1) / kind)),
+             qUtf8Printable(f.tab->grid_label->text()));
+    // The form of the row sets the page layout.
+    f.set_kind(0, f.tab->kinds().front());
+    QCOMPARE(f.tab->grid->per_page(), f.tab->kinds().front());
+}
+
+void TestPhotoList::unticking_in_page_view_takes_the_photo_out() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg"});
+    f.settings->set_photo_view_mode("page");
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    QCOMPARE(f.tab->grid->count(), 3);
+    f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
+    QCOMPARE(f.tab->grid->count(), 3);  // not while the change is handled
+    QTRY_COMPARE(f.grid_names(), (QStringList{"1.jpg", "3.jpg"}));
+    QVERIFY(f.tab->grid_label->text().contains("貼る 2 枚"));
+    QCOMPARE(f.tab->table->item(0, COL_COUNT)->text(), QStringLiteral("2 / 3"));
+
+    f.tab->_set_all(false);
+    QTRY_COMPARE(f.tab->grid->count(), 0);
+    QVERIFY(
+        f.tab->grid_label->text().contains("  /  貼る写真がありません(「すべて貼る」で戻せます)"));
+    f.tab->_set_all(true);
+    QTRY_COMPARE(f.grid_names(), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
+    QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
+
+    // "選択を外す" takes each selected photo out.
+    f.tab->grid->item(0)->setSelected(true);
+    f.tab->grid->item(2)->setSelected(true);
+    f.tab->_exclude_selected();
+    QTRY_COMPARE(f.grid_names(), (QStringList{"2.jpg"}));
+    QCOMPARE(f.store_names(a), (QStringList{"-1.jpg", "2.jpg", "-3.jpg"}));
+}
+
+void TestPhotoList::moving_in_page_view_keeps_excluded_photos_in_place() {
+    TabFixture f;
+    const QString a = f.folder("A", {"P1.jpg", "P2.jpg", "P3.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
+    f.tab->view_combo->setCurrentIndex(2);
+    QCOMPARE(f.grid_names(), (QStringList{"P1.jpg", "P3.jpg"}));
+    f.tab->grid->setCurrentRow(1);
+    QTest::keyClick(f.tab->grid, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(f.grid_names(), (QStringList{"P3.jpg", "P1.jpg"}));
+    QCOMPARE(f.store_names(a), (QStringList{"P3.jpg", "-P2.jpg", "P1.jpg"}));
+    // Context menu's "末尾へ移動" goes through the same store.
+    f.tab->_move_item(f.grid_item("P3.jpg"), false);
+    QCOMPARE(f.store_names(a), (QStringList{"P1.jpg", "-P2.jpg", "P3.jpg"}));
+}
+
+void TestPhotoList::moves_in_the_other_views_are_stored() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
+    f.tab->grid->setCurrentRow(0);
+    QTest::keyClick(f.tab->grid, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(f.store_names(a), (QStringList{"-2.jpg", "1.jpg", "3.jpg", "4.jpg"}));
+    f.tab->_move_item(f.grid_item("4.jpg"), true);
+    QCOMPARE(f.store_names(a), (QStringList{"4.jpg", "-2.jpg", "1.jpg", "3.jpg"}));
+    // A drag that lost an item: the store keeps it and the grid is rebuilt from the store.
+    delete f.tab->grid->takeItem(1);
+    Q_EMIT f.tab->grid->orderChanged();
+    QCOMPARE(f.store_names(a), (QStringList{"4.jpg", "1.jpg", "3.jpg", "-2.jpg"}));
+    QCOMPARE(f.tab->grid->count(), 4);
+    Q_EMIT f.tab->grid->dropFailed("並べ替えで枚数が変わりました(4 → 3)。元に戻します。");
+    QCOMPARE(f.tab->status->text(),
+             QStringLiteral("並べ替えで枚数が変わりました(4 → 3)。元に戻します。"));
+    QCOMPARE(f.grid_names(), (QStringList{"4.jpg", "1.jpg", "3.jpg", "2.jpg"}));
+    // Badge numbers follow the new order: the label of list view shows them too.
+    f.tab->view_combo->setCurrentIndex(1);
+    QCOMPARE(f.tab->grid->item(3)->text(), QStringLiteral("4.  2"));
+}
+
+void TestPhotoList::resort_by_name_and_by_date() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
+    const QDateTime base = QDateTime::currentDateTime().addDays(-10);
+    set_mtime(TabFixture::photo(a, "1.jpg"), base.addSecs(300));
+    set_mtime(TabFixture::photo(a, "2.jpg"), base.addSecs(100));
+    set_mtime(TabFixture::photo(a, "3.jpg"), base.addSecs(200));
+    set_mtime(TabFixture::photo(a, "4.jpg"), base.addSecs(100));
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.grid_item("3.jpg")->setCheckState(Qt::Unchecked);
+    f.tab->_set_caption(f.grid_item("1.jpg"), QStringLiteral("一"));
+
+    f.tab->_resort("date");
+    QCOMPARE(f.store_names(a), (QStringList{"2.jpg", "4.jpg", "-3.jpg", "1.jpg"}));
+    QCOMPARE(f.tab->photos().list(a)[3].caption, std::optional<QString>("一"));
+    f.tab->_resort("name");
+    QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg", "-3.jpg", "4.jpg"}));
+
+    // A file gone since the folder was read: nothing is lost or doubled.
+    f.tab->_resort("date");
+    QVERIFY(QFile::remove(TabFixture::photo(a, "2.jpg")));
+    f.tab->_resort("date");
+    QCOMPARE(f.store_names(a), (QStringList{"4.jpg", "-3.jpg", "1.jpg", "2.jpg"}));
+    f.tab->_resort("name");
+    QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "-3.jpg", "4.jpg", "2.jpg"}));
+    QCOMPARE(f.tab->grid->count(), 4);
+}
+
+void TestPhotoList::captions_and_list_labels() {
+    TabFixture f;
+    const QString a = f.folder("A", {"測点No1.jpg", "測点No2.jpg", "測点No3.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.tab->view_combo->setCurrentIndex(1);
+    QCOMPARE(f.tab->grid->item(2)->text(), QStringLiteral("3.  測点No3"));
+    QVERIFY(!f.tab->grid->item(2)->data(DATE_ROLE).toString().isEmpty());
+    QCOMPARE(f.tab->grid->item(2)->data(SIZE_ROLE).toString(),
+             format_size(QFileInfo(TabFixture::photo(a, "測点No3.jpg")).size()));
+    QVERIFY(f.tab->grid_label->text().contains("［番号・ファイル名 ／ 撮影日時 ／ データサイズ］"));
+
+    test_support::ModalAnswer answer(test_support::type_text("  新しい名前  "));
+    f.tab->_edit_caption(f.tab->grid->item(0));
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.title(), QStringLiteral("シートに書くファイル名を変える"));
+    QCOMPARE(f.tab->grid->item(0)->text(), QStringLiteral("1.  新しい名前"));
+    QCOMPARE(f.tab->photos().list(a)[0].caption, std::optional<QString>("新しい名前"));
+
+    // An empty caption: the grid shows the file name, the sheet gets no text.
+    f.tab->_set_caption(f.tab->grid->item(1), QString());
+    QCOMPARE(f.tab->grid->item(1)->text(), QStringLiteral("2.  測点No2.jpg"));
+    QCOMPARE(f.tab->_collect_jobs()[0].photos[1].caption, std::optional<QString>(QString()));
+    f.tab->_set_caption(f.tab->grid->item(1), std::nullopt);
+    QCOMPARE(f.tab->grid->item(1)->text(), QStringLiteral("2.  測点No2"));
+    QCOMPARE(f.tab->photos().list(a)[1].caption, std::nullopt);
+}
+
+void TestPhotoList::focus_moves_between_table_and_grid() {
+    TabFixture f;
+    f.folder("A", {"1.jpg", "2.jpg", "3.jpg"});
+    f.folder("B", {"1.jpg", "2.jpg"});
+    f.folder("C", {});
+    f.make_tab();
+    f.tab->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.tab.get()));
+    f.tab->load_root(f.root, false);
+    f.tab->table->setFocus();
+    QTest::keyClick(f.tab->table, Qt::Key_Right);
+    QTRY_COMPARE(QApplication::focusWidget(), f.tab->grid);
+    QCOMPARE(f.tab->grid->currentRow(), 0);
+    f.tab->grid->setCurrentRow(2);
+    f.tab->_focus_table();
+    QCOMPARE(QApplication::focusWidget(), f.tab->table);
+    QVERIFY(!f.tab->grid->currentItem());
+    QVERIFY(f.tab->grid->selectedItems().isEmpty());
+    QTest::keyClick(f.tab->table, Qt::Key_Right);
+    QCOMPARE(f.tab->grid->currentRow(), 2);
+    // Another folder starts at its first photo.
+    f.tab->_focus_table();
+    f.tab->table->setCurrentCell(1, COL_FOLDER);
+    QTest::keyClick(f.tab->table, Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), f.tab->grid);
+    QCOMPARE(f.tab->grid->currentRow(), 0);
+}
+
+void TestPhotoList::view_mode_is_stored() {
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.settings->set_photo_view_mode("list");
+    f.make_tab();
+    QCOMPARE(f.tab->view_combo->currentIndex(), 1);
+    QCOMPARE(f.tab->grid->view_mode(), QStringLiteral("list"));
+    f.tab->load_root(f.root, false);
+    f.tab->toggle_view_mode();
+    QCOMPARE(f.tab->view_mode(), QStringLiteral("page"));
+    QCOMPARE(f.settings->photo_view_mode(), QStringLiteral("page"));
+    QCOMPARE(f.tab->grid->view_mode(), QStringLiteral("page"));
+    f.tab->toggle_view_mode();
+    QCOMPARE(f.tab->view_mode(), QStringLiteral("thumb"));
+    QCOMPARE(f.tab->grid->count(), 1);
+}
+
+void TestPhotoList::badge_sizes_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("size");  // the badge's last red pixel column and row
+    QTest::newRow("one digit") << 7 << 1.0 << QSize(4 + 26 - 1, 4 + 26 - 1);
+    QTest::newRow("two digits") << 42 << 1.0 << QSize(4 + 36 - 1, 4 + 26 - 1);
+    QTest::newRow("three digits") << 123 << 1.0 << QSize(4 + 47 - 1, 4 + 26 - 1);
+    QTest::newRow("scale 2") << 7 << 2.0 << QSize(8 + 52 - 1, 8 + 52 - 1);
+    QTest::newRow("scale below 1 reads as 1") << 7 << 0.3 << QSize(4 + 26 - 1, 4 + 26 - 1);
+}
+
+void TestPhotoList::badge_sizes() {
+    QFETCH(int, number);
+    QFETCH(double, scale);
+    QFETCH(QSize, size);
+    QPixmap base(160, 120);
+    base.fill(Qt::white);
+    const QPixmap badged = PhotobookTab::_numbered(base, number, scale);
+    QCOMPARE(badged.size(), base.size());
+    const QSize found = badge_size(badged.toImage(), std::max(1.0, scale));
+    // Antialiased edges: within a pixel.
+    QVERIFY2(qAbs(found.width() - size.width()) <= 1 && qAbs(found.height() - size.height()) <= 1,
+             qPrintable(QStringLiteral("%1x%2").arg(found.width()).arg(found.height())));
+}
+
+void TestPhotoList::a_large_folder_opens_at_once() {
+    TabFixture f;
+    const QString big = QDir(f.root).filePath("多い");
+    QDir().mkpath(big);
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    for (int i = 0; i < 400; ++i) {
+        QVERIFY(image.save(
+            QDir(big).filePath(QStringLiteral("%1.jpg").arg(i, 4, 10, QLatin1Char('0')))));
+    }
+    f.folder("少ない", {"1.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    // Rows and grid are there with placeholders while the loader still runs.
+    QCOMPARE(f.tab->grid->count(), 400);
+    QVERIFY(!f.tab->grid->item(399)->icon().isNull());
+    // Switching folders does not wait for the loader; coming back keeps what it cached.
+    f.tab->table->setCurrentCell(1, COL_FOLDER);
+    QCOMPARE(f.tab->grid->count(), 1);
+    f.tab->table->setCurrentCell(0, COL_FOLDER);
+    QTRY_COMPARE_WITH_TIMEOUT(f.tab->live_loaders(), 0, 30000);
+    QTRY_VERIFY(f.tab->progress_row->isHidden());
+    // Everything is cached now: showing the folder again reads nothing.
+    f.tab->table->setCurrentCell(1, COL_FOLDER);
+    QTRY_COMPARE(f.tab->live_loaders(), 0);
+    f.tab->table->setCurrentCell(0, COL_FOLDER);
+    QCOMPARE(f.tab->live_loaders(), 0);
+    QVERIFY(f.tab->progress_row->isHidden());
+}
+
+void TestPhotoList::preview_shows_the_photo_large() {
+    TabFixture f;
+    f.folder("A", {"見本.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    test_support::ModalAnswer answer(test_support::reject_dialog());
+    Q_EMIT f.tab->grid->previewRequested(f.tab->grid->item(0));
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.title(), QStringLiteral("見本.jpg"));
+}
+
+QTEST_MAIN(TestPhotoList)
+#include "tst_photo_list.moc"

@@ -1,0 +1,295 @@
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "support/processes.h"
+#include "tab_fixture.h"
+
+using namespace photobook_tab;
+
+namespace {
+
+// Sheet names and, per sheet, the photo tokens found in its text cells in reading order.
+const char* READ_BOOK = R"(
+import json, re, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+out = {"sheets": wb.sheetnames, "tokens": {}}
+for ws in wb.worksheets:
+    found = []
+    for row in ws.iter_rows():
+        for cell in row:
+            if isinstance(cell.value, str):
+                found += re.findall(r"TK[0-9]+", cell.value)
+    out["tokens"][ws.title] = found
+print(json.dumps(out, ensure_ascii=False))
+)";
+
+QJsonObject read_book(const QString& path) {
+    const auto run = test_support::run_program(test_support::system_python(),
+                                               {"-c", QString::fromUtf8(READ_BOOK), path});
+    if (run.exit_code != 0) {
+        qWarning("%s", qUtf8Printable(run.output));
+        return {};
+    }
+    return QJsonDocument::fromJson(run.output.toUtf8()).object();
+}
+
+QStringList strings(const QJsonValue& value) {
+    QStringList list;
+    for (const QJsonValue& v : value.toArray()) {
+        list << v.toString();
+    }
+    return list;
+}
+
+}  // namespace
+
+class TestTabBuild : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void status_line_counts_rows_with_used_photos();
+    void jobs_follow_rows_and_photo_order();
+    void output_path_data();
+    void output_path();
+    void asking_for_the_output_path();
+    void build_refuses_with_a_message_data();
+    void build_refuses_with_a_message();
+    void declining_to_overwrite_builds_nothing();
+    void a_full_build_follows_rows_and_grid_order();
+    void a_failed_build_is_reported();
+};
+
+void TestTabBuild::status_line_counts_rows_with_used_photos() {
+    TabFixture f;
+    f.folder("A", {"1.jpg", "2.jpg"});
+    f.folder("B", {"1.jpg"});
+    f.folder("C", {"1.jpg", "2.jpg", "3.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    const QString text = QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］");
+    QCOMPARE(f.tab->status->text(), text.arg(3).arg(6).arg("リンク貼り付け"));
+    f.tab->table->item(2, COL_USE)->setCheckState(Qt::Unchecked);
+    QCOMPARE(f.tab->status->text(), text.arg(2).arg(3).arg("リンク貼り付け"));
+    // Row B ticked, its only photo excluded: no sheet, no photo.
+    f.tab->table->setCurrentCell(1, COL_FOLDER);
+    f.tab->grid->item(0)->setCheckState(Qt::Unchecked);
+    QCOMPARE(f.tab->status->text(), text.arg(1).arg(2).arg("リンク貼り付け"));
+    QVERIFY(f.tab->build_btn->isEnabled());
+    f.tab->table->setCurrentCell(0, COL_FOLDER);
+    f.tab->_set_all(false);
+    QCOMPARE(f.tab->status->text(), text.arg(0).arg(0).arg("リンク貼り付け"));
+    QVERIFY(!f.tab->build_btn->isEnabled());
+    QVERIFY(f.tab->_collect_jobs().empty());
+    f.settings->set_image_mode("embed");
+    f.tab->on_settings_changed();
+    QCOMPARE(f.tab->status->text(), text.arg(0).arg(0).arg("シート内にデータを貼り付け"));
+}
+
+void TestTabBuild::jobs_follow_rows_and_photo_order() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg"});
+    const QString b = f.folder("B", {"1.jpg"});
+    f.settings->set_strip_dup(false);
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.tab->major_edit->setText("  工事  ");
+    f.tab->table->item(0, COL_MINOR)->setText("   ");
+    f.tab->table->item(1, COL_MINOR)->setText(" 橋台 ");
+    f.tab->table->item(1, COL_DATE)->setCheckState(Qt::Checked);
+    f.tab->table->item(1, COL_CAPTION)->setCheckState(Qt::Unchecked);
+    f.set_kind(1, 2);
+    f.tab->table->setCurrentCell(1, COL_FOLDER);
+    f.tab->_move_row(-1);
+    f.tab->show_folder(a);
+    f.tab->grid->setCurrentRow(2);
+    f.tab->grid->move_selected(-2);
+    f.grid_item("1.jpg")->setCheckState(Qt::Unchecked);
+    f.tab->_set_caption(f.grid_item("2.jpg"), QString());
+
+    const auto jobs = f.tab->_collect_jobs();
+    QCOMPARE(jobs.size(), size_t(2));
+    const auto& first = jobs[0];
+    QCOMPARE(first.sheet_name, QStringLiteral("橋台"));
+    QCOMPARE(first.minor, QStringLiteral("橋台"));
+    QCOMPARE(first.kind, 2);
+    QCOMPARE(first.major, QStringLiteral("工事"));
+    QVERIFY(first.with_datetime && !first.with_caption && first.with_major && first.with_minor);
+    QCOMPARE(first.source_dir, b);
+    QVERIFY(!first.strip_dup);
+    const auto& second = jobs[1];
+    QCOMPARE(second.sheet_name, QStringLiteral("A"));
+    QCOMPARE(second.minor, QString());
+    QCOMPARE(second.photos.size(), size_t(2));
+    QCOMPARE(second.photos[0].path, TabFixture::photo(a, "3.jpg"));
+    QCOMPARE(second.photos[0].caption, std::nullopt);
+    QCOMPARE(second.photos[1].path, TabFixture::photo(a, "2.jpg"));
+    QCOMPARE(second.photos[1].caption, std::optional<QString>(QString()));
+}
+
+void TestTabBuild::output_path_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");  // {root}, {parent}
+    QTest::newRow("beside, default") << "sibling"
+                                     << ""
+                                     << "{parent}/Excel/現場A_写真帳.xlsx";
+    QTest::newRow("beside, extension in capitals") << "sibling"
+                                                   << "  写真帳A.XLSX "
+                                                   << "{parent}/Excel/写真帳A.xlsx";
+    QTest::newRow("inside") << "inside"
+                            << "成果"
+                            << "{root}/成果.xlsx";
+    QTest::newRow("nothing usable") << "inside"
+                                    << " ..:?* . "
+                                    << "{root}/現場A_写真帳.xlsx";
+    QTest::newRow("unknown mode reads as beside") << "bogus"
+                                                  << "x"
+                                                  << "{parent}/Excel/x.xlsx";
+}
+
+void TestTabBuild::output_path() {
+    QFETCH(QString, mode);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.settings->set_output_mode(mode);
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    if (!typed.isEmpty()) {
+        f.tab->outname_edit->setText(typed);
+    }
+    expected.replace("{root}", f.root).replace("{parent}", f.dir.path());
+    QCOMPARE(f.tab->_output_path(), std::optional<QString>(expected));
+}
+
+void TestTabBuild::asking_for_the_output_path() {
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.settings->set_output_mode("ask");
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    const QString out_dir = QDir(f.dir.path()).filePath("出力");
+    QDir().mkpath(out_dir);
+    {
+        test_support::ModalAnswer answer(test_support::choose_path(out_dir + "/本"));
+        QCOMPARE(f.tab->_output_path(), std::optional<QString>(out_dir + "/本.xlsx"));
+        QCOMPARE(answer.title(), QStringLiteral("写真帳の保存先"));
+    }
+    QCOMPARE(f.settings->last_output_dir(), out_dir);
+    test_support::ModalAnswer cancel(test_support::reject_dialog());
+    QCOMPARE(f.tab->_output_path(), std::nullopt);
+    QVERIFY(cancel.answered());
+}
+
+void TestTabBuild::build_refuses_with_a_message_data() {
+    QTest::addColumn<bool>("load");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no parent folder") << false << "先に親フォルダを選んでください。";
+    QTest::newRow("nothing to paste") << true << "貼り付ける写真がありません。";
+}
+
+void TestTabBuild::build_refuses_with_a_message() {
+    QFETCH(bool, load);
+    QFETCH(QString, text);
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.make_tab();
+    if (load) {
+        f.tab->load_root(f.root, false);
+        f.tab->_set_all(false);
+    }
+    test_support::ModalAnswer answer(test_support::reject_dialog());
+    f.tab->build();
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.title(), QStringLiteral("写真帳の作成"));
+    QCOMPARE(answer.text(), text);
+    QVERIFY(!f.tab->building());
+}
+
+void TestTabBuild::declining_to_overwrite_builds_nothing() {
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    const QString out = *f.tab->_output_path();
+    QDir().mkpath(QFileInfo(out).path());
+    test_support::write_bytes(out, "old");
+    test_support::ModalAnswer answer(test_support::click_button("No"));
+    f.tab->build();
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.title(), QStringLiteral("上書きの確認"));
+    QCOMPARE(answer.text(),
+             QStringLiteral("すでにある写真帳を上書きします。よろしいですか？\n\n") + out);
+    QVERIFY(!f.tab->building());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old"));
+}
+
+void TestTabBuild::a_full_build_follows_rows_and_grid_order() {
+    TabFixture f;
+    const QString a = f.folder("01_全景", {"TK1.jpg", "TK2.jpg", "TK3.jpg"});
+    f.folder("02_橋台", {"TK4.jpg", "TK5.jpg"});
+    f.folder("03_配筋", {"TK6.jpg"});
+    f.make_tab();
+    f.tab->show();
+    f.tab->load_root(f.root, false);
+    // Sheets: 03, 01, 02 (03 dragged to the top); 01 pastes TK3, TK1 (TK2 excluded).
+    Q_EMIT f.tab->table->rowsDropped({2}, 0);
+    QCOMPARE(f.row_names(), (QStringList{"03_配筋", "01_全景", "02_橋台"}));
+    f.tab->show_folder(a);
+    f.tab->grid->setCurrentRow(2);
+    f.tab->grid->move_selected(-2);
+    f.grid_item("TK2.jpg")->setCheckState(Qt::Unchecked);
+    QCOMPARE(f.store_names(a), (QStringList{"TK3.jpg", "TK1.jpg", "-TK2.jpg"}));
+
+    f.tab->build();
+    QVERIFY(f.tab->building());
+    QVERIFY(!f.tab->build_btn->isEnabled());
+    test_support::ModalAnswer answer(test_support::click_button("閉じる"), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 120000);
+    QCOMPARE(answer.title(), QStringLiteral("写真帳の作成"));
+    const QString out = QDir(f.dir.path()).filePath("Excel/現場A_写真帳.xlsx");
+    QVERIFY2(answer.text().startsWith(QStringLiteral("写真帳を作成しました。\n\n") + out),
+             qUtf8Printable(answer.text()));
+    QVERIFY(
+        answer.text().contains(QStringLiteral("シート 3 枚 / 写真 5 枚\n  03_配筋: 1 枚\n"
+                                              "  01_全景: 2 枚\n  02_橋台: 2 枚")));
+    QVERIFY(answer.buttons().contains("フォルダを開く"));
+    QVERIFY(answer.buttons().contains("閉じる"));
+    QTRY_VERIFY(!f.tab->building());
+    QVERIFY(f.tab->build_btn->isEnabled());
+
+    const QJsonObject book = read_book(out);
+    QCOMPARE(strings(book["sheets"]), (QStringList{"03_配筋", "01_全景", "02_橋台"}));
+    const QJsonObject tokens = book["tokens"].toObject();
+    QCOMPARE(strings(tokens["01_全景"]), (QStringList{"TK3", "TK1"}));
+    QCOMPARE(strings(tokens["02_橋台"]), (QStringList{"TK4", "TK5"}));
+    QCOMPARE(strings(tokens["03_配筋"]), (QStringList{"TK6"}));
+}
+
+void TestTabBuild::a_failed_build_is_reported() {
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    // A file where the output folder has to go.
+    test_support::write_bytes(QDir(f.dir.path()).filePath("Excel"), "not a folder");
+    f.tab->build();
+    test_support::ModalAnswer answer(test_support::reject_dialog(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 60000);
+    QCOMPARE(answer.title(), QStringLiteral("作成できませんでした"));
+    QVERIFY(!answer.text().isEmpty());
+    QTRY_VERIFY(!f.tab->building());
+    QVERIFY(f.tab->build_btn->isEnabled());
+}
+
+QTEST_MAIN(TestTabBuild)
+#include "tst_tab_build.moc"

@@ -1,0 +1,255 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include "tab_fixture.h"
+
+using namespace photobook_tab;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::string u8(const QString& s) {
+    return s.toStdString();
+}
+
+}  // namespace
+
+class TestTabState : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void section_keys_and_types();
+    void a_round_trip_gives_the_same_work();
+    void fallbacks_of_an_older_section();
+    void current_row_is_clamped_data();
+    void current_row_is_clamped();
+    void a_missing_parent_folder_is_refused();
+    void values_of_the_wrong_type_read_with_fallbacks_data();
+    void values_of_the_wrong_type_read_with_fallbacks();
+};
+
+void TestTabState::section_keys_and_types() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.tab->_set_caption(f.grid_item("2.jpg"), QStringLiteral("二"));
+    const Json s = f.tab->to_state();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : s.items()) {
+        keys.push_back(key);
+    }
+    QCOMPARE(keys, (std::vector<std::string>{"root", "major", "out_name", "current_row", "rows",
+                                             "photos"}));
+    std::vector<std::string> row_keys;
+    for (const auto& [key, value] : s["rows"][0].items()) {
+        row_keys.push_back(key);
+    }
+    QCOMPARE(row_keys,
+             (std::vector<std::string>{"folder", "kind", "minor", "with_minor", "with_major",
+                                       "with_caption", "with_date", "use"}));
+    QCOMPARE(s["current_row"].get<int>(), 0);
+    QVERIFY(s["rows"][0]["kind"].is_number_integer());
+    QVERIFY(s["rows"][0]["use"].is_boolean());
+    const Json photos = s["photos"][u8(a)];
+    QCOMPARE(photos.dump(),
+             Json::array({Json::array({u8(TabFixture::photo(a, "1.jpg")), true, nullptr}),
+                          Json::array({u8(TabFixture::photo(a, "2.jpg")), true, "二"})})
+                 .dump());
+
+    f.tab->clear_all();
+    const Json empty = f.tab->to_state();
+    QVERIFY(empty["root"].is_null());
+    QCOMPARE(empty["current_row"].get<int>(), -1);
+}
+
+void TestTabState::a_round_trip_gives_the_same_work() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg"});
+    f.folder("B", {"1.jpg"});
+    f.folder("C", {"1.jpg", "2.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.tab->major_edit->setText(" 題 ");
+    f.tab->outname_edit->setText("成果 ");
+    f.set_kind(0, 2);
+    // An empty subtitle is a choice of its own (the sheet gets none): it must come back.
+    f.tab->table->item(1, COL_MINOR)->setText("");
+    f.tab->table->item(1, COL_USE)->setCheckState(Qt::Unchecked);
+    f.tab->table->item(2, COL_DATE)->setCheckState(Qt::Checked);
+    f.tab->table->item(2, COL_MAJOR)->setCheckState(Qt::Unchecked);
+    Q_EMIT f.tab->table->rowsDropped({2}, 0);
+    f.tab->show_folder(a);
+    f.tab->grid->setCurrentRow(2);
+    f.tab->grid->move_selected(-2);
+    f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
+    f.tab->_set_caption(f.grid_item("1.jpg"), QString());
+    f.tab->table->setCurrentCell(2, COL_FOLDER);
+    const Json saved = f.tab->to_state();
+
+    TabFixture g;  // settings of its own
+    g.make_tab();
+    QVERIFY(g.tab->from_state(saved));
+    QCOMPARE(g.tab->to_state().dump(), saved.dump());
+    QCOMPARE(g.tab->major_edit->text(), QStringLiteral(" 題 "));
+    QCOMPARE(g.tab->outname_edit->text(), QStringLiteral("成果 "));
+    QCOMPARE(g.tab->table->currentRow(), 2);
+    QCOMPARE(g.row_names(), (QStringList{"C", "A", "B"}));
+    QCOMPARE(g.store_names(a), (QStringList{"3.jpg", "1.jpg", "-2.jpg"}));
+    QCOMPARE(g.tab->status->text(),
+             QStringLiteral("シート 2 枚 / 写真 4 枚を貼り付けます   ［リンク貼り付け］"));
+}
+
+void TestTabState::fallbacks_of_an_older_section() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg"});
+    const QString b = f.folder("B", {"1.jpg"});
+    const QString gone = QDir(f.root).filePath("Z");
+    f.settings->set_default_kind(2);
+    f.make_tab();
+    // Saved: only A (kind 0, no subtitle), a row whose folder is gone, and a photo deleted
+    // since; 3.jpg is new in A and B is a new folder.
+    test_support::write_marked_photo(TabFixture::photo(a, "3.jpg"), 16, 12);
+    Json section = {
+        {"root", u8(f.root)},
+        {"major", nullptr},
+        {"rows", Json::array({{{"folder", u8(gone)}, {"kind", 3}},
+                              {{"folder", u8(a)}, {"kind", 0}, {"use", false}}})},
+        {"photos",
+         {{u8(a), Json::array({Json::array({u8(TabFixture::photo(a, "2.jpg")), false, "二"}),
+                               Json::array({u8(TabFixture::photo(a, "9.jpg")), true, nullptr}),
+                               Json::array({u8(TabFixture::photo(a, "1.jpg")), 1, nullptr})})}}},
+    };
+    QVERIFY(f.tab->from_state(section));
+    QCOMPARE(f.row_names(), (QStringList{"A", "B"}));
+    QCOMPARE(*f.tab->_row_state(0), (RowState{a, 2, "A", true, true, true, false, false}));
+    QCOMPARE(*f.tab->_row_state(1), (RowState{b, 2, "B", true, true, true, false, true}));
+    QCOMPARE(f.store_names(a), (QStringList{"-2.jpg", "1.jpg", "3.jpg"}));
+    QCOMPARE(f.tab->photos().list(a)[0].caption, std::optional<QString>("二"));
+    QCOMPARE(f.tab->major_edit->text(), QString());
+    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場A_写真帳"));
+    QCOMPARE(f.tab->table->currentRow(), 0);
+}
+
+void TestTabState::current_row_is_clamped_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("row");
+    QTest::newRow("beyond the rows") << QByteArray("7") << 2;
+    QTest::newRow("negative") << QByteArray("-3") << 0;
+    QTest::newRow("missing") << QByteArray() << 0;
+    QTest::newRow("a text") << QByteArray("\"2\"") << 0;
+    QTest::newRow("a fraction") << QByteArray("1.5") << 0;
+    QTest::newRow("huge") << QByteArray("18446744073709551615") << 2;
+    QTest::newRow("in range") << QByteArray("1") << 1;
+}
+
+void TestTabState::current_row_is_clamped() {
+    QFETCH(QByteArray, value);
+    QFETCH(int, row);
+    TabFixture f;
+    for (const char* name : {"A", "B", "C"}) {
+        f.folder(name, {"1.jpg"});
+    }
+    f.make_tab();
+    Json section = {{"root", u8(f.root)}};
+    if (!value.isEmpty()) {
+        section["current_row"] = Json::parse(value.toStdString());
+    }
+    QVERIFY(f.tab->from_state(section));
+    QCOMPARE(f.tab->table->currentRow(), row);
+    QCOMPARE(f.tab->current_folder(), f.tab->_row_state(row)->folder);
+}
+
+void TestTabState::a_missing_parent_folder_is_refused() {
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    const Json before = f.tab->to_state();
+    for (const Json& section :
+         {Json{{"root", u8(f.root + "/gone")}}, Json{{"root", ""}}, Json{{"root", nullptr}},
+          Json::object(), Json::array(), Json(nullptr)}) {
+        QVERIFY(!f.tab->from_state(section));
+    }
+    QCOMPARE(f.tab->to_state().dump(), before.dump());
+}
+
+void TestTabState::values_of_the_wrong_type_read_with_fallbacks_data() {
+    // {root}, {A}: the parent folder and folder A; {P1}: A's first photo.
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("rows");    // row folder names after
+    QTest::addColumn<QStringList>("photos");  // store of A after
+    const QStringList ab{"A", "B"};
+    const QStringList standard{"1.jpg", "2.jpg"};
+    QTest::newRow("root a number")
+        << QByteArray(R"({"root": 5})") << false << QStringList() << QStringList();
+    QTest::newRow("root an array")
+        << QByteArray(R"({"root": ["{root}"]})") << false << QStringList() << QStringList();
+    QTest::newRow("major and out_name numbers")
+        << QByteArray(R"({"root": "{root}", "major": 1, "out_name": [2]})") << true << ab
+        << standard;
+    QTest::newRow("rows an object")
+        << QByteArray(R"({"root": "{root}", "rows": {"folder": "{A}"}})") << true << ab << standard;
+    QTest::newRow("a row a string")
+        << QByteArray(R"({"root": "{root}", "rows": ["{A}", 3]})") << true << ab << standard;
+    QTest::newRow("folder a number, kind a text, flags of all sorts")
+        << QByteArray(R"({"root": "{root}", "rows": [{"folder": 7}, {"folder": "{B}",
+            "kind": "x", "minor": 4, "use": "no", "with_date": [], "with_major": null,
+            "with_minor": {}, "with_caption": 0}]})")
+        << true << QStringList{"B", "A"} << standard;
+    QTest::newRow("kind huge or fractional")
+        << QByteArray(R"({"root": "{root}", "rows": [{"folder": "{A}", "kind": 1e300},
+            {"folder": "{B}", "kind": 18446744073709551615}]})")
+        << true << ab << standard;
+    QTest::newRow("photos an array")
+        << QByteArray(R"({"root": "{root}", "photos": [1, 2]})") << true << ab << standard;
+    QTest::newRow("a folder's photos a string")
+        << QByteArray(R"({"root": "{root}", "photos": {"{A}": "1.jpg"}})") << true << ab
+        << standard;
+    QTest::newRow("photo entries of the wrong shape")
+        << QByteArray(R"({"root": "{root}", "photos": {"{A}": [["{P2}", false],
+            ["{P2}", false, null, 1], "{P2}", [5, true, null], {"path": "{P2}"},
+            ["{P2}", "yes", 3], ["{P2}", true, "dup"]]}})")
+        << true << ab << QStringList{"2.jpg", "1.jpg"};
+    QTest::newRow("used as a number zero")
+        << QByteArray(R"({"root": "{root}", "photos": {"{A}": [["{P1}", 0, null]]}})") << true << ab
+        << QStringList{"-1.jpg", "2.jpg"};
+    QTest::newRow("the same folder twice, in other spellings")
+        << QByteArray(R"({"root": "{root}", "rows": [{"folder": "{A}"}, {"folder": "{A}/"},
+            {"folder": "{A}"}]})")
+        << true << ab << standard;
+}
+
+void TestTabState::values_of_the_wrong_type_read_with_fallbacks() {
+    QFETCH(QByteArray, section);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, photos);
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg"});
+    const QString b = f.folder("B", {"1.jpg"});
+    f.make_tab();
+    QString text = QString::fromUtf8(section);
+    text.replace("{root}", f.root)
+        .replace("{A}", a)
+        .replace("{B}", b)
+        .replace("{P1}", TabFixture::photo(a, "1.jpg"))
+        .replace("{P2}", TabFixture::photo(a, "2.jpg"));
+    const Json parsed = Json::parse(text.toStdString());
+    QCOMPARE(f.tab->from_state(parsed), accepted);
+    QCOMPARE(f.row_names(), rows);
+    if (accepted) {
+        QCOMPARE(f.store_names(a), photos);
+        // Whatever was read, the tab's own section reads back the same.
+        const Json again = f.tab->to_state();
+        TabFixture g;
+        g.make_tab();
+        QVERIFY(g.tab->from_state(again));
+        QCOMPARE(g.tab->to_state().dump(), again.dump());
+    }
+}
+
+QTEST_MAIN(TestTabState)
+#include "tst_tab_state.moc"
