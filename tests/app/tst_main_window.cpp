@@ -19,6 +19,7 @@
 #include "app/main_window.h"
 #include "photobook_tab/photobook_tab.h"
 #include "renamer/main_window.h"
+#include "support/modal_answer.h"
 #include "support/settings_sandbox.h"
 
 namespace {
@@ -148,9 +149,15 @@ void TestMainWindow::window_wide_keys() {
     QSignalSpy clicks(shown.window.book_tab->build_btn, &QPushButton::clicked);
 
     KeyProbe probe(target, key);
+    // P opens the project dialog, modal: answered with Esc.
+    test_support::ModalAnswer dialog(test_support::reject_dialog());
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(probe.seen, !consumed);
+    QCOMPARE(dialog.answered(), key == Qt::Key_P && consumed);
+    if (dialog.answered()) {
+        QCOMPARE(dialog.title(), QStringLiteral("プロジェクトを開く"));
+    }
     QCOMPARE(shown.window.tabs->currentIndex(), tab_after);
     QCOMPARE(shown.window.book_tab->view_mode(), view_after);
     QCOMPARE(shown.window.settings.photo_view_mode(), view_after);
@@ -319,8 +326,10 @@ void TestMainWindow::shell_texts() {
         open_project->toolTip(),
         QStringLiteral("保存しておいた作業内容(プロジェクト)を読み込みます(ショートカット: P)"));
     QSignalSpy requested(window.rename_tab, &renamer::MainWindow::openProjectRequested);
+    test_support::ModalAnswer dialog(test_support::reject_dialog());
     open_project->trigger();
     QCOMPARE(requested.count(), 1);
+    QCOMPARE(dialog.title(), QStringLiteral("プロジェクトを開く"));
 }
 
 void TestMainWindow::tabs_refuse_sections_they_cannot_restore_data() {
