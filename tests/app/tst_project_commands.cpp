@@ -227,7 +227,6 @@ void TestProjectCommands::proposed_path_data() {
     QTest::addColumn<QString>("book");
     QTest::addColumn<QString>("rename");
     QTest::addColumn<QString>("expected");
-    const QString fallback = QStringLiteral("/home/u/.local/Kanamiru");
     QTest::newRow("current project") << "/p/a.qnvl"
                                      << "D:\\現場A"
                                      << ""
@@ -256,7 +255,6 @@ void TestProjectCommands::proposed_path_data() {
                                 << "/"
                                 << ""
                                 << "/写真帳プロジェクト.qnvl";
-    Q_UNUSED(fallback);
 }
 
 void TestProjectCommands::proposed_path() {
