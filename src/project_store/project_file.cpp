@@ -4,13 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #ifdef _WIN32
-#include <io.h>
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -39,18 +41,25 @@ void make_folder(const QString& folder) {
     }
 }
 
-// Data on disk before the rename, so that a crash right after it cannot leave an empty
-// project file in place of the old one.
-bool flush_to_disk(QFile& file) {
-    if (!file.flush()) {
-        return false;
-    }
+// The data reaches the disk before the rename, so that a crash right after it cannot leave
+// an empty project file in place of the old one. Throws like the write itself.
 #ifdef _WIN32
-    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()))) != 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
+void flush_to_disk(const QString& tmp) {
+    // Reopened by name: QFile's handle is no Win32 handle to flush.
+    const std::wstring name = QDir::toNativeSeparators(tmp).toStdWString();
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool ok = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+    const int code = ok ? 0 : int(GetLastError());
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+    }
+    if (!ok) {
+        QFile::remove(tmp);
+        fail(system_error_text(code), tmp);
+    }
 }
+#endif
 
 void write_temporary(const QString& tmp, const std::string& text) {
     QFile file(tmp);
@@ -58,13 +67,22 @@ void write_temporary(const QString& tmp, const std::string& text) {
         fail(file.errorString(), tmp);
     }
     const qint64 size = qint64(text.size());
-    if (file.write(text.data(), size) != size || !flush_to_disk(file)) {
-        const QString reason = file.errorString();
-        file.close();
+    bool ok = file.write(text.data(), size) == size && file.flush();
+    QString reason = file.errorString();
+#ifndef _WIN32
+    if (ok && ::fsync(file.handle()) != 0) {
+        ok = false;
+        reason = system_error_text(errno);
+    }
+#endif
+    file.close();
+    if (!ok) {
         file.remove();
         fail(reason, tmp);
     }
-    file.close();
+#ifdef _WIN32
+    flush_to_disk(tmp);
+#endif
 }
 
 // One step that puts tmp in the place of target, overwriting it: the old file is never
