@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -165,7 +166,7 @@ bool MainWindow::save_project_as() {
     _project_path = path;
     _mark_saved();
     _update_title();
-    _show_status(QStringLiteral("プロジェクトを保存: %1").arg(path));
+    _show_status(QStringLiteral("プロジェクトを保存: %1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -177,7 +178,8 @@ bool MainWindow::save_project() {
         return false;
     }
     _mark_saved();
-    _show_status(QStringLiteral("プロジェクトを保存: %1").arg(*_project_path));
+    _show_status(
+        QStringLiteral("プロジェクトを保存: %1").arg(QDir::toNativeSeparators(*_project_path)));
     return true;
 }
 
