@@ -707,13 +707,14 @@ void TestProjectCommands::relink_cancelled_changes_nothing() {
         acts.push_back(click_button(QStringLiteral("フォルダを選び直す")));
         acts.push_back(reject_dialog());
     }
+    const QString status_before = w.status();
     Answers answers(acts);
     w.window.open_project();
     QCOMPARE(answers.count(), int(acts.size()));
     QCOMPARE(answers.unexpected, QString());
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
     QCOMPARE(w.window._project_path, std::nullopt);
-    QVERIFY(w.status().isEmpty());
+    QCOMPARE(w.status(), status_before);
 }
 
 void TestProjectCommands::relinked_open_keeps_no_snapshot() {
