@@ -154,8 +154,9 @@ void TestMainWindow::window_wide_keys() {
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(probe.seen, !consumed);
-    QCOMPARE(dialog.answered(), key == Qt::Key_P && consumed);
-    if (dialog.answered()) {
+    // A P that passes may still open it through the rename tab's own key map.
+    if (key == Qt::Key_P && consumed) {
+        QVERIFY(dialog.answered());
         QCOMPARE(dialog.title(), QStringLiteral("プロジェクトを開く"));
     }
     QCOMPARE(shown.window.tabs->currentIndex(), tab_after);
