@@ -6,8 +6,10 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // The display name is the application name all the same. Setting it explicitly would
+    // make Qt append it to every window title ("カナミル － a — カナミル", and on Windows
+    // "プロジェクトを開く - カナミル"), so the titles would no longer read as they should.
     application.setApplicationName(QString::fromUtf8(app::APP_TITLE));
-    application.setApplicationDisplayName(QString::fromUtf8(app::APP_TITLE));
     if (const std::optional<QString> icon = app::icon_path()) {
         application.setWindowIcon(QIcon(*icon));
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 
 #include "settings_store/settings.h"
 
@@ -53,6 +54,19 @@ class MainWindow : public QMainWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool _typing() const;
 
+    // The project data of both tabs, and handing it back: (rename taken, photobook taken).
+    nlohmann::ordered_json project_state();
+    std::pair<bool, bool> apply_project(const nlohmann::ordered_json& data);
+    nlohmann::ordered_json _comparable_state();
+    void _mark_saved();
+    bool _has_work() const;
+    bool _is_dirty();
+    void _update_title();
+    // Asks for every missing top folder of data in turn; the data with all of them
+    // relinked, or nothing when the user gave up. path is the project file's.
+    std::optional<nlohmann::ordered_json> _relink_project(nlohmann::ordered_json data,
+                                                          const QString& path);
+
   public Q_SLOTS:
     void switch_tab();
     void _on_tab_changed(int index);
@@ -75,6 +89,9 @@ class MainWindow : public QMainWindow {
 
   private:
     QWidget* _make_corner_buttons();
+    void _show_status(const QString& text);
+    // Writes the project to path; false after telling the user why it failed.
+    bool _write_project(const QString& path);
 };
 
 }  // namespace app

@@ -153,9 +153,16 @@ void TestMainWindow::window_wide_keys() {
     QSignalSpy clicks(shown.window.book_tab->build_btn, &QPushButton::clicked);
 
     KeyProbe probe(target, key);
+    // P opens the project dialog, modal: answered with Esc.
+    test_support::ModalAnswer dialog(test_support::reject_dialog());
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(probe.seen, !consumed);
+    // A P that passes may still open it through the rename tab's own key map.
+    if (key == Qt::Key_P && consumed) {
+        QVERIFY(dialog.answered());
+        QCOMPARE(dialog.title(), QStringLiteral("プロジェクトを開く"));
+    }
     QCOMPARE(shown.window.tabs->currentIndex(), tab_after);
     QCOMPARE(shown.window.book_tab->view_mode(), view_after);
     QCOMPARE(shown.window.settings.photo_view_mode(), view_after);
@@ -339,8 +346,10 @@ void TestMainWindow::shell_texts() {
         open_project->toolTip(),
         QStringLiteral("保存しておいた作業内容(プロジェクト)を読み込みます(ショートカット: P)"));
     QSignalSpy requested(window.rename_tab, &renamer::MainWindow::openProjectRequested);
+    test_support::ModalAnswer dialog(test_support::reject_dialog());
     open_project->trigger();
     QCOMPARE(requested.count(), 1);
+    QCOMPARE(dialog.title(), QStringLiteral("プロジェクトを開く"));
 }
 
 void TestMainWindow::tabs_refuse_sections_they_cannot_restore_data() {

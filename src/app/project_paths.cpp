@@ -1,0 +1,79 @@
+#include "app/project_paths.h"
+
+#include "project_store/project_file.h"
+
+namespace app {
+
+namespace {
+
+bool is_separator(QChar c) {
+    return c == u'\\' || c == u'/';
+}
+
+QString trim_trailing_separators(QString path) {
+    while (!path.isEmpty() && is_separator(path.back())) {
+        path.chop(1);
+    }
+    return path;
+}
+
+bool is_drive(const QString& path) {
+    return path.size() == 2 && path[0].isLetter() && path[1] == u':';
+}
+
+qsizetype last_separator(const QString& path) {
+    return std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+}
+
+}  // namespace
+
+QString last_component(const QString& path) {
+    const QString trimmed = trim_trailing_separators(path);
+    if (is_drive(trimmed)) {
+        return {};
+    }
+    return trimmed.mid(last_separator(trimmed) + 1);
+}
+
+QString proposed_project_path(const QString& current, const QString& book_root,
+                              const QString& rename_root, const QString& fallback) {
+    if (!current.isEmpty()) {
+        return current;
+    }
+    const QString base =
+        !book_root.isEmpty() ? book_root : (!rename_root.isEmpty() ? rename_root : fallback);
+    const QString ext = QString::fromUtf8(project_store::PROJECT_EXT);
+    const QString trimmed = trim_trailing_separators(base);
+    const QString name = last_component(base);
+    const qsizetype cut = last_separator(trimmed);
+    if (name.isEmpty() || cut < 0) {
+        // A root, or a bare name: the file goes into base itself.
+        const QString file = (name.isEmpty() ? QStringLiteral("写真帳プロジェクト") : name) + ext;
+        if (base.isEmpty() || is_separator(base.back())) {
+            return base + file;
+        }
+        return base + (base.contains(u'\\') ? u'\\' : u'/') + file;
+    }
+    // Keeps the folder's own separator, so "D:\現場A" proposes "D:\現場A.qnvl".
+    return trimmed.left(cut + 1) + name + ext;
+}
+
+QString with_project_ext(const QString& path) {
+    const QString ext = QString::fromUtf8(project_store::PROJECT_EXT);
+    return path.endsWith(ext, Qt::CaseInsensitive) ? path : path + ext;
+}
+
+nlohmann::ordered_json comparable(nlohmann::ordered_json data) {
+    if (!data.is_object()) {
+        return data;
+    }
+    if (auto rename = data.find("rename"); rename != data.end() && rename->is_object()) {
+        rename->erase("current");
+    }
+    if (auto book = data.find("photobook"); book != data.end() && book->is_object()) {
+        book->erase("current_row");
+    }
+    return data;
+}
+
+}  // namespace app

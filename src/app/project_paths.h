@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+// Path and state rules of the project commands that need no window.
+namespace app {
+
+// The last path component with trailing separators ignored ("\" and "/" both separate);
+// empty for a root such as "/", "D:" or "D:\".
+QString last_component(const QString& path);
+
+// Where "プロジェクトを保存..." starts: the current project when there is one, else a
+// file named after the first non-empty folder of book_root, rename_root, fallback, beside
+// that folder (inside it when it has no containing folder).
+QString proposed_project_path(const QString& current, const QString& book_root,
+                              const QString& rename_root, const QString& fallback);
+
+// path with ".qnvl" appended unless it already ends in it, in any letter case.
+QString with_project_ext(const QString& path);
+
+// The project data without what the cursor alone changes ("current" of the rename
+// section, "current_row" of the photobook section).
+nlohmann::ordered_json comparable(nlohmann::ordered_json data);
+
+}  // namespace app

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// Finding the top folders a project names that are not there, and moving every stored
+// path from such a folder to the one the user chose instead.
+namespace project_store {
+
+// How the system that opens a project writes paths. A project may come from the other
+// kind of system: its stored paths are then moved into the chosen folder with this
+// system's separators (see remap_root).
+enum class PathStyle { Windows, Posix };
+PathStyle native_style();
+
+// Every "/" made "\" and the text lower-cased character by character, so that it keeps
+// its length and a prefix of it matches a prefix of the original.
+QString _nc(const QString& path);
+
+// path cleaned as a folder of the given style (Windows: "/" made "\", repeated separators
+// collapsed except a leading UNC "\\", "." and ".." resolved; POSIX: the same with "/"),
+// without trailing separators; path unchanged when nothing would be left.
+QString _clean_folder(const QString& path, PathStyle style);
+
+// True for a path written on Windows: it holds a backslash or starts with a drive letter.
+bool _windows_shaped(const QString& path);
+
+// The top folders of ROOT_KEYS that are non-empty texts and no existing folder, without
+// repeats (compared by _nc), the photobook tab's first.
+QStringList missing_roots(const nlohmann::ordered_json& data);
+
+// A copy of data in which every text (value or object key) at or below old is moved to
+// the same place below new_root. Stored separators below old are kept, unless old was
+// written by the other kind of system: then they become this system's separators.
+nlohmann::ordered_json remap_root(const nlohmann::ordered_json& data, const QString& old,
+                                  const QString& new_root);
+nlohmann::ordered_json remap_root(const nlohmann::ordered_json& data, const QString& old,
+                                  const QString& new_root, PathStyle style);
+
+// value with every text and every object key passed through _swap_head.
+nlohmann::ordered_json _swap(const nlohmann::ordered_json& value, const QString& old_nc,
+                             const QString& new_root,
+                             std::optional<QChar> rest_separator = std::nullopt);
+
+// text with its leading folder old (given as old_nc) replaced by new_root; unchanged when
+// text does not start with that folder as a whole path component. rest_separator, when
+// given, is the separator every separator after the folder becomes.
+QString _swap_head(const QString& text, const QString& old_nc, const QString& new_root,
+                   std::optional<QChar> rest_separator = std::nullopt);
+
+}  // namespace project_store

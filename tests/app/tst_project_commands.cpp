@@ -1,0 +1,895 @@
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/project_paths.h"
+#include "photobook_tab/photobook_tab.h"
+#include "project_store/project_file.h"
+#include "renamer/main_window.h"
+#include "support/modal_answer.h"
+#include "support/photo_fixtures.h"
+#include "support/settings_sandbox.h"
+
+using nlohmann::ordered_json;
+using test_support::choose_path;
+using test_support::click_button;
+using test_support::ModalAnswer;
+using test_support::reject_dialog;
+
+namespace {
+
+using Act = std::function<void(QWidget*)>;
+
+// Answers a sequence of modal dialogs, one act each, in the order they appear. A dialog
+// beyond the list is rejected by the last answer's deadline and shows up in count().
+class Answers {
+  public:
+    explicit Answers(std::vector<Act> acts) : acts(std::move(acts)) {
+        // Only the newest sequence answers: an earlier one's catch-all must not take
+        // the dialogs meant for this one.
+        if (current) {
+            current->steps.clear();
+        }
+        current = this;
+        this->acts.push_back([this](QWidget* dialog) {
+            unexpected = dialog->windowTitle();
+            reject_dialog()(dialog);
+        });
+        arm(0);
+    }
+    ~Answers() {
+        if (current == this) {
+            current = nullptr;
+        }
+    }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+    // How many of the listed dialogs appeared (an unexpected one is not counted).
+    int count() const {
+        int n = 0;
+        for (std::size_t i = 0; i + 1 < acts.size() && i < steps.size(); ++i) {
+            n += steps[i]->answered() ? 1 : 0;
+        }
+        return n;
+    }
+    const ModalAnswer& operator[](std::size_t i) const { return *steps.at(i); }
+    QString unexpected;
+
+  private:
+    void arm(std::size_t i) {
+        Act act = acts[i];
+        steps.push_back(std::make_unique<ModalAnswer>([this, i, act](QWidget* dialog) {
+            if (i + 1 < acts.size()) {
+                arm(i + 1);
+            }
+            act(dialog);
+        }));
+    }
+    std::vector<Act> acts;
+    std::vector<std::unique_ptr<ModalAnswer>> steps;
+    static inline Answers* current = nullptr;
+};
+
+// Chooses path in a file dialog. The name is put into the dialog's name field and the
+// dialog accepted in one step: the dialog may still be applying its start selection when
+// it first appears (seen when that start file does not exist).
+Act pick(const QString& path) {
+    return [path](QWidget* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (!files) {
+            reject_dialog()(dialog);
+            return;
+        }
+        QTimer::singleShot(0, files, [files, path] {
+            files->selectFile(path);
+            if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                edit->setText(path);
+            }
+            static_cast<QDialog*>(files)->accept();
+        });
+    };
+}
+
+// Notes what a message box offered (default button, roles) before act answers it.
+struct BoxSeen {
+    QString default_button;
+    QMap<QString, QMessageBox::ButtonRole> roles;
+    bool was_file_dialog = false;
+    QString start_dir;
+    QString start_file;
+};
+
+Act inspect(BoxSeen* seen, Act act) {
+    return [seen, act](QWidget* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            if (box->defaultButton()) {
+                seen->default_button = box->defaultButton()->text();
+            }
+            for (QAbstractButton* b : box->buttons()) {
+                seen->roles[b->text()] = box->buttonRole(b);
+            }
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            seen->was_file_dialog = true;
+            seen->start_dir = files->directory().absolutePath();
+            seen->start_file = files->selectedFiles().value(0);
+        }
+        act(dialog);
+    };
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_all(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// A window over a sandboxed settings file, and a parent folder "現場A" with two photo
+// folders to work on.
+struct Workspace {
+    test_support::SettingsSandbox sandbox;
+    QString dir = sandbox.path(QStringLiteral("work"));
+    QString site = QDir(dir).filePath(QStringLiteral("現場A"));
+    app::MainWindow window;
+
+    Workspace() {
+        for (const char* photo : {"着手前/001.jpg", "着手前/002.jpg", "完成/003.jpg"}) {
+            const QString path = QDir(site).filePath(QString::fromUtf8(photo));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            test_support::write_marked_photo(path, 64, 48);
+        }
+    }
+
+    QString file(const QString& name) const { return QDir(dir).filePath(name); }
+    QString status() const { return window.rename_tab->statusBar()->currentMessage(); }
+    // The tabs still answer with empty sections only while their state handling is
+    // not there; the tests that need real sections wait for it.
+    bool tabs_have_sections() {
+        return !window.rename_tab->to_state().empty() && !window.book_tab->to_state().empty();
+    }
+    void make_work() { window.book_tab->load_root(site, false); }
+    // Opens the rename tab on a folder through its project section.
+    bool open_in_rename_tab(const QString& folder, const ordered_json& pending = ordered_json()) {
+        ordered_json state = {{"root_dir", folder.toStdString()}};
+        if (!pending.is_null()) {
+            state["pending"] = pending;
+        }
+        return window.rename_tab->from_state(state);
+    }
+};
+
+const QString NOT_FOUND_TEXT = QStringLiteral(
+    "保存されていたフォルダが見つかりませんでした。\nフォルダを移動・削除していないか確認してくださ"
+    "い。");
+const QString UNREADABLE_TEXT = QStringLiteral(
+    "このファイルは読み込めませんでした。\nカナミルで保存したプロジェクトを選んでください。");
+
+}  // namespace
+
+class TestProjectCommands : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void proposed_path_data();
+    void proposed_path();
+    void project_extension_data();
+    void project_extension();
+    void cursor_members_are_left_out_of_the_comparison();
+
+    void new_with_nothing_open_asks_nothing();
+    void new_clears_both_tabs();
+    void question_in_each_caller_data();
+    void question_in_each_caller();
+    void cancelled_save_dialog_stops_the_action_data();
+    void cancelled_save_dialog_stops_the_action();
+    void saving_from_the_question_goes_on();
+    void discarding_from_the_question_goes_on();
+    void save_as_proposes_and_appends_the_extension_data();
+    void save_as_proposes_and_appends_the_extension();
+    void save_as_asks_before_overwriting_a_name_it_completed();
+    void failed_save_keeps_the_window_open_and_the_old_file();
+    void unreadable_file_changes_nothing_data();
+    void unreadable_file_changes_nothing();
+    void wrong_types_are_read_with_fallbacks_data();
+    void wrong_types_are_read_with_fallbacks();
+    void relink_asks_once_for_a_shared_folder();
+    void relink_cancelled_changes_nothing_data();
+    void relink_cancelled_changes_nothing();
+    void relinked_open_keeps_no_snapshot();
+    void saved_project_opens_again_and_counts_as_saved();
+    void project_menu_and_ctrl_n_reach_the_commands();
+
+    // These need the tabs' real project sections.
+    void cursor_moves_are_no_change_but_a_rename_is();
+    void moved_parent_folder_relinks_end_to_end();
+};
+
+void TestProjectCommands::proposed_path_data() {
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QString>("rename");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("current project") << "/p/a.qnvl"
+                                     << "D:\\現場A"
+                                     << ""
+                                     << "/p/a.qnvl";
+    QTest::newRow("photobook folder") << ""
+                                      << "D:\\現場A"
+                                      << "D:\\別"
+                                      << "D:\\現場A.qnvl";
+    QTest::newRow("trailing separators") << ""
+                                         << "D:\\現場A\\/"
+                                         << ""
+                                         << "D:\\現場A.qnvl";
+    QTest::newRow("rename folder") << ""
+                                   << ""
+                                   << "/home/u/現場B/"
+                                   << "/home/u/現場B.qnvl";
+    QTest::newRow("nothing open") << ""
+                                  << ""
+                                  << ""
+                                  << "/home/u/.local/Kanamiru.qnvl";
+    QTest::newRow("drive root") << ""
+                                << "D:\\"
+                                << ""
+                                << "D:\\写真帳プロジェクト.qnvl";
+    QTest::newRow("posix root") << ""
+                                << "/"
+                                << ""
+                                << "/写真帳プロジェクト.qnvl";
+}
+
+void TestProjectCommands::proposed_path() {
+    QFETCH(QString, current);
+    QFETCH(QString, book);
+    QFETCH(QString, rename);
+    QFETCH(QString, expected);
+    QCOMPARE(app::proposed_project_path(current, book, rename,
+                                        QStringLiteral("/home/u/.local/Kanamiru")),
+             expected);
+}
+
+void TestProjectCommands::project_extension_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no extension") << "/p/現場A"
+                                  << "/p/現場A.qnvl";
+    QTest::newRow("has it") << "/p/a.qnvl"
+                            << "/p/a.qnvl";
+    QTest::newRow("in capitals") << "/p/a.QNVL"
+                                 << "/p/a.QNVL";
+    QTest::newRow("another one") << "/p/a.json"
+                                 << "/p/a.json.qnvl";
+    QTest::newRow("only close") << "/p/a.qnv"
+                                << "/p/a.qnv.qnvl";
+}
+
+void TestProjectCommands::project_extension() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+    QCOMPARE(app::with_project_ext(chosen), expected);
+}
+
+void TestProjectCommands::cursor_members_are_left_out_of_the_comparison() {
+    const auto data = ordered_json::parse(R"({"format": 1,
+        "rename": {"root_dir": "D:\\a", "current": "001.jpg", "pending": []},
+        "photobook": {"root": "D:\\a", "current_row": 2, "rows": []}})");
+    const auto expected = ordered_json::parse(R"({"format": 1,
+        "rename": {"root_dir": "D:\\a", "pending": []},
+        "photobook": {"root": "D:\\a", "rows": []}})");
+    QCOMPARE(app::comparable(data).dump(), expected.dump());
+    auto moved = data;
+    moved["rename"]["current"] = "002.jpg";
+    moved["photobook"]["current_row"] = 0;
+    QCOMPARE(app::comparable(moved), app::comparable(data));
+    auto renamed = data;
+    renamed["rename"]["pending"].push_back({{"path", "D:\\a\\001.jpg"}});
+    QVERIFY(app::comparable(renamed) != app::comparable(data));
+    // Sections of other types are compared as they are.
+    const auto odd = ordered_json::parse(R"({"rename": [1], "photobook": "x"})");
+    QCOMPARE(app::comparable(odd), odd);
+}
+
+void TestProjectCommands::new_with_nothing_open_asks_nothing() {
+    Workspace w;
+    w.window.tabs->setCurrentIndex(1);
+    Answers answers({});
+    w.window.new_project();
+    QCOMPARE(answers.unexpected, QString());
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
+    QCOMPARE(w.window.tabs->currentIndex(), 0);
+    QCOMPARE(w.status(), QStringLiteral("新規: フォルダを開いてください"));
+    QVERIFY(w.window.book_tab->root.isEmpty());
+    QVERIFY(w.window.rename_tab->root_dir.isEmpty());
+}
+
+void TestProjectCommands::new_clears_both_tabs() {
+    Workspace w;
+    w.make_work();
+    w.window._project_path = w.file("a.qnvl");
+    w.window._update_title();
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
+    Answers answers({click_button(QStringLiteral("保存せずに新規作成"))});
+    w.window.new_project();
+    QCOMPARE(answers.count(), 1);
+    QVERIFY(w.window.book_tab->root.isEmpty());
+    QVERIFY(w.window.rename_tab->root_dir.isEmpty());
+    QCOMPARE(w.window._project_path, std::nullopt);
+    QCOMPARE(w.window._saved_state, std::nullopt);
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
+    QVERIFY(!QFileInfo::exists(w.file("a.qnvl")));
+}
+
+void TestProjectCommands::question_in_each_caller_data() {
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<bool>("has_path");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("buttons");
+    const auto row = [](const char* name, const char* caller, bool has_path, const char* title,
+                        QStringList buttons) {
+        QTest::newRow(name) << QString::fromUtf8(caller) << has_path << QString::fromUtf8(title)
+                            << buttons;
+    };
+    row("new, never saved", "new", false, "新規",
+        {"保存して新規作成(名前を付けて保存)", "保存せずに新規作成", "キャンセル"});
+    row("new, saved before", "new", true, "新規",
+        {"保存して新規作成(a.qnvl に上書き)", "保存せずに新規作成", "キャンセル"});
+    row("open, never saved", "open", false, "プロジェクトを開く",
+        {"保存して開く(名前を付けて保存)", "保存せずに開く", "キャンセル"});
+    row("open, saved before", "open", true, "プロジェクトを開く",
+        {"保存して開く(a.qnvl に上書き)", "保存せずに開く", "キャンセル"});
+    row("close, never saved", "close", false, "終了",
+        {"保存して終了(名前を付けて保存)", "保存せずに終了", "キャンセル"});
+    row("close, saved before", "close", true, "終了",
+        {"保存して終了(a.qnvl に上書き)", "保存せずに終了", "キャンセル"});
+}
+
+// Runs one of the three commands that ask about unsaved work; true when it went on.
+static bool run_caller(Workspace& w, const QString& caller) {
+    if (caller == u"new") {
+        w.window.new_project();
+        return w.window.book_tab->root.isEmpty();
+    }
+    if (caller == u"open") {
+        const QString before = w.window.windowTitle();
+        w.window.open_project();
+        return w.window.windowTitle() != before;
+    }
+    w.window.show();
+    return w.window.close();
+}
+
+void TestProjectCommands::question_in_each_caller() {
+    QFETCH(QString, caller);
+    QFETCH(bool, has_path);
+    QFETCH(QString, title);
+    QFETCH(QStringList, buttons);
+    Workspace w;
+    w.make_work();
+    if (has_path) {
+        w.window._project_path = w.file("a.qnvl");
+    }
+    BoxSeen seen;
+    Answers answers({inspect(&seen, reject_dialog())});
+    QVERIFY(!run_caller(w, caller));
+
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.unexpected, QString());
+    QCOMPARE(answers[0].title(), title);
+    const QString action = caller == u"new"    ? QStringLiteral("新規作成")
+                           : caller == u"open" ? QStringLiteral("開く")
+                                               : QStringLiteral("終了");
+    QCOMPARE(answers[0].text(), QStringLiteral("保存していない作業があります。\n\n"
+                                               "保存せずに%1すると、ここまでの作業は残りません。")
+                                    .arg(action));
+    const QMap<QString, QMessageBox::ButtonRole> roles{{buttons[0], QMessageBox::AcceptRole},
+                                                       {buttons[1], QMessageBox::DestructiveRole},
+                                                       {buttons[2], QMessageBox::RejectRole}};
+    QCOMPARE(seen.roles, roles);
+    QCOMPARE(seen.default_button, buttons[0]);
+    // Cancelled: the work is all there.
+    QCOMPARE(w.window.book_tab->root, w.site);
+    QCOMPARE(w.window._project_path.has_value(), has_path);
+}
+
+void TestProjectCommands::cancelled_save_dialog_stops_the_action_data() {
+    QTest::addColumn<QString>("caller");
+    QTest::addColumn<QString>("save_button");
+    QTest::newRow("new") << "new"
+                         << "保存して新規作成(名前を付けて保存)";
+    QTest::newRow("open") << "open"
+                          << "保存して開く(名前を付けて保存)";
+    QTest::newRow("close") << "close"
+                           << "保存して終了(名前を付けて保存)";
+}
+
+void TestProjectCommands::cancelled_save_dialog_stops_the_action() {
+    QFETCH(QString, caller);
+    QFETCH(QString, save_button);
+    Workspace w;
+    w.make_work();
+    BoxSeen seen;
+    Answers answers({click_button(save_button), inspect(&seen, reject_dialog())});
+    QVERIFY(!run_caller(w, caller));
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.unexpected, QString());
+    // Offscreen, the static calls show Qt's own widget dialog, which the tests can answer.
+    QVERIFY(seen.was_file_dialog);
+    QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトを保存"));
+    QCOMPARE(w.window.book_tab->root, w.site);
+    QCOMPARE(w.window._project_path, std::nullopt);
+    QVERIFY(QDir(w.sandbox.path("work")).entryList({"*.qnvl"}, QDir::Files).isEmpty());
+}
+
+void TestProjectCommands::saving_from_the_question_goes_on() {
+    Workspace w;
+    w.make_work();
+    const QString path = w.file("b.qnvl");
+    Answers answers(
+        {click_button(QStringLiteral("保存して新規作成(名前を付けて保存)")), pick(w.file("b"))});
+    w.window.new_project();
+    QCOMPARE(answers.count(), 2);
+    const std::optional<ordered_json> saved = project_store::load(path);
+    QVERIFY(saved);
+    QCOMPARE((*saved)["format"], ordered_json(1));
+    QVERIFY((*saved)["rename"].is_object());
+    QVERIFY((*saved)["photobook"].is_object());
+    QCOMPARE(QString::fromStdString(saved->dump()),
+             QString::fromStdString(ordered_json({{"format", 1},
+                                                  {"rename", (*saved)["rename"]},
+                                                  {"photobook", (*saved)["photobook"]}})
+                                        .dump()));
+    // ... and the new project was made.
+    QVERIFY(w.window.book_tab->root.isEmpty());
+    QCOMPARE(w.window._project_path, std::nullopt);
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
+}
+
+void TestProjectCommands::discarding_from_the_question_goes_on() {
+    Workspace w;
+    w.make_work();
+    w.window.show();
+    Answers answers({click_button(QStringLiteral("保存せずに終了"))});
+    QVERIFY(w.window.close());
+    QCOMPARE(answers.count(), 1);
+    QVERIFY(!w.window.isVisible());
+    QVERIFY(QDir(w.dir).entryList({"*.qnvl"}, QDir::Files).isEmpty());
+}
+
+void TestProjectCommands::save_as_proposes_and_appends_the_extension_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("without extension") << "b"
+                                       << "b.qnvl"
+                                       << "カナミル － b";
+    QTest::newRow("with extension") << "c.qnvl"
+                                    << "c.qnvl"
+                                    << "カナミル － c";
+    QTest::newRow("in capitals") << "d.QNVL"
+                                 << "d.QNVL"
+                                 << "カナミル － d";
+    QTest::newRow("two dots") << "e.2024.qnvl"
+                              << "e.2024.qnvl"
+                              << "カナミル － e.2024";
+}
+
+void TestProjectCommands::save_as_proposes_and_appends_the_extension() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QString, title);
+    Workspace w;
+    w.make_work();
+    BoxSeen seen;
+    Answers answers({inspect(&seen, pick(w.file(typed)))});
+    QVERIFY(w.window.save_project_as());
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.unexpected, QString());
+    // Named after the parent folder, beside it.
+    QCOMPARE(seen.start_file, w.file(QStringLiteral("現場A.qnvl")));
+    QVERIFY(QFileInfo(w.file(written)).isFile());
+    QCOMPARE(w.window._project_path, std::optional<QString>(w.file(written)));
+    QCOMPARE(w.window.windowTitle(), title);
+    QCOMPARE(w.status(), QStringLiteral("プロジェクトを保存: ") + w.file(written));
+    QVERIFY(!w.window._is_dirty());
+
+    // The next save-as starts at the project itself; a plain save keeps the title.
+    Answers again({inspect(&seen, reject_dialog())});
+    QVERIFY(!w.window.save_project_as());
+    QCOMPARE(seen.start_file, w.file(written));
+    QVERIFY(w.window.save_project());
+    QCOMPARE(w.window.windowTitle(), title);
+}
+
+void TestProjectCommands::save_as_asks_before_overwriting_a_name_it_completed() {
+    Workspace w;
+    QDir().mkpath(w.dir);
+    write_all(w.file("b.qnvl"), "{\"old\": true}");
+    {
+        Answers answers({pick(w.file("b")), click_button(QStringLiteral("キャンセル"))});
+        QVERIFY(!w.window.save_project_as());
+        QCOMPARE(answers.count(), 2);
+        QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトを保存"));
+        QCOMPARE(read_all(w.file("b.qnvl")), QByteArray("{\"old\": true}"));
+        QCOMPARE(w.window._project_path, std::nullopt);
+    }
+    Answers answers({pick(w.file("b")), click_button(QStringLiteral("上書きする"))});
+    QVERIFY(w.window.save_project_as());
+    QVERIFY(project_store::load(w.file("b.qnvl"))->contains("format"));
+}
+
+void TestProjectCommands::failed_save_keeps_the_window_open_and_the_old_file() {
+    Workspace w;
+    w.make_work();
+    QDir().mkpath(w.dir);
+    const QString path = w.file("a.qnvl");
+    write_all(path, "{\"format\": 1, \"old\": true}");
+    QDir().mkpath(path + ".tmp");  // the write cannot start
+    w.window._project_path = path;
+    w.window.show();
+    Answers answers({click_button(QStringLiteral("保存して終了(a.qnvl に上書き)")),
+                     click_button(QStringLiteral("OK"))});
+    QVERIFY(!w.window.close());
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトの保存"));
+    QVERIFY2(answers[1].text().startsWith(QStringLiteral("保存できませんでした:\n")) &&
+                 answers[1].text().size() > 12,
+             qPrintable(answers[1].text()));
+    QVERIFY(w.window.isVisible());
+    QCOMPARE(read_all(path), QByteArray("{\"format\": 1, \"old\": true}"));
+    QCOMPARE(w.window._saved_state, std::nullopt);
+    Answers leave({click_button(QStringLiteral("保存せずに終了"))});
+    QVERIFY(w.window.close());
+}
+
+void TestProjectCommands::unreadable_file_changes_nothing_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("text") << QByteArray("写真帳のメモ\n");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF{\"format\": 1}");
+    QTest::newRow("list") << QByteArray("[{\"format\": 1}]");
+    QTest::newRow("not UTF-8") << QByteArray("{\"rename\": {\"root_dir\": \"\x8C\xBB\"}}");
+}
+
+void TestProjectCommands::unreadable_file_changes_nothing() {
+    QFETCH(QByteArray, bytes);
+    Workspace w;
+    w.make_work();
+    QDir().mkpath(w.dir);
+    write_all(w.file("bad.qnvl"), bytes);
+    w.window._project_path = w.file("a.qnvl");
+    w.window._update_title();
+    Answers answers({click_button(QStringLiteral("保存せずに開く")), pick(w.file("bad.qnvl")),
+                     click_button(QStringLiteral("OK"))});
+    w.window.open_project();
+    QCOMPARE(answers.count(), 3);
+    QCOMPARE(answers[2].title(), QStringLiteral("プロジェクトを開く"));
+    QCOMPARE(answers[2].text(), UNREADABLE_TEXT);
+    QCOMPARE(w.window._project_path, std::optional<QString>(w.file("a.qnvl")));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
+    QCOMPARE(w.window.book_tab->root, w.site);
+    QVERIFY(w.window._is_dirty());
+}
+
+void TestProjectCommands::wrong_types_are_read_with_fallbacks_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("real_tabs_take_it");
+    QTest::newRow("format text, sections list and number")
+        << QByteArray(R"({"format": "1", "rename": [1, 2], "photobook": 5})") << false;
+    QTest::newRow("format list, sections text and null")
+        << QByteArray(R"({"format": [1], "rename": "D:\\現場A", "photobook": null})") << false;
+    QTest::newRow("roots of other types")
+        << QByteArray(R"({"format": 1.5, "rename": {"root_dir": 5, "pending": "x"},
+                          "photobook": {"root": ["D:\\現場A"], "rows": 3}})")
+        << false;
+    QTest::newRow("roots empty and null")
+        << QByteArray(R"({"rename": {"root_dir": null}, "photobook": {"root": ""}})") << false;
+    QTest::newRow("roots objects and booleans")
+        << QByteArray(R"({"rename": {"root_dir": {"a": 1}}, "photobook": {"root": true}})")
+        << false;
+    QTest::newRow("no sections") << QByteArray(R"({"format": 1})") << false;
+    // Below an existing top folder every value has a type the tabs do not expect.
+    QTest::newRow("wrong types inside the sections") << QByteArray(R"({"format": 1,
+            "rename": {"root_dir": "@SITE@", "directory": 5, "sort_index": "2", "current": 7,
+                       "pending": [5, null, {"path": 3}, {"path": "@SITE@/着手前/001.jpg",
+                           "stem": 1, "orig_stem": [], "ext": null, "delete": "yes",
+                           "move": 5, "dt": "2024-13-45T99:00:00", "ftime": "no"}]},
+            "photobook": {"root": "@SITE@", "major": 5, "out_name": [], "current_row": "x",
+                          "rows": [5, null, {"folder": 3}, {"folder": "@SITE@/着手前",
+                              "kind": "三", "minor": 4, "with_minor": "no", "use": null}],
+                          "photos": {"@SITE@/着手前": [[1, 2], "x", null,
+                                         ["@SITE@/着手前/001.jpg", "yes", 5]],
+                                     "@SITE@/完成": 5}}})")
+                                                     << true;
+}
+
+void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, real_tabs_take_it);
+    Workspace w;
+    QDir().mkpath(w.dir);
+    write_all(w.file("odd.qnvl"), QByteArray(bytes).replace("@SITE@", w.site.toUtf8()));
+    const bool taken = real_tabs_take_it && w.tabs_have_sections();
+    std::vector<Act> acts{pick(w.file("odd.qnvl"))};
+    if (!taken) {
+        acts.push_back(click_button(QStringLiteral("OK")));
+    }
+    Answers answers(acts);
+    w.window.open_project();
+    QCOMPARE(answers.count(), int(acts.size()));
+    QCOMPARE(answers.unexpected, QString());
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － odd"));
+    if (taken) {
+        QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: odd.qnvl"));
+        QCOMPARE(w.window.book_tab->root, w.site);
+    } else {
+        QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトを開く"));
+        QCOMPARE(answers[1].text(), NOT_FOUND_TEXT);
+        QVERIFY(w.window.book_tab->root.isEmpty());
+        QVERIFY(w.window.rename_tab->root_dir.isEmpty());
+    }
+    // Whatever was read, the window still saves a well-formed project.
+    Answers save({pick(w.file("again.qnvl"))});
+    w.window._project_path.reset();
+    QVERIFY(w.window.save_project_as());
+    QVERIFY(project_store::load(w.file("again.qnvl")));
+}
+
+void TestProjectCommands::relink_asks_once_for_a_shared_folder() {
+    Workspace w;
+    QDir().mkpath(w.dir);
+    const ordered_json data = ordered_json::parse(R"({"format": 1,
+        "rename": {"root_dir": "d:/現場a", "pending": [{"path": "D:\\現場A\\着手前\\001.jpg"}]},
+        "photobook": {"root": "D:\\現場A\\", "photos": {"D:\\現場A\\着手前": []}}})");
+    BoxSeen question;
+    BoxSeen folder;
+    Answers answers({inspect(&question, click_button(QStringLiteral("フォルダを選び直す"))),
+                     inspect(&folder, pick(w.site))});
+    const std::optional<ordered_json> out = w.window._relink_project(data, w.file("p.qnvl"));
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.unexpected, QString());
+    QCOMPARE(answers[0].title(), QStringLiteral("プロジェクトを開く"));
+    QCOMPARE(answers[0].text(),
+             QStringLiteral("保存されていたフォルダが見つかりませんでした。\n\nD:\\現場A\\\n\n"
+                            "別のパソコンで作ったときや、フォルダを移したときに起きます。\n"
+                            "今ある場所を選び直せば、そのまま続きができます。"));
+    const QMap<QString, QMessageBox::ButtonRole> roles{
+        {QStringLiteral("フォルダを選び直す"), QMessageBox::AcceptRole},
+        {QStringLiteral("キャンセル"), QMessageBox::RejectRole}};
+    QCOMPARE(question.roles, roles);
+    QCOMPARE(question.default_button, QStringLiteral("フォルダを選び直す"));
+    QCOMPARE(answers[1].title(), QStringLiteral("「現場A」が今ある場所を選んでください"));
+    QCOMPARE(folder.start_dir, QDir(w.dir).absolutePath());
+
+    QVERIFY(out);
+    const std::string site = w.site.toStdString();
+    // What followed the folder stays, in this system's separators.
+    QCOMPARE((*out)["photobook"]["root"], ordered_json(site + "/"));
+    QCOMPARE((*out)["rename"]["root_dir"], ordered_json(site));
+    QCOMPARE((*out)["rename"]["pending"][0]["path"], ordered_json(site + "/着手前/001.jpg"));
+    QVERIFY((*out)["photobook"]["photos"].contains(site + "/着手前"));
+}
+
+void TestProjectCommands::relink_cancelled_changes_nothing_data() {
+    QTest::addColumn<bool>("at_question");
+    QTest::newRow("question cancelled") << true;
+    QTest::newRow("folder dialog cancelled") << false;
+}
+
+void TestProjectCommands::relink_cancelled_changes_nothing() {
+    QFETCH(bool, at_question);
+    Workspace w;
+    QDir().mkpath(w.dir);
+    write_all(w.file("moved.qnvl"),
+              R"({"format": 1, "rename": {"root_dir": "D:\\現場A"}, "photobook": {}})");
+    std::vector<Act> acts{pick(w.file("moved.qnvl"))};
+    if (at_question) {
+        acts.push_back(reject_dialog());
+    } else {
+        acts.push_back(click_button(QStringLiteral("フォルダを選び直す")));
+        acts.push_back(reject_dialog());
+    }
+    const QString status_before = w.status();
+    Answers answers(acts);
+    w.window.open_project();
+    QCOMPARE(answers.count(), int(acts.size()));
+    QCOMPARE(answers.unexpected, QString());
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
+    QCOMPARE(w.window._project_path, std::nullopt);
+    QCOMPARE(w.status(), status_before);
+}
+
+void TestProjectCommands::relinked_open_keeps_no_snapshot() {
+    Workspace w;
+    QDir().mkpath(w.dir);
+    write_all(w.file("moved.qnvl"), R"({"format": 1, "photobook": {"root": "D:\\現場A"}})");
+    const bool taken = w.tabs_have_sections();
+    std::vector<Act> acts{pick(w.file("moved.qnvl")),
+                          click_button(QStringLiteral("フォルダを選び直す")), pick(w.site)};
+    if (!taken) {
+        acts.push_back(click_button(QStringLiteral("OK")));
+    }
+    Answers answers(acts);
+    w.window.open_project();
+    QCOMPARE(answers.count(), int(acts.size()));
+    QCOMPARE(answers.unexpected, QString());
+    QCOMPARE(w.window._project_path, std::optional<QString>(w.file("moved.qnvl")));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － moved"));
+    QCOMPARE(w.window._saved_state, std::nullopt);
+    if (taken) {
+        QCOMPARE(w.window.book_tab->root, w.site);
+        QVERIFY(w.window._is_dirty());
+    } else {
+        QCOMPARE(answers[3].text(), NOT_FOUND_TEXT);
+    }
+}
+
+void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
+    Workspace w;
+    w.make_work();
+    {
+        Answers answers({pick(w.file("a.qnvl"))});
+        QVERIFY(w.window.save_project_as());
+    }
+    const QByteArray first = read_all(w.file("a.qnvl"));
+    {
+        Answers none({});
+        w.window.new_project();  // saved: nothing to ask
+        QCOMPARE(none.unexpected, QString());
+    }
+    {
+        QDir().mkpath(project_store::settings_dir());
+        BoxSeen seen;
+        Answers answers({inspect(&seen, pick(w.file("a.qnvl")))});
+        w.window.open_project();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers[0].title(), QStringLiteral("プロジェクトを開く"));
+        QCOMPARE(seen.start_dir, project_store::settings_dir());
+    }
+    QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: a.qnvl"));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
+    QCOMPARE(w.window._project_path, std::optional<QString>(w.file("a.qnvl")));
+    if (w.tabs_have_sections()) {
+        QCOMPARE(w.window.book_tab->root, w.site);
+    }
+    // Saved again unchanged: the same bytes.
+    QVERIFY(w.window.save_project());
+    QCOMPARE(read_all(w.file("a.qnvl")), first);
+    w.window.show();
+    Answers none({});
+    QVERIFY(w.window.close());
+    QCOMPARE(none.unexpected, QString());
+}
+
+void TestProjectCommands::project_menu_and_ctrl_n_reach_the_commands() {
+    Workspace w;
+    w.make_work();
+    const QList<QAction*> entries = w.window.project_btn->menu()->actions();
+    QCOMPARE(entries.size(), 2);
+    {
+        Answers answers({reject_dialog(), reject_dialog()});
+        entries[0]->trigger();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers[0].title(), QStringLiteral("プロジェクトを開く"));
+    }
+    {
+        Answers answers({reject_dialog()});
+        entries[1]->trigger();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers[0].title(), QStringLiteral("プロジェクトを保存"));
+    }
+    {
+        Answers answers({reject_dialog()});
+        w.window.act_new->trigger();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers[0].title(), QStringLiteral("新規"));
+    }
+    {
+        Answers answers({reject_dialog()});
+        Q_EMIT w.window.rename_tab->openProjectRequested();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers[0].title(), QStringLiteral("プロジェクトを開く"));
+    }
+}
+
+void TestProjectCommands::cursor_moves_are_no_change_but_a_rename_is() {
+    Workspace w;
+    if (!w.tabs_have_sections()) {
+        QSKIP("needs the tab's project section");
+    }
+    const QString folder = QDir(w.site).filePath(QStringLiteral("着手前"));
+    QVERIFY(w.open_in_rename_tab(folder));
+    w.make_work();
+    QTRY_VERIFY(w.window.book_tab->table->rowCount() >= 2);
+    QTRY_VERIFY(w.window.rename_tab->list->count() >= 2);
+    {
+        Answers answers({pick(w.file("a.qnvl"))});
+        QVERIFY(w.window.save_project_as());
+    }
+    w.window.rename_tab->list->setCurrentRow(1);
+    w.window.book_tab->table->setCurrentCell(1, 0);
+    QVERIFY(!w.window._is_dirty());
+
+    // One pending rename, as the rename tab records it.
+    const QString photo = QDir(folder).filePath(QStringLiteral("001.jpg"));
+    QVERIFY(w.open_in_rename_tab(
+        folder, ordered_json::array({{{"path", photo.toStdString()}, {"stem", "外観"}}})));
+    QCOMPARE(w.window.rename_tab->_pending_count(), 1);
+    QVERIFY(w.window._is_dirty());
+    w.window.show();
+    Answers answers({reject_dialog()});
+    QVERIFY(!w.window.close());
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers[0].text(),
+             QStringLiteral(
+                 "保存していない作業があります。\n\n"
+                 "未書き込みの変更が 1 件あります。実際のファイル名はまだ変わっていません。\n\n"
+                 "保存せずに終了すると、ここまでの作業は残りません。"));
+    QVERIFY(answers[0].buttons().contains(QStringLiteral("保存して終了(a.qnvl に上書き)")));
+    Answers leave({click_button(QStringLiteral("保存せずに終了"))});
+    QVERIFY(w.window.close());
+}
+
+void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
+    Workspace w;
+    if (!w.tabs_have_sections()) {
+        QSKIP("needs the tab's project section");
+    }
+    QVERIFY(w.open_in_rename_tab(w.site));
+    w.make_work();
+    QTRY_VERIFY(w.window.book_tab->table->rowCount() >= 2);
+    {
+        Answers answers({pick(w.file("p.qnvl"))});
+        QVERIFY(w.window.save_project_as());
+    }
+    {
+        Answers answers({});
+        w.window.new_project();
+        QCOMPARE(answers.unexpected, QString());
+    }
+    const QString moved = QDir(w.dir).filePath(QStringLiteral("移動先/現場A"));
+    QDir().mkpath(QFileInfo(moved).absolutePath());
+    QVERIFY(QDir().rename(w.site, moved));
+
+    Answers answers(
+        {pick(w.file("p.qnvl")), click_button(QStringLiteral("フォルダを選び直す")), pick(moved)});
+    w.window.open_project();
+    QCOMPARE(answers.count(), 3);  // one question for the folder both tabs share
+    QCOMPARE(answers.unexpected, QString());
+    QVERIFY(answers[1].text().contains(w.site));
+    QCOMPARE(QDir(w.window.book_tab->root).canonicalPath(), QDir(moved).canonicalPath());
+    QCOMPARE(QDir(w.window.rename_tab->root_dir).canonicalPath(), QDir(moved).canonicalPath());
+    QVERIFY(w.window.book_tab->table->rowCount() >= 2);
+    QCOMPARE(w.status(), QStringLiteral("フォルダを選び直して読み込みました: p.qnvl"
+                                        "(保存しておくと、次からはそのまま開けます)"));
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － p"));
+    QCOMPARE(w.window._saved_state, std::nullopt);
+    w.window.show();
+    Answers ask({reject_dialog()});
+    QVERIFY(!w.window.close());
+    QCOMPARE(ask.count(), 1);
+    QCOMPARE(ask[0].title(), QStringLiteral("終了"));
+    Answers leave({click_button(QStringLiteral("保存せずに終了"))});
+    QVERIFY(w.window.close());
+}
+
+QTEST_MAIN(TestProjectCommands)
+#include "tst_project_commands.moc"
