@@ -24,7 +24,8 @@ QString usage(const QString& program) {
     return QStringLiteral(
                "使い方: %1 フォルダ [フォルダ ...]\n"
                "  フォルダごとに、その中の写真フォルダから写真帳を作り、\n"
-               "  フォルダの隣の Excel フォルダに「フォルダ名_写真帳.xlsx」として保存します。")
+               "  フォルダの隣の Excel フォルダに「フォルダ名_写真帳.xlsx」として保存します。\n"
+               "  --embed  写真をリンクではなくブックの中に貼り付けます。")
         .arg(name);
 }
 
@@ -32,7 +33,7 @@ QString display(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-void build_folder(const QString& arg, std::ostream& out) {
+void build_folder(const QString& arg, const QString& image_mode, std::ostream& out) {
     const QString folder = QDir::cleanPath(QFileInfo(arg).absoluteFilePath());
     const QStringList photo_folders = photobook_core::detect_photo_folders(folder);
     if (photo_folders.isEmpty()) {
@@ -49,8 +50,7 @@ void build_folder(const QString& arg, std::ostream& out) {
             .filePath(QStringLiteral("Excel/%1_写真帳.xlsx").arg(info.fileName()));
     try {
         const auto result = photobook_core::build_photobook(
-            jobs, out_path, std::nullopt, QString::fromUtf8(photobook_core::IMAGE_MODE_LINK),
-            photobook_core::DEFAULT_MAX_PX,
+            jobs, out_path, std::nullopt, image_mode, photobook_core::DEFAULT_MAX_PX,
             [&out](const QString& text) { print(out, QStringLiteral("  ") + text); });
         print(out, QStringLiteral("OK -> %1").arg(display(result.output_path)));
         for (const QString& warning : result.warnings) {
@@ -64,12 +64,21 @@ void build_folder(const QString& arg, std::ostream& out) {
 }  // namespace
 
 int run_command_line(const QStringList& args, std::ostream& out) {
-    if (args.size() < 2) {
+    QString image_mode = QString::fromUtf8(photobook_core::IMAGE_MODE_LINK);
+    QStringList folders;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--embed")) {
+            image_mode = QString::fromUtf8(photobook_core::IMAGE_MODE_EMBED);
+        } else {
+            folders << args.at(i);
+        }
+    }
+    if (folders.isEmpty()) {
         print(out, usage(args.value(0)));
         return 1;
     }
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        build_folder(args.at(i), out);
+    for (const QString& folder : folders) {
+        build_folder(folder, image_mode, out);
     }
     return 0;
 }
