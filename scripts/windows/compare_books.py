@@ -16,7 +16,9 @@ import zipfile
 import openpyxl
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-LINT = os.path.normpath(os.path.join(HERE, "..", "..", "..", "shared", "tools", "xlsx_lint.py"))
+# The strict checker of the shared tools beside the checkout, or where KANAMIRU_XLSX_LINT says.
+LINT = os.environ.get("KANAMIRU_XLSX_LINT") or os.path.normpath(
+    os.path.join(HERE, "..", "..", "..", "shared", "tools", "xlsx_lint.py"))
 
 problems = []
 
