@@ -6,7 +6,8 @@
 namespace photobook_cli {
 
 // The engine's command line: args holds the program name followed by one or more photo
-// folders; each gets a workbook in the folder "Excel" beside it. Everything is printed to
+// folders; each gets a workbook in the folder "Excel" beside it, with linked pictures, or
+// embedded ones when "--embed" is among the arguments. Everything is printed to
 // out in UTF-8. Returns the exit code.
 int run_command_line(const QStringList& args, std::ostream& out);
 

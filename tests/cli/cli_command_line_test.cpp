@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <sstream>
 
+#include "core/ooxml/zip_archive.h"
 #include "support/build_checks.h"
 #include "support/paths.h"
 #include "support/processes.h"
@@ -65,6 +66,31 @@ TEST(CommandLine, BuildsTheSampleBesideItAndGoesOnAfterAFailedFolder) {
             "を選ぶと、正しい向きになります。")};
     EXPECT_EQ(out.lines, expected) << out.lines.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(book).isFile());
+}
+
+TEST(CommandLine, EmbedPutsThePicturesInsideTheBook) {
+    QTemporaryDir dir;
+    const QString site = test_support::build::copy_sample(dir.path());
+
+    const Output out = run_cli({QStringLiteral("--embed"), site});
+    EXPECT_EQ(out.code, 0);
+    const QString book = dir.filePath(QStringLiteral("Excel/現場A_写真帳.xlsx"));
+    EXPECT_TRUE(out.lines.contains(QStringLiteral("OK -> %1").arg(QDir::toNativeSeparators(book))))
+        << out.lines.join('\n').toStdString();
+    // Embedded pictures turn upright, so the warning about portrait photos is not given.
+    for (const QString& line : out.lines) {
+        EXPECT_FALSE(line.startsWith(QStringLiteral("   ! "))) << line.toStdString();
+    }
+
+    int media = 0;
+    for (const auto& entry : ooxml::read_zip(book)) {
+        media += entry.name.startsWith(QStringLiteral("xl/media/")) ? 1 : 0;
+        if (entry.name.endsWith(QStringLiteral(".rels"))) {
+            EXPECT_FALSE(entry.data.contains("TargetMode=\"External\""))
+                << entry.name.toStdString();
+        }
+    }
+    EXPECT_EQ(media, 10);
 }
 
 TEST(CommandLine, AFailedBuildPrintsNGWithTheMessage) {

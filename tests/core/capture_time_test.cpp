@@ -7,6 +7,7 @@
 
 #include "core/capture_time.h"
 #include "core/error.h"
+#include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
 
 using namespace photobook_core;
@@ -81,6 +82,9 @@ std::vector<CaptureCase> cases() {
 class CaptureTime : public ::testing::TestWithParam<CaptureCase> {
   public:
     static void SetUpTestSuite() {
+        if (test_support::running_under_wine()) {
+            return;
+        }
         dir_ = std::make_unique<QTemporaryDir>();
         // A Japanese folder, as on the users' disks.
         ASSERT_TRUE(QDir(dir_->path()).mkdir(QStringLiteral("現場")));
@@ -109,6 +113,10 @@ class CaptureTime : public ::testing::TestWithParam<CaptureCase> {
         }
     }
     static void TearDownTestSuite() { dir_.reset(); }
+    void SetUp() override {
+        KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(
+            QStringLiteral("exiftool (fixture photos with EXIF dates)"));
+    }
 
   protected:
     static QString path_of(const char* file) {

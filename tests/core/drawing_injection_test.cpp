@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/ooxml/zip_archive.h"
 #include "core/package_folder.h"
+#include "support/linux_tools.h"
 #include "support/picture_fixtures.h"
 #include "support/processes.h"
 
@@ -193,6 +194,7 @@ assert wb["既存"]["A1"].hyperlink.target == "https://example.com/a"
 class InjectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python (fixture workbook, openpyxl)"));
         ASSERT_TRUE(work.isValid());
         // A private temporary folder, so that leftovers of this test are seen alone.
         temp = work.filePath(QStringLiteral("temp"));

@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "core/image_prep.h"
+#include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
 #include "support/processes.h"
 
@@ -135,6 +136,8 @@ struct OrientationCase {
 class Orientation : public ::testing::TestWithParam<OrientationCase> {};
 
 TEST_P(Orientation, IsAppliedAsExifDefinesIt) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(
+        QStringLiteral("exiftool (fixture photos with EXIF orientations)"));
     const OrientationCase& c = GetParam();
     const QString file = fixtures().path(QStringLiteral("o%1.jpg").arg(c.orientation));
     EXPECT_EQ(is_rotated_by_exif(file), c.rotated);
@@ -177,6 +180,7 @@ struct PrepareCase {
 class Prepare : public ::testing::TestWithParam<PrepareCase> {};
 
 TEST_P(Prepare, StoresUprightRgbAtMostMaxPx) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("vipsheader and exiftool"));
     const PrepareCase& c = GetParam();
     const QString file = fixtures().path(c.file);
     const PreparedPicture picture = prepare_picture(file, c.max_px);
@@ -207,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Prepare,
                                            PrepareCase{"alpha.png", 100, false, "jpeg", 100, 50}));
 
 TEST(PrepareTest, OutputIsQuality88WithoutMetadata) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool and ImageMagick identify"));
     for (const char* name : {"o6.jpg", "big.jpg"}) {
         const QString out = save_output(prepare_picture(fixtures().path(name), 800).data,
                                         QStringLiteral("meta_") + QString::fromUtf8(name));

@@ -11,6 +11,7 @@
 #include "core/ooxml/workbook.h"
 #include "core/photos.h"
 #include "support/build_checks.h"
+#include "support/linux_tools.h"
 #include "support/paths.h"
 #include "support/processes.h"
 
@@ -155,6 +156,7 @@ TEST_F(PhotobookBuild, CreatesTheOutputFolder) {
 }
 
 TEST_F(PhotobookBuild, SheetsFollowTheJobsWithoutTemplateSheets) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python (the strict checker)"));
     const auto result = build(
         {job_of(QStringLiteral("3枚帳票"), landscape(1)),
          job_of(QStringLiteral("b"), landscape(4), 2), job_of(QStringLiteral("B"), landscape(1))},

@@ -11,6 +11,7 @@
 #include "core/photobook_build.h"
 #include "core/photos.h"
 #include "support/build_checks.h"
+#include "support/linux_tools.h"
 #include "support/paths.h"
 #include "support/processes.h"
 
@@ -119,6 +120,7 @@ class SampleBuild : public ::testing::Test {
 };
 
 TEST_F(SampleBuild, OpenpyxlReadsSheetsPagesAndTextsInBothModes) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl"));
     for (const QString& book : {link_book, embed_book, macro_book}) {
         const auto checked =
             checks::check_with_openpyxl(book, QString::fromUtf8(SAMPLE_EXPECTATION));
@@ -131,6 +133,7 @@ TEST_F(SampleBuild, OpenpyxlReadsSheetsPagesAndTextsInBothModes) {
 }
 
 TEST_F(SampleBuild, TheStrictCheckerAcceptsEveryWorkbook) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python (the strict checker)"));
     for (const QString& book : {link_book, embed_book, macro_book}) {
         const auto lint = test_support::lint_xlsx(book);
         EXPECT_EQ(lint.exit_code, 0) << book.toStdString() << "\n" << lint.output.toStdString();
@@ -139,6 +142,7 @@ TEST_F(SampleBuild, TheStrictCheckerAcceptsEveryWorkbook) {
 
 // The one LibreOffice run of the suite: it takes seconds.
 TEST_F(SampleBuild, LibreOfficePrintsOnePagePerForm) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("LibreOffice and poppler"));
     QString convert_log;
     ASSERT_TRUE(checks::convert_to_pdf({link_book, embed_book}, pdf_dir, &convert_log))
         << convert_log.toStdString();

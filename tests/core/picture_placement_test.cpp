@@ -11,6 +11,7 @@
 
 #include "core/error.h"
 #include "core/ooxml/workbook.h"
+#include "support/linux_tools.h"
 #include "support/picture_fixtures.h"
 #include "support/processes.h"
 
@@ -88,6 +89,7 @@ PlacementFixture& fixture() {
 class PlacementTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python (fixture workbook, openpyxl)"));
         ASSERT_TRUE(fixture().problem.isEmpty()) << fixture().problem.toStdString();
         book = std::make_unique<ooxml::Workbook>(ooxml::Workbook::open(fixture().book_path));
     }

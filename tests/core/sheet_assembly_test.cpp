@@ -9,6 +9,7 @@
 #include "core/ooxml/workbook.h"
 #include "core/template_layout.h"
 #include "support/build_checks.h"
+#include "support/linux_tools.h"
 #include "support/paths.h"
 #include "support/processes.h"
 
@@ -316,6 +317,7 @@ TEST_F(SevenPhotosOnThreePerPage, PrintsEachPageOnASheetOfPaper) {
 }
 
 TEST_F(SevenPhotosOnThreePerPage, SavesAWorkbookTheStrictCheckerAccepts) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python (the strict checker, openpyxl)"));
     for (const auto& [kind, name] : forms) {
         wb.remove_sheet(*wb.sheet(name));
     }

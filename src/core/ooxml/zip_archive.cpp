@@ -19,6 +19,16 @@ constexpr time_t FIXED_MTIME = 946684800;
 // which must not make the program try to allocate it.
 constexpr zip_uint64_t MAX_ENTRY_SIZE = zip_uint64_t(1) << 30;
 
+// libzip on Windows reads file names as UTF-8 (and refuses other bytes); elsewhere it
+// takes the file system's bytes.
+QByteArray zip_file_name(const QString& path) {
+#ifdef _WIN32
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 // Pictures are compressed already: the fastest level keeps saving quick at the same size.
 zip_uint32_t compression_level(const QString& name) {
     const QString lower = name.toLower();
@@ -70,7 +80,7 @@ std::vector<ZipEntry> read_zip(const QString& path) {
         return Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, reason));
     };
     int code = 0;
-    ArchivePtr archive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code));
+    ArchivePtr archive(zip_open(zip_file_name(path).constData(), ZIP_RDONLY, &code));
     if (!archive) {
         throw fail(open_reason(code));
     }
@@ -120,8 +130,7 @@ void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
         return Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
     };
     int code = 0;
-    ArchivePtr archive(
-        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
+    ArchivePtr archive(zip_open(zip_file_name(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);

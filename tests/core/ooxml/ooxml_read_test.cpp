@@ -8,6 +8,8 @@
 #include "core/ooxml/workbook.h"
 #include "core/ooxml/zip_archive.h"
 
+#include "support/linux_tools.h"
+
 using namespace ooxml;
 using namespace ooxml_test;
 
@@ -234,6 +236,7 @@ void edit_entry(std::vector<ZipEntry>& entries, const char* name, const char* fr
 class OddPackages : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(OddPackages, OpenEditAndSaveCleanly) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl"));
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("odd.xlsx"));
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));

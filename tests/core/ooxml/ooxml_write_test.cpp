@@ -9,6 +9,8 @@
 #include "core/ooxml/workbook.h"
 #include "core/ooxml/zip_archive.h"
 
+#include "support/linux_tools.h"
+
 using namespace ooxml;
 using namespace ooxml_test;
 
@@ -41,6 +43,7 @@ class Saved : public testing::TestWithParam<QString> {
 
 // Text always goes in as text, whatever it looks like; other values keep their kind.
 TEST_P(Saved, CellValuesRoundTrip) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl"));
     const std::vector<std::pair<CellRef, CellValue>> values = {
         {{30, 1}, QStringLiteral("00123")},
         {{30, 2}, QStringLiteral("=SUM(A1)")},
@@ -91,6 +94,7 @@ TEST_P(Saved, CellValuesRoundTrip) {
 // The copy carries the form's layout and print setup and is registered everywhere a
 // spreadsheet application looks; the source keeps its drawing, the copy gets none.
 TEST_P(Saved, CopySheetKeepsLayout) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl"));
     const QString form = form_of(GetParam());
     {
         Workbook book = Workbook::open(fixture(GetParam()));
@@ -138,6 +142,7 @@ TEST_P(Saved, CopySheetKeepsLayout) {
 // Print set-up of a sheet: print area, one page break per page, page break preview and the
 // active sheet.
 TEST_P(Saved, PrintSetupOnCopy) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl"));
     std::vector<int> breaks;
     {
         Workbook book = Workbook::open(fixture(GetParam()));
@@ -188,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Producers, Saved, testing::Values(OPENPYXL, LIBREOFFICE
 
 // Removing a sheet takes its own names with it and moves the names of later sheets down.
 TEST(SaveWorkbook, RemoveSheetRenumbersDefinedNames) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python (the strict checker)"));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
     {
@@ -214,6 +220,7 @@ TEST(SaveWorkbook, RemoveSheetRenumbersDefinedNames) {
 // A macro template saves as a plain workbook with its sheets named in order, and without
 // the calculation chain.
 TEST(SaveWorkbook, MacroTemplateBecomesPlainWorkbook) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl"));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
     {
@@ -256,6 +263,7 @@ TEST(SaveWorkbook, MacroTemplateBecomesPlainWorkbook) {
 // Overwriting the anchor of a shared formula leaves the other cells of the group with
 // their own formulas, written out in full.
 TEST(SaveWorkbook, SharedFormulaMembersOutliveTheirAnchor) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl"));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
     {
@@ -276,6 +284,7 @@ TEST(SaveWorkbook, SharedFormulaMembersOutliveTheirAnchor) {
 
 // Defined names that refer to a removed sheet go with it, wherever they are scoped.
 TEST(SaveWorkbook, RemoveSheetDropsNamesReferringToIt) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl"));
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("names.xlsx"));
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
@@ -328,6 +337,7 @@ TEST(SaveWorkbook, SheetNamesInFormulas) {
 
 // Borders reuse an equal border and cell format; the rest of the cell format stays.
 TEST(SaveWorkbook, BordersReuseStyles) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl"));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
     const BorderSide thin{QStringLiteral("thin"), QStringLiteral("FF000000")};
@@ -364,6 +374,7 @@ TEST(SaveWorkbook, BordersReuseStyles) {
 
 // Pictures become media, a drawing and relationships; spreadsheet readers show them.
 TEST(SaveWorkbook, EmbeddedPictures) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python with openpyxl and LibreOffice"));
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
     const QByteArray image = read_zip(fixture(CRAFTED)).back().data;
