@@ -1,14 +1,20 @@
 #include "renamer/main_window.h"
 
-#include <QAction>
-#include <QListWidget>
 #include <QStatusBar>
-#include <QToolBar>
 
 #include "settings_store/app_settings.h"
 #include "settings_store/rename_keys.h"
 
 namespace renamer {
+
+QString dup_suffix(const QString& style, int n) {
+    for (const settings_store::DupStyle& s : settings_store::DUP_STYLES) {
+        if (style == QLatin1String(s.key)) {
+            return QString::fromUtf8(s.suffix).replace(QStringLiteral("{n}"), QString::number(n));
+        }
+    }
+    return QStringLiteral("_%1").arg(n);
+}
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     settings = settings_store::app_settings();
@@ -17,39 +23,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     words = settings_store::read_list(*settings, QStringLiteral("words"));
     name_history = settings_store::read_list(*settings, QStringLiteral("name_history"));
     dir_history = settings_store::read_list(*settings, QStringLiteral("dir_history"));
-
-    toolbar = addToolBar(QStringLiteral("リネーム"));
-    toolbar->setMovable(false);
-    act_open_project = toolbar->addAction(QStringLiteral("プロジェクトを開く(P)"));
-    act_open_project->setToolTip(
-        QStringLiteral("保存しておいた作業内容(プロジェクト)を読み込みます(ショートカット: P)"));
-    act_open_project->setVisible(false);
-    connect(act_open_project, &QAction::triggered, this, &MainWindow::openProjectRequested);
-
-    list = new QListWidget(this);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    setCentralWidget(list);
-
-    statusBar();
-}
-
-int MainWindow::_pending_count() const {
-    return 0;
-}
-
-nlohmann::ordered_json MainWindow::to_state() const {
-    return nlohmann::ordered_json::object();
-}
-
-bool MainWindow::from_state(const nlohmann::ordered_json& state) {
-    // Nothing of a section can be restored yet, so only the empty one that to_state gives
-    // is accepted; anything else is refused rather than silently dropped.
-    return state.is_object() && state.empty();
-}
-
-void MainWindow::clear_all() {
-    list->clear();
-    root_dir.clear();
+    _build_ui();
+    _connect_keys();
 }
 
 }  // namespace renamer

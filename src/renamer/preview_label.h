@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+
+namespace renamer {
+
+// The picture of the current photo, scaled to the label with its aspect ratio kept. The
+// wheel steps through the photos of the list.
+class PreviewLabel : public QLabel {
+    Q_OBJECT
+
+  public:
+    explicit PreviewLabel(QWidget* parent = nullptr);
+
+    void set_image(const QImage& image);
+    // Drops the picture and shows "画像がありません".
+    void clear_image();
+    // Drops the picture and shows text.
+    void show_text(const QString& text);
+    bool has_image() const { return !full.isNull(); }
+
+    // Reads path at no more than the label's size (EXIF orientation applied), which shows
+    // the same as scaling the full picture and costs a fraction of it. A null image when
+    // the file cannot be read.
+    QImage read_for_display(const QString& path) const;
+
+  Q_SIGNALS:
+    // +1: next photo, -1: previous one.
+    void stepped(int delta);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+  private:
+    void _rescale();
+    QImage full;
+};
+
+}  // namespace renamer
