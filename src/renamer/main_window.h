@@ -109,6 +109,8 @@ class MainWindow : public QMainWindow {
     void _update_status(const QString& extra = {});
     // The top folder's name, and below it "\" and the path below the top.
     QString _rel_path(const QString& path) const;
+    // A folder relative to the top folder; the top folder's name for the top folder.
+    QString _target_rel(const QString& folder) const;
     bool _same_folder(const QString& a, const QString& b) const;
     // Puts the cursor on row without touching the marks.
     void _set_cursor(int row);
