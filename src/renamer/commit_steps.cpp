@@ -55,7 +55,10 @@ CommitGroups group_pending(PendingStore& store) {
             g.deletions.push_back(&entry);
             continue;
         }
-        if (!entry.move.isEmpty()) {
+        // A "move" into the folder the photo is in would only give it a duplicate number.
+        const bool moves = !entry.move.isEmpty() && pt::same_path_key(entry.move) !=
+                                                        pt::same_path_key(pt::parent(entry.path));
+        if (moves) {
             g.moves.push_back(&entry);
         } else if (entry.stem != entry.orig_stem) {
             g.renames.push_back(&entry);
@@ -95,6 +98,9 @@ FileStepsResult run_file_steps(const CommitGroups& g, const QString& root, const
     const auto reserve = [&](const QString& path) { reserved.insert(path.toLower()); };
     try {
         if (!g.deletions.empty()) {
+            if (root.isEmpty()) {
+                throw StepFailed{QStringLiteral("フォルダが開かれていません")};
+            }
             const QString bin = pt::join(root, QString::fromUtf8(DELETE_DIRNAME));
             make_folder(bin);
             for (PendingEntry* e : g.deletions) {

@@ -148,13 +148,15 @@ TEST(CommitSteps, MovesRunBeforeRenames) {
     add(store, entry(tree.photo("A/p.jpg"), "X", f));
     // A move into a folder that does not exist yet creates it.
     add(store, entry(tree.photo("A/q.jpg"), "q", tree.path("G/H")));
+    // A move into its own folder is no move: the photo keeps its name.
+    add(store, entry(tree.photo("F/own.jpg"), "own", tree.path("F")));
     const QStringList before = tree_image_hashes(tree.root());
 
     const FileStepsResult r = run(store, tree.root());
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.moved, 2);
     EXPECT_EQ(r.renamed, 1);
-    EXPECT_EQ(tree.names("F"), (QStringList{"X_2.jpg", "Y.jpg"}));
+    EXPECT_EQ(tree.names("F"), (QStringList{"X_2.jpg", "Y.jpg", "own.jpg"}));
     EXPECT_TRUE(tree.holds("F/X_2.jpg", "A/p.jpg"));
     EXPECT_TRUE(tree.holds("F/Y.jpg", "F/X.jpg"));
     EXPECT_TRUE(tree.holds("G/H/q.jpg", "A/q.jpg"));
