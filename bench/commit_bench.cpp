@@ -8,6 +8,11 @@
 // times the commit's file steps (every photo renamed through its temporary name) and its
 // date steps (three EXIF tags and the file times of every photo), and, as the reference,
 // `exiftool -overwrite_original -AllDates=...` over the copy.
+//
+// Measured on the 8-core build machine (Debian 12, ext4 on a virtual disk), 1000 photos of
+// 1.5 MB: renames 0.08 s, EXIF dates + file times 9.1 s (each photo written to a file
+// beside it, flushed to disk and renamed over the original), total 9.2 s; exiftool
+// -AllDates= on the same photos 14.1 s.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
