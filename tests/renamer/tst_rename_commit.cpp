@@ -177,6 +177,7 @@ class TestRenameCommit : public QObject {
             json::array({pending(f.path("1.jpg"), "1", false, {}, "2024-01-01T00:00:00"),
                          pending(f.path("2.jpg"), "2", false, {}, "2024-01-01T00:00:00", true)}));
         QFile::remove(f.path("2.jpg"));
+        const QStringList before = tree_image_hashes(f.root());
         TwoAnswers answers;
         f.window->commit();
         QCOMPARE(
@@ -184,6 +185,8 @@ class TestRenameCommit : public QObject {
             QStringLiteral(
                 "リネーム 0 件、撮影日時 1 件、作成日時 0 件、移動 0 件、削除 0 件を反映しました。"
                 "\n(日時の書き込みに失敗: 1 件)"));
+        QCOMPARE(tree_image_hashes(f.root()), before);
+        QCOMPARE(f.window->_pending_count(), 0);
     }
 
     void file_time_syncs_alone() {

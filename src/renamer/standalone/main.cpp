@@ -11,7 +11,6 @@ int main(int argc, char** argv) {
     theme::apply(application);
 
     renamer::MainWindow window;
-    window.resize(1100, 720);
     window.show();
     return application.exec();
 }
