@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
 
 #include "core/error.h"
 #include "core/path_text.h"
@@ -94,8 +95,17 @@ QString commit_question(const CommitGroups& g, int ndirs) {
 FileStepsResult run_file_steps(const CommitGroups& g, const QString& root, const QString& style,
                                int start) {
     FileStepsResult r;
+    // Targets handed out, and the places of photos still to be moved away: a photo that
+    // vanished from its place must not have that place taken by another photo, or its own
+    // step would then carry the other photo off instead of failing.
     QSet<QString> reserved;
+    for (const auto* group : {&g.deletions, &g.moves, &g.renames}) {
+        for (const PendingEntry* e : *group) {
+            reserved.insert(e->path.toLower());
+        }
+    }
     const auto reserve = [&](const QString& path) { reserved.insert(path.toLower()); };
+    const auto release = [&](const QString& path) { reserved.remove(path.toLower()); };
     try {
         if (!g.deletions.empty()) {
             if (root.isEmpty()) {
@@ -108,6 +118,7 @@ FileStepsResult run_file_steps(const CommitGroups& g, const QString& root, const
                 const QString stem = split_name(pt::file_name(e->path)).first;
                 const QString target = unique_target(bin, stem, e->ext, reserved, style, start);
                 rename_file(e->path, target);
+                release(e->path);
                 reserve(target);
                 e->path = target;
                 r.done.insert(e);
@@ -118,6 +129,7 @@ FileStepsResult run_file_steps(const CommitGroups& g, const QString& root, const
             make_folder(e->move);
             const QString target = unique_target(e->move, e->stem, e->ext, reserved, style, start);
             rename_file(e->path, target);
+            release(e->path);
             reserve(target);
             e->path = target;
             r.done.insert(e);
@@ -127,6 +139,7 @@ FileStepsResult run_file_steps(const CommitGroups& g, const QString& root, const
         for (PendingEntry* e : g.renames) {
             const QString temp = pt::join(pt::parent(e->path), temporary_name(e->ext));
             rename_file(e->path, temp);
+            release(e->path);
             r.at_temporary.emplace_back(e, e->path);
             e->path = temp;
         }
@@ -187,9 +200,21 @@ DateStepsResult run_date_steps(const CommitGroups& g,
 }
 
 void settle_after_failure(PendingStore& store, const FileStepsResult& result) {
+    // Paths the photos that were moved or renamed lie at now: an untouched entry naming one
+    // of them had lost its own photo, and the file there is another one.
+    QSet<QString> taken;
+    for (const PendingEntry* e : result.done) {
+        taken.insert(_pending_key(e->path));
+    }
+    for (const auto& [e, before] : result.at_temporary) {
+        taken.insert(_pending_key(e->path));
+    }
     std::vector<PendingEntry> kept;
     for (auto& [key, entry] : store) {
         PendingEntry e = entry;
+        const bool at_temporary =
+            std::any_of(result.at_temporary.begin(), result.at_temporary.end(),
+                        [&](const auto& item) { return item.first == &entry; });
         if (result.done.contains(&entry)) {
             if (e.delete_) {
                 continue;  // it is in the deletion folder now
@@ -201,13 +226,11 @@ void settle_after_failure(PendingStore& store, const FileStepsResult& result) {
             if (!e.dt && !e.ftime) {
                 continue;
             }
-        } else {
-            for (const auto& [entry_ptr, before] : result.at_temporary) {
-                if (entry_ptr == &entry) {
-                    // The rename to the proposed name is still to do, from the temporary name.
-                    e.orig_stem = split_name(pt::file_name(e.path)).first;
-                }
-            }
+        } else if (at_temporary) {
+            // The rename to the proposed name is still to do, from the temporary name.
+            e.orig_stem = split_name(pt::file_name(e.path)).first;
+        } else if (taken.contains(_pending_key(e.path))) {
+            continue;
         }
         if (!QFileInfo(e.path).isFile()) {
             continue;  // gone from where the entry says it is

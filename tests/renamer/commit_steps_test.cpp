@@ -257,6 +257,25 @@ TEST(CommitSteps, PhotoRemovedByAnotherProgramStopsAndTheStoreFollowsTheDisk) {
     expect_same_photos(tree, before);
 }
 
+// A photo gone from its place before the commit: another photo moved into that place
+// must not be carried off by the gone photo's rename.
+TEST(CommitSteps, PlaceOfAVanishedPhotoIsNotHandedOut) {
+    Tree tree;
+    PendingStore store;
+    add(store, entry(tree.photo("sub/m.jpg"), "X", tree.path("F")));
+    const QString gone = tree.photo("F/X.jpg");
+    add(store, entry(gone, "Z"));
+    QFile::remove(gone);
+    const QStringList before = tree_image_hashes(tree.root());
+
+    const FileStepsResult r = run(store, tree.root());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(tree.names("F"), QStringList{"X_2.jpg"});
+    EXPECT_TRUE(tree.holds("F/X_2.jpg", "sub/m.jpg"));
+    EXPECT_TRUE(store.empty());
+    expect_same_photos(tree, before);
+}
+
 TEST(CommitSteps, DateWorkAfterTheFileSteps) {
     Tree tree;
     PendingStore store;
