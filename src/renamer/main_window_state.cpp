@@ -57,8 +57,10 @@ std::optional<PendingEntry> entry_from(const json& item) {
     const QString stem = sanitize_filename(string_at(item, "stem").value_or(QString()));
     e.stem = stem.isEmpty() ? e.orig_stem : stem;
     e.delete_ = bool_at(item, "delete");
+    // A move into the folder the photo already lies in is no move.
     if (const std::optional<QString> move = string_at(item, "move");
-        move && !move->isEmpty() && QDir::isAbsolutePath(*move)) {
+        move && !move->isEmpty() && QDir::isAbsolutePath(*move) &&
+        pt::same_path_key(*move) != pt::same_path_key(pt::parent(e.path))) {
         e.move = pt::absolute(*move);
     }
     if (const std::optional<QString> dt = string_at(item, "dt")) {

@@ -134,6 +134,10 @@ class TestRenameState : public QObject {
                   {"path": "ROOT/q.jpg", "stem": ["x"], "delete": 1, "move": "", "dt": "2021-13-01T00:00:00", "ftime": true}]})"
             << true << 0
             << R"([{"path":"ROOT/q.jpg","stem":"q","orig_stem":"q","ext":".jpg","delete":false,"move":null,"dt":null,"ftime":true}])";
+        QTest::newRow("move into its own folder")
+            << R"({"root_dir": "ROOT", "pending": [{"path": "ROOT/p.jpg", "move": "ROOT", "ftime": true}]})"
+            << true << 0
+            << R"([{"path":"ROOT/p.jpg","stem":"p","orig_stem":"p","ext":".jpg","delete":false,"move":null,"dt":null,"ftime":true}])";
         QTest::newRow("names never leave their folder")
             << R"({"root_dir": "ROOT", "pending": [{"path": "ROOT/p.jpg", "stem": "../../outside"}]})"
             << true << 0
