@@ -354,8 +354,13 @@ void MainWindow::_select_nearest_visible(int row) {
         }
     }
     if (found >= 0) {
+        const bool same = found == list->currentRow();
         _set_cursor(found);
         list->scrollToItem(list->item(found));
+        if (same) {
+            // No cursor move, but the rows around it changed (counts in the info line).
+            _on_current_changed(found);
+        }
         return;
     }
     _set_cursor(-1);

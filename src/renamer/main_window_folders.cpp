@@ -242,7 +242,10 @@ void MainWindow::_assign_move(const std::vector<QListWidgetItem*>& rows, const Q
     }
     const QString target = pt::absolute(folder);
     for (QListWidgetItem* item : rows) {
-        item->setData(MOVE_ROLE, target);
+        // Sending an incoming photo back to the folder it lies in cancels its move rather
+        // than listing it twice there and moving it within its own folder at commit.
+        const bool home = _same_folder(target, pt::parent(pt::absolute(row_path(item))));
+        item->setData(MOVE_ROLE, home ? QVariant() : QVariant(target));
         item->setData(MARK_ROLE, false);
         item->setHidden(true);
         _refresh_display(item);

@@ -211,12 +211,7 @@ void MainWindow::_on_current_changed(int row) {
     rename_edit->setEnabled(true);
     rename_edit->setText(proposed_stem(item));
     ext_label->setText(row_extension(item));
-    const QImage image = preview->read_for_display(row_path(item));
-    if (image.isNull()) {
-        preview->clear_image();
-    } else {
-        preview->set_image(image);
-    }
+    preview->show_file(row_path(item));
 
     int total = 0;
     int index = 0;

@@ -204,6 +204,22 @@ class TestRenameFolders : public QObject {
         QCOMPARE(f.current_name(), QStringLiteral("2.jpg"));
     }
 
+    void moving_an_incoming_photo_home_cancels_its_move() {
+        Fixture f;
+        f.photo(QStringLiteral("A/1.jpg"));
+        f.folder(QStringLiteral("B"));
+        f.open(QStringLiteral("A"));
+        f.window->_assign_move({f.row("1.jpg")}, f.path("B"));
+        f.show(QStringLiteral("B"));
+        QCOMPARE(f.rows(), (QStringList{"..", "1.jpg"}));
+        f.window->_assign_move({f.row("1.jpg")}, f.path("A"));
+        QCOMPARE(f.rows(), (QStringList{"..", "[1.jpg]"}));
+        QCOMPARE(f.window->_pending_count(), 0);
+        f.show(QStringLiteral("A"));
+        QCOMPARE(f.rows(), (QStringList{"..", "1.jpg"}));
+        QVERIFY(!renamer::is_pending(f.row("1.jpg")));
+    }
+
     void delete_marks_photos_and_removes_only_empty_folders() {
         Fixture f;
         f.folder(QStringLiteral("empty"));
