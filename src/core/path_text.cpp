@@ -58,4 +58,15 @@ QString parent(const QString& absolute_path) {
     return sep < 0 ? QString() : trimmed.left(sep);
 }
 
+QString same_path_key(const QString& path) {
+    if (path.isEmpty()) {
+        return QString();
+    }
+#ifdef Q_OS_WIN
+    return absolute(path).toLower().replace(u'/', u'\\');
+#else
+    return absolute(path);
+#endif
+}
+
 }  // namespace photobook_core::path_text

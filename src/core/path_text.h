@@ -15,5 +15,9 @@ QString join(const QString& dir, const QString& name);
 QString absolute(const QString& path);
 // The folder holding path (absolute form), or empty for a root.
 QString parent(const QString& absolute_path);
+// The one form in which two paths are compared for naming the same file or folder: the
+// absolute cleaned path, on Windows also lower-cased with "\" as separator, since its
+// file systems ignore letter case; elsewhere names are case-sensitive and stay as they are.
+QString same_path_key(const QString& path);
 
 }  // namespace photobook_core::path_text

@@ -1,14 +1,42 @@
 #include "renamer/main_window.h"
 
 #include <QAction>
-#include <QListWidget>
+#include <QComboBox>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
 
+#include "core/path_text.h"
+#include "core/photos.h"
+#include "renamer/file_item_delegate.h"
+#include "renamer/name_sanitize.h"
+#include "renamer/preview_label.h"
+#include "renamer/row_data.h"
 #include "settings_store/app_settings.h"
 #include "settings_store/rename_keys.h"
+#include "theme/theme.h"
 
 namespace renamer {
+
+namespace pt = photobook_core::path_text;
+
+QString dup_suffix(const QString& style, int n) {
+    for (const settings_store::DupStyle& s : settings_store::DUP_STYLES) {
+        if (style == QLatin1String(s.key)) {
+            return QString::fromUtf8(s.suffix).replace(QStringLiteral("{n}"), QString::number(n));
+        }
+    }
+    return QStringLiteral("_%1").arg(n);
+}
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     settings = settings_store::app_settings();
@@ -17,39 +45,482 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     words = settings_store::read_list(*settings, QStringLiteral("words"));
     name_history = settings_store::read_list(*settings, QStringLiteral("name_history"));
     dir_history = settings_store::read_list(*settings, QStringLiteral("dir_history"));
+    _build_ui();
+    _connect_keys();
+}
+
+void MainWindow::_build_ui() {
+    setWindowTitle(QStringLiteral("ファイル名の整理"));
+    if (parentWidget() == nullptr) {
+        resize(1100, 720);
+    }
 
     toolbar = addToolBar(QStringLiteral("リネーム"));
     toolbar->setMovable(false);
-    act_open_project = toolbar->addAction(QStringLiteral("プロジェクトを開く(P)"));
-    act_open_project->setToolTip(
+    const auto add = [this](const QString& text, const QString& tip) {
+        QAction* action = toolbar->addAction(text);
+        if (!tip.isEmpty()) {
+            action->setToolTip(tip);
+        }
+        return action;
+    };
+    act_open_project = add(
+        QStringLiteral("プロジェクトを開く(P)"),
         QStringLiteral("保存しておいた作業内容(プロジェクト)を読み込みます(ショートカット: P)"));
     act_open_project->setVisible(false);
-    connect(act_open_project, &QAction::triggered, this, &MainWindow::openProjectRequested);
+    act_open_folder = add(QStringLiteral("フォルダを開く(F)"),
+                          QStringLiteral("画像フォルダを開く(ショートカット: F または Ctrl+O)"));
+    act_open_folder->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    act_new_folder = add(QStringLiteral("新規フォルダ(K)"),
+                         QStringLiteral("今いる階層にフォルダを作ります(ショートカット: K)"));
+    act_folder_move =
+        add(QStringLiteral("フォルダを作って移動(Ctrl+K)"),
+            QStringLiteral("新しいフォルダを作って、マーク(またはカーソル位置)の写真を"
+                           "その中へ入れます(ショートカット: Ctrl+K)"));
+    act_move = add(QStringLiteral("移動(M)"),
+                   QStringLiteral("マーク(またはカーソル位置)の写真を別のフォルダへ移動します"
+                                  "(ショートカット: M)。実際の移動は書き込み時"));
+    toolbar->addSeparator();
+    act_sequential = add(QStringLiteral("連番で設定"), QString());
+    act_replace = add(QStringLiteral("一括変換"), QString());
+    act_datetime = add(QStringLiteral("撮影日時変更"),
+                       QStringLiteral("撮影日時(EXIF)を変更します。マーク無しなら全件/現在、"
+                                      "マーク有りならマークが対象"));
+    act_discard = add(QStringLiteral("変更を破棄"), QString());
+    toolbar->addSeparator();
+    const QString sort_tip = QStringLiteral(
+        "一覧の並び順を変えます。変更予定名・マーク・削除予定はそのまま保持されます。");
+    auto* sort_label = new QLabel(QStringLiteral(" 並べ替え: "), toolbar);
+    sort_label->setToolTip(sort_tip);
+    toolbar->addWidget(sort_label);
+    sort_combo = new QComboBox(toolbar);
+    sort_combo->addItems({QStringLiteral("名前 昇順"), QStringLiteral("名前 降順"),
+                          QStringLiteral("撮影日時 古い順"), QStringLiteral("撮影日時 新しい順")});
+    sort_combo->setToolTip(sort_tip);
+    toolbar->addWidget(sort_combo);
 
-    list = new QListWidget(this);
+    act_copy_above = new QAction(QStringLiteral("上の名前をコピー(Ctrl+D)"), this);
+    act_copy_above->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
+    addAction(act_copy_above);
+    act_commit = new QAction(QStringLiteral("書き込み"), this);
+    act_commit->setShortcuts({QKeySequence(QStringLiteral("Ctrl+S")),
+                              QKeySequence(Qt::CTRL | Qt::Key_Return),
+                              QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    addAction(act_commit);
+    // Inside the application's tabs the rename window is a plain child widget: its
+    // shortcuts must work wherever the focus is inside it.
+    for (QAction* action : {act_open_folder, act_copy_above, act_commit}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+
+    auto* left = new QWidget(this);
+    auto* left_layout = new QVBoxLayout(left);
+    left_layout->setContentsMargins(0, 0, 0, 0);
+    left_layout->setSpacing(2);
+    path_label = new QLabel(QStringLiteral("―"), left);
+    path_label->setToolTip(
+        QStringLiteral("今いる階層。← で上へ、フォルダで Enter で下へ移動します"));
+    path_label->setStyleSheet(
+        QStringLiteral("padding:3px 6px; background:#263238; color:#4fc3f7; font-weight:bold;"));
+    left_layout->addWidget(path_label);
+    list = new FileListWidget(left);
     list->setSelectionMode(QAbstractItemView::NoSelection);
-    setCentralWidget(list);
+    list->setItemDelegate(new FileItemDelegate(list));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setAttribute(Qt::WA_InputMethodEnabled, false);
+    list->setUniformItemSizes(true);
+    left_layout->addWidget(list, 1);
 
-    statusBar();
+    auto* right = new QWidget(this);
+    auto* right_layout = new QVBoxLayout(right);
+    info_label = new QLabel(QStringLiteral("―"), right);
+    QFont bold = info_label->font();
+    bold.setBold(true);
+    info_label->setFont(bold);
+    info_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    right_layout->addWidget(info_label);
+    preview = new PreviewLabel(right);
+    right_layout->addWidget(preview, 1);
+    auto* name_row = new QHBoxLayout();
+    name_row->addWidget(new QLabel(QStringLiteral("変更予定名:"), right));
+    rename_edit = new QLineEdit(right);
+    name_row->addWidget(rename_edit, 1);
+    ext_label = new QLabel(right);
+    name_row->addWidget(ext_label);
+    apply_btn = new QPushButton(QStringLiteral("適用"), right);
+    name_row->addWidget(apply_btn);
+    right_layout->addLayout(name_row);
+    auto* bottom_row = new QHBoxLayout();
+    settings_btn = new QPushButton(QStringLiteral("設定"), right);
+    settings_btn->setToolTip(QStringLiteral("重複時の命名規則を変更します"));
+    bottom_row->addWidget(settings_btn);
+    bottom_row->addStretch(1);
+    commit_btn = new QPushButton(QStringLiteral("書き込み(Ctrl+S)"), right);
+    commit_btn->setToolTip(QStringLiteral("変更予定名でファイル名を実際に変更します"));
+    commit_btn->setFixedHeight(30);
+    commit_btn->setStyleSheet(theme::danger_button());
+    bottom_row->addWidget(commit_btn);
+    right_layout->addLayout(bottom_row);
+
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({320, 780});
+    setCentralWidget(splitter);
+    statusBar()->showMessage(QStringLiteral("フォルダを開いてください"));
+
+    connect(act_open_project, &QAction::triggered, this, &MainWindow::openProjectRequested);
+    connect(act_open_folder, &QAction::triggered, this, &MainWindow::open_folder);
+    connect(act_new_folder, &QAction::triggered, this, &MainWindow::create_folder);
+    connect(act_folder_move, &QAction::triggered, this, &MainWindow::create_folder_and_move);
+    connect(act_move, &QAction::triggered, this, &MainWindow::move_selected);
+    connect(act_sequential, &QAction::triggered, this, &MainWindow::set_sequential);
+    connect(act_replace, &QAction::triggered, this, &MainWindow::set_replace);
+    connect(act_datetime, &QAction::triggered, this, &MainWindow::set_capture_datetime);
+    connect(act_discard, &QAction::triggered, this, &MainWindow::reset_pending);
+    connect(sort_combo, &QComboBox::currentIndexChanged, this, [this] { sort_files(); });
+    connect(act_copy_above, &QAction::triggered, this, &MainWindow::copy_from_above);
+    connect(act_commit, &QAction::triggered, this, &MainWindow::commit);
+    connect(commit_btn, &QPushButton::clicked, this, &MainWindow::commit);
+    connect(apply_btn, &QPushButton::clicked, this, &MainWindow::apply_current_name);
+    connect(settings_btn, &QPushButton::clicked, this, &MainWindow::open_settings);
+    connect(rename_edit, &QLineEdit::returnPressed, this, &MainWindow::apply_current_name);
+    rename_edit->installEventFilter(this);
+
+    connect(list, &QListWidget::currentRowChanged, this, &MainWindow::_on_current_changed);
+    connect(list, &FileListWidget::cursorClicked, this, &MainWindow::_on_cursor_clicked);
+    connect(list, &FileListWidget::markToggledRow, this, &MainWindow::toggle_mark_row);
+    connect(list, &FileListWidget::markRangeRow, this,
+            [this](int row) { mark_range_to_current(row); });
+    connect(list, &FileListWidget::markDragRange, this, &MainWindow::mark_drag_range);
+    connect(list, &FileListWidget::markDragFinished, this, &MainWindow::end_mark_drag);
+    connect(preview, &PreviewLabel::stepped, this, &MainWindow::_step);
+}
+
+// ---- rows and the pending store --------------------------------------------------------
+
+void MainWindow::_record_pending(QListWidgetItem* item) {
+    if (!is_file_row(item) || row_path(item).isEmpty()) {
+        return;
+    }
+    const QString key = _pending_key(row_path(item));
+    if (!is_pending(item)) {
+        _pending.remove(key);
+        return;
+    }
+    PendingEntry entry;
+    entry.path = row_path(item);
+    entry.stem = proposed_stem(item);
+    entry.orig_stem = on_disk_stem(item);
+    entry.ext = row_extension(item);
+    entry.delete_ = is_deleted(item);
+    entry.move = move_target(item);
+    if (has_pending_dt(item)) {
+        entry.dt = item->data(DT_ROLE).value<LocalDateTime>();
+    }
+    entry.ftime = has_ftime(item);
+    _pending.put(key, entry);
+}
+
+void MainWindow::_restore_pending(QListWidgetItem* item) {
+    if (!is_file_row(item)) {
+        return;
+    }
+    const PendingEntry* found = _pending.find(_pending_key(row_path(item)));
+    if (found == nullptr) {
+        return;
+    }
+    const PendingEntry entry = *found;
+    item->setData(STEM_ROLE, entry.stem);
+    item->setData(DELETE_ROLE, entry.delete_);
+    item->setData(MOVE_ROLE, entry.move.isEmpty() ? QVariant() : QVariant(entry.move));
+    item->setData(DT_ROLE, entry.dt ? QVariant::fromValue(*entry.dt) : QVariant());
+    item->setData(FTIME_ROLE, entry.ftime ? QVariant(true) : QVariant());
+    _refresh_display(item);
+    if (entry.delete_ || (!entry.move.isEmpty() && !_same_folder(entry.move, directory))) {
+        item->setHidden(true);
+    }
+}
+
+void MainWindow::_set_pending(QListWidgetItem* item, const QString& stem) {
+    QString clean = sanitize_filename(stem);
+    if (clean.isEmpty()) {
+        clean = on_disk_stem(item);
+    }
+    item->setData(STEM_ROLE, clean);
+    _refresh_display(item);
+}
+
+QString MainWindow::_display_name(const QListWidgetItem* item) const {
+    if (is_up_row(item)) {
+        return QStringLiteral("..");
+    }
+    if (is_dir_row(item)) {
+        QString text = QStringLiteral("[%1]").arg(proposed_stem(item));
+        const int count = item->data(COUNT_ROLE).toInt();
+        if (count != 0) {
+            text += QStringLiteral("  %1 枚").arg(count);
+        }
+        return text;
+    }
+    QString text = proposed_name(item);
+    const QString target = move_target(item);
+    if (!target.isEmpty() && _same_folder(target, directory)) {
+        text += QStringLiteral("  (移動予定)");
+    }
+    return text;
+}
+
+void MainWindow::_refresh_display(QListWidgetItem* item) {
+    item->setText(_display_name(item));
+    if (!is_file_row(item)) {
+        item->setForeground(QColor(QLatin1String(FOLDER_COLOR)));
+    } else if (is_renamed(item) || has_pending_dt(item) || has_ftime(item) ||
+               !move_target(item).isEmpty()) {
+        item->setForeground(QColor(QLatin1String(PENDING_COLOR)));
+    } else {
+        item->setData(Qt::ForegroundRole, QVariant());
+    }
+    _record_pending(item);
 }
 
 int MainWindow::_pending_count() const {
-    return 0;
+    return _pending.size();
 }
 
-nlohmann::ordered_json MainWindow::to_state() const {
-    return nlohmann::ordered_json::object();
+QSet<QString> MainWindow::_pending_dirs() const {
+    QSet<QString> dirs;
+    for (const auto& [key, entry] : _pending) {
+        dirs.insert(_pending_key(pt::parent(pt::absolute(entry.path))));
+    }
+    return dirs;
 }
 
-bool MainWindow::from_state(const nlohmann::ordered_json& state) {
-    // Nothing of a section can be restored yet, so only the empty one that to_state gives
-    // is accepted; anything else is refused rather than silently dropped.
-    return state.is_object() && state.empty();
+int MainWindow::_file_count() const {
+    int count = 0;
+    for (int row = 0; row < list->count(); ++row) {
+        count += is_active(list->item(row)) ? 1 : 0;
+    }
+    return count;
 }
 
-void MainWindow::clear_all() {
+QString MainWindow::_pending_detail() const {
+    QString detail = QStringLiteral("%1 件").arg(_pending_count());
+    const auto ndirs = _pending_dirs().size();
+    if (ndirs > 1) {
+        detail += QStringLiteral("(%1 フォルダ分)").arg(ndirs);
+    }
+    return detail;
+}
+
+void MainWindow::_remember(const QString& list_name, const QString& value) {
+    QStringList* target = nullptr;
+    if (list_name == QLatin1String("name_history")) {
+        target = &name_history;
+    } else if (list_name == QLatin1String("dir_history")) {
+        target = &dir_history;
+    } else {
+        return;
+    }
+    if (value.trimmed().isEmpty()) {
+        return;
+    }
+    *target = settings_store::with_remembered(*target, value);
+    settings->setValue(list_name, *target);
+    settings->sync();
+}
+
+void MainWindow::_set_cursor(int row) {
+    list->set_cursor_row(row);
+}
+
+void MainWindow::_select_nearest_visible(int row) {
+    const int n = list->count();
+    int found = -1;
+    for (int r = row + 1; r < n; ++r) {
+        if (!list->item(r)->isHidden()) {
+            found = r;
+            break;
+        }
+    }
+    if (found < 0) {
+        for (int r = std::min(row, n) - 1; r >= 0; --r) {
+            if (!list->item(r)->isHidden()) {
+                found = r;
+                break;
+            }
+        }
+    }
+    if (found >= 0) {
+        const bool same = found == list->currentRow();
+        _set_cursor(found);
+        list->scrollToItem(list->item(found));
+        if (same) {
+            // No cursor move, but the rows around it changed (counts in the info line).
+            _on_current_changed(found);
+        }
+        return;
+    }
+    _set_cursor(-1);
+    // The list may have had no current row before either; the pane is cleared anyway.
+    _on_current_changed(-1);
+}
+
+bool MainWindow::_select_by_name(const QString& name) {
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (!item->isHidden() && on_disk_name(item) == name) {
+            _set_cursor(row);
+            list->scrollToItem(item);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MainWindow::_same_folder(const QString& a, const QString& b) const {
+    return !a.isEmpty() && !b.isEmpty() && _pending_key(a) == _pending_key(b);
+}
+
+QString MainWindow::_rel_path(const QString& path) const {
+    if (path.isEmpty() || root_dir.isEmpty()) {
+        return QStringLiteral("―");
+    }
+    QString top = pt::file_name(root_dir);
+    if (top.isEmpty()) {
+        top = root_dir;
+    }
+    if (_same_folder(path, root_dir)) {
+        return top;
+    }
+    const QString rel = QDir::toNativeSeparators(QDir(root_dir).relativeFilePath(path));
+    return top + QStringLiteral("\\") + QString(rel).replace(u'/', u'\\');
+}
+
+QString MainWindow::_target_rel(const QString& folder) const {
+    if (_same_folder(folder, root_dir)) {
+        const QString top = pt::file_name(root_dir);
+        return top.isEmpty() ? root_dir : top;
+    }
+    return QDir::toNativeSeparators(QDir(root_dir).relativeFilePath(folder));
+}
+
+namespace {
+
+QListWidgetItem* make_row(const QString& kind, const QString& path, const QString& stem) {
+    auto* item = new QListWidgetItem();
+    item->setData(KIND_ROLE, kind);
+    item->setData(PATH_ROLE, path);
+    item->setData(STEM_ROLE, stem);
+    return item;
+}
+
+}  // namespace
+
+void MainWindow::load_files(const QString& select_name) {
     list->clear();
-    root_dir.clear();
+    path_label->setText(_rel_path(directory));
+    if (directory.isEmpty()) {
+        return;
+    }
+    FolderEntries entries;
+    QString error;
+    if (!read_folder(directory, entries, error)) {
+        QMessageBox::critical(this, QStringLiteral("読み込み失敗"),
+                              QStringLiteral("フォルダを読めません:\n%1").arg(error));
+        return;
+    }
+    natural_sort(entries.dirs);
+
+    // Rows are filled before they enter the list, so that the list does not lay itself
+    // out again for every role set.
+    std::vector<QListWidgetItem*> rows;
+    rows.reserve(static_cast<size_t>(entries.dirs.size() + entries.photos.size()) + 1);
+    if (!_same_folder(directory, root_dir)) {
+        QListWidgetItem* up =
+            make_row(QLatin1String(KIND_UP), pt::parent(directory), QStringLiteral(".."));
+        rows.push_back(up);
+    }
+    for (const QString& name : entries.dirs) {
+        const QString path = pt::join(directory, name);
+        QListWidgetItem* item = make_row(QLatin1String(KIND_DIR), path, name);
+        item->setData(COUNT_ROLE, count_photos(path));
+        rows.push_back(item);
+    }
+
+    // Photos on disk and photos coming in from other folders, sorted together by name.
+    std::vector<std::pair<photobook_core::NaturalKey, QString>> photos;
+    photos.reserve(static_cast<size_t>(entries.photos.size()));
+    for (const QString& name : entries.photos) {
+        photos.emplace_back(photobook_core::natural_key(name), pt::join(directory, name));
+    }
+    for (const auto& [key, entry] : _pending) {
+        if (!entry.delete_ && _same_folder(entry.move, directory)) {
+            const QString name = pt::file_name(entry.path);
+            photos.emplace_back(photobook_core::natural_key(name), entry.path);
+        }
+    }
+    std::stable_sort(photos.begin(), photos.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, path] : photos) {
+        rows.push_back(
+            make_row(QLatin1String(KIND_FILE), path, split_name(pt::file_name(path)).first));
+    }
+
+    for (QListWidgetItem* item : rows) {
+        item->setText(_display_name(item));
+        if (!is_file_row(item)) {
+            item->setForeground(QColor(QLatin1String(FOLDER_COLOR)));
+        }
+    }
+    {
+        // Each added row would move the current row and repaint the pane otherwise.
+        const QSignalBlocker quiet(list);
+        for (QListWidgetItem* item : rows) {
+            list->addItem(item);
+        }
+    }
+    if (!_pending.empty()) {
+        for (QListWidgetItem* item : rows) {
+            _restore_pending(item);
+        }
+    }
+    _anchor_row = 0;
+
+    if (list->count() > 0) {
+        _select_nearest_visible(-1);
+        list->setFocus();
+        if (sort_combo->currentIndex() > 0) {
+            sort_files();
+        }
+        if (!select_name.isEmpty()) {
+            _select_by_name(select_name);
+        }
+    } else {
+        preview->clear_image();
+        rename_edit->clear();
+        rename_edit->setEnabled(true);
+        ext_label->clear();
+        info_label->setText(QStringLiteral("このフォルダは空です"));
+        list->setFocus();
+    }
+    _update_status();
+}
+
+void MainWindow::_update_status(const QString& extra) {
+    QString text;
+    if (!extra.isEmpty()) {
+        text = extra + QStringLiteral("   ");
+    }
+    text += QStringLiteral("%1  (写真 %2 件)").arg(directory).arg(_file_count());
+    if (_pending.empty()) {
+        text += QStringLiteral("  ／ 変更なし");
+    } else {
+        text += QStringLiteral("  ／ 未書き込み %1").arg(_pending_detail());
+    }
+    statusBar()->showMessage(text);
 }
 
 }  // namespace renamer

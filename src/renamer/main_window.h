@@ -1,48 +1,200 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QSet>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "renamer/file_list_widget.h"
+#include "renamer/local_datetime.h"
+#include "renamer/pending_store.h"
 
 class QAction;
-class QListWidget;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidgetItem;
+class QPushButton;
+class QSplitter;
 class QToolBar;
 
 namespace renamer {
 
-// The rename tab's window. Hosted in the main window's first tab as a plain child
-// widget, so its tool bar and status bar appear inside the tab.
+class PreviewLabel;
+
+// The suffix of duplicate-number style `style` for n; unknown styles use "underscore".
+QString dup_suffix(const QString& style, int n);
+
+// The rename tab's window: one folder of a photo tree with pending renames, moves and
+// deletions per photo that survive walking between folders. Nothing here touches a photo
+// file until the commit. Hosted in the main window's first tab as a plain child widget,
+// so its tool bar and status bar appear inside the tab; it also runs alone.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    // Empty while no top folder is open.
+    // --- window state ---------------------------------------------------------------
+    // Folder shown and top folder; empty while none is open.
+    QString directory;
     QString root_dir;
-
-    QToolBar* toolbar = nullptr;
-    // Hidden unless a host that can open projects shows it.
-    QAction* act_open_project = nullptr;
-    QListWidget* list = nullptr;
+    PendingStore _pending;
+    // Capture date-times by photo path as held in the row.
+    QHash<QString, LocalDateTime> _dt_cache;
+    int _anchor_row = 0;
+    // Marks of every row before the current drag began; empty outside a drag.
+    std::optional<std::vector<bool>> _drag_marks;
+    bool _drag_value = true;
 
     // The tab's own keys of the shared settings file.
     std::unique_ptr<QSettings> settings;
     QString dup_style;
-    int dup_start = 0;
+    int dup_start = 2;
     QStringList words;
     QStringList name_history;
     QStringList dir_history;
 
-    int _pending_count() const;
+    // --- widgets --------------------------------------------------------------------
+    QToolBar* toolbar = nullptr;
+    // Hidden unless a host that can open projects shows it.
+    QAction* act_open_project = nullptr;
+    QAction* act_open_folder = nullptr;
+    QAction* act_new_folder = nullptr;
+    QAction* act_folder_move = nullptr;
+    QAction* act_move = nullptr;
+    QAction* act_sequential = nullptr;
+    QAction* act_replace = nullptr;
+    QAction* act_datetime = nullptr;
+    QAction* act_discard = nullptr;
+    QComboBox* sort_combo = nullptr;
+    QAction* act_copy_above = nullptr;
+    QAction* act_commit = nullptr;
+    QSplitter* splitter = nullptr;
+    QLabel* path_label = nullptr;
+    FileListWidget* list = nullptr;
+    QLabel* info_label = nullptr;
+    PreviewLabel* preview = nullptr;
+    QLineEdit* rename_edit = nullptr;
+    QLabel* ext_label = nullptr;
+    QPushButton* apply_btn = nullptr;
+    QPushButton* settings_btn = nullptr;
+    QPushButton* commit_btn = nullptr;
 
-    nlohmann::ordered_json to_state() const;
+    // --- list model and pending changes -----------------------------------------------
+    void _build_ui();
+    void _record_pending(QListWidgetItem* item);
+    void _restore_pending(QListWidgetItem* item);
+    void _set_pending(QListWidgetItem* item, const QString& stem);
+    void _refresh_display(QListWidgetItem* item);
+    QString _display_name(const QListWidgetItem* item) const;
+    int _pending_count() const;
+    // Folders (pending keys) holding the photos of the pending entries.
+    QSet<QString> _pending_dirs() const;
+    int _file_count() const;
+    // "{n} 件" and "({ndirs} フォルダ分)" when the pending photos lie in several folders.
+    QString _pending_detail() const;
+    // list_name: "name_history" or "dir_history".
+    void _remember(const QString& list_name, const QString& value);
+    void _select_nearest_visible(int row);
+    bool _select_by_name(const QString& name);
+    void load_files(const QString& select_name = {});
+    void _update_status(const QString& extra = {});
+    // The top folder's name, and below it "\" and the path below the top.
+    QString _rel_path(const QString& path) const;
+    // A folder relative to the top folder; the top folder's name for the top folder.
+    QString _target_rel(const QString& folder) const;
+    bool _same_folder(const QString& a, const QString& b) const;
+    // Puts the cursor on row without touching the marks.
+    void _set_cursor(int row);
+
+    // --- cursor, marks and current photo ------------------------------------------------
+    void toggle_mark_current();
+    void toggle_mark_row(int row);
+    void _on_cursor_clicked(int row);
+    // row -1: the cursor row.
+    void mark_range_to_current(int row = -1);
+    void mark_drag_range(int start, int end);
+    void end_mark_drag();
+    void mark_all();
+    void clear_all_marks();
+    std::vector<QListWidgetItem*> _marked_items() const;
+    std::vector<QListWidgetItem*> _target_items();
+    void _step(int delta);
+    void _on_current_changed(int row);
+    LocalDateTime _capture_dt(const QListWidgetItem* item);
+
+    // --- folders -----------------------------------------------------------------------
+    void open_folder();
+    void _ask_open_project();
+    void enter_folder(const QString& path);
+    void go_up();
+    void create_folder();
+    void create_folder_and_move();
+    void move_selected();
+    void delete_selected();
+    void _delete_folder(QListWidgetItem* item);
+    bool _confirm_discard();
+    std::vector<QListWidgetItem*> _target_move_items() const;
+    void _assign_move(const std::vector<QListWidgetItem*>& rows, const QString& folder);
+    void _insert_dir_row(const QString& path, bool focus = true);
+    void _sync_dir_rows();
+
+    // --- naming ------------------------------------------------------------------------
+    void apply_current_name();
+    void rename_action();
+    void _focus_rename_field(QListWidgetItem* item);
+    void _batch_rename_chooser(int count);
+    void copy_from_above();
+    void set_sequential();
+    void set_replace();
+    void reset_pending();
+    void open_settings();
+    int _apply_pending(const std::vector<QListWidgetItem*>& rows,
+                       const std::function<QString(QListWidgetItem*, int)>& stem_of);
+    void _focus_list();
+
+    // ===== BEGIN rename II block: commit, dates and sorting, key map, state ==============
+    // Implemented in main_window_commit.cpp, main_window_dates.cpp, main_window_keys.cpp
+    // and main_window_state.cpp. Only this block is edited from those files' side.
+
+    // commit
+    void commit();
+
+    // capture date-times and sorting
+    // The pending date-time, else the capture date-time.
+    LocalDateTime _proposed_dt(QListWidgetItem* item);
+    void _set_pending_dt(QListWidgetItem* item, const LocalDateTime& dt);
+    void set_capture_datetime();
+    // Sorts by sort_combo; load_files calls it when the choice is not index 0.
+    void sort_files();
+    void _prepare_capture_dts();
+
+    // key map: connects the list's key signals (called once by the constructor)
+    void _connect_keys();
+    void enter_action();
+    void _on_double_clicked(QListWidgetItem* item);
+
+    // state
+    nlohmann::ordered_json to_state();
     // False when the section is refused; the window then keeps what it held.
     bool from_state(const nlohmann::ordered_json& state);
     void clear_all();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // ===== END rename II block =========================================================
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   Q_SIGNALS:
     void committed(const QString& root);

@@ -127,7 +127,8 @@ void TestMainWindow::window_wide_keys_data() {
     row("Ctrl+Enter, build button disabled", 1, "table", Qt::Key_Return, ctrl, true, 1, "thumb");
     row("Ctrl+keypad Enter, disabled", 1, "outname", Qt::Key_Enter, ctrl | keypad, true, 1,
         "thumb");
-    row("Ctrl+Enter on the rename tab passes", 0, "list", Qt::Key_Return, ctrl, false, 0, "thumb");
+    // Ctrl+Enter on the rename tab is not taken here: it is that tab's own commit shortcut,
+    // which opens the commit's question, so it is tested with the rename tab.
     row("Enter alone passes", 1, "table", Qt::Key_Return, none, false, 1, "thumb");
     row("Ctrl+Shift+Enter passes", 1, "table", Qt::Key_Return, ctrl | shift, false, 1, "thumb");
 }

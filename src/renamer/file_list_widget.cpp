@@ -1,0 +1,210 @@
+#include "renamer/file_list_widget.h"
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace renamer {
+
+FileListWidget::FileListWidget(QWidget* parent) : QListWidget(parent) {}
+
+void FileListWidget::set_cursor_row(int row) {
+    if (row < 0 || row >= count()) {
+        setCurrentIndex(QModelIndex());
+        return;
+    }
+    setCurrentRow(row, QItemSelectionModel::NoUpdate);
+}
+
+void FileListWidget::move_cursor_wrap(int delta) {
+    const int n = count();
+    if (n == 0 || delta == 0) {
+        return;
+    }
+    int row = currentRow();
+    if (row < 0) {
+        row = delta > 0 ? -1 : 0;
+    }
+    for (int i = 0; i < n; ++i) {
+        row = ((row + delta) % n + n) % n;
+        if (!item(row)->isHidden()) {
+            set_cursor_row(row);
+            scrollToItem(item(row));
+            return;
+        }
+    }
+}
+
+void FileListWidget::move_cursor_down_no_wrap() {
+    for (int row = currentRow() + 1; row < count(); ++row) {
+        if (!item(row)->isHidden()) {
+            set_cursor_row(row);
+            scrollToItem(item(row));
+            return;
+        }
+    }
+}
+
+void FileListWidget::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Space) {
+        if (mods == Qt::NoModifier) {
+            Q_EMIT markToggled();
+            move_cursor_down_no_wrap();
+            return;
+        }
+        if (mods == Qt::ControlModifier) {
+            Q_EMIT markToggled();
+            return;
+        }
+        if (mods == Qt::ShiftModifier) {
+            Q_EMIT markRange();
+            return;
+        }
+    }
+    if (mods == Qt::ControlModifier && key == Qt::Key_K) {
+        Q_EMIT makeDirMoveKeyPressed();
+        return;
+    }
+    if (mods == Qt::NoModifier) {
+        switch (key) {
+            case Qt::Key_Up:
+                move_cursor_wrap(-1);
+                return;
+            case Qt::Key_Down:
+                move_cursor_wrap(1);
+                return;
+            case Qt::Key_A:
+                Q_EMIT markAll();
+                return;
+            case Qt::Key_Escape:
+                Q_EMIT clearMarks();
+                return;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Right:
+                Q_EMIT enterPressed();
+                return;
+            case Qt::Key_Left:
+                Q_EMIT goUpPressed();
+                return;
+            case Qt::Key_R:
+                Q_EMIT renameKeyPressed();
+                return;
+            case Qt::Key_D:
+                Q_EMIT deleteKeyPressed();
+                return;
+            case Qt::Key_M:
+                Q_EMIT moveKeyPressed();
+                return;
+            case Qt::Key_K:
+                Q_EMIT makeDirKeyPressed();
+                return;
+            case Qt::Key_F:
+                Q_EMIT openFolderKeyPressed();
+                return;
+            case Qt::Key_P:
+                Q_EMIT openProjectKeyPressed();
+                return;
+            default:
+                break;
+        }
+    }
+    // Enter on the keypad carries the keypad modifier only.
+    if (key == Qt::Key_Enter && mods == Qt::NoModifier) {
+        Q_EMIT enterPressed();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void FileListWidget::mousePressEvent(QMouseEvent* event) {
+    QListWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid()) {
+        return;
+    }
+    const int row = index.row();
+    // The ordinary handling may have selected nothing (selection is off) but it made the
+    // row current; keep it so without touching marks.
+    set_cursor_row(row);
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if (mods & Qt::ShiftModifier) {
+        Q_EMIT markRangeRow(row);
+    } else if (mods & Qt::ControlModifier) {
+        Q_EMIT markToggledRow(row);
+    } else {
+        _drag_from = row;
+        _dragged = false;
+        Q_EMIT cursorClicked(row);
+    }
+}
+
+int FileListWidget::_drag_row_at(const QPoint& pos) const {
+    const int n = count();
+    if (n == 0) {
+        return -1;
+    }
+    int row = -1;
+    const QModelIndex under = indexAt(pos);
+    const QRect area = viewport()->rect();
+    if (under.isValid()) {
+        row = under.row();
+    } else if (pos.y() < area.top()) {
+        const QModelIndex top = indexAt(QPoint(area.left() + 1, area.top() + 1));
+        row = top.isValid() ? top.row() - 1 : 0;
+    } else if (pos.y() > area.bottom()) {
+        const QModelIndex bottom = indexAt(QPoint(area.left() + 1, area.bottom() - 1));
+        row = bottom.isValid() ? bottom.row() + 1 : n - 1;
+    } else {
+        return -1;
+    }
+    return std::clamp(row, 0, n - 1);
+}
+
+void FileListWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (_drag_from < 0) {
+        QListWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        return;
+    }
+    const int row = _drag_row_at(event->position().toPoint());
+    if (row < 0) {
+        return;
+    }
+    if (row == _drag_from && !_dragged) {
+        return;
+    }
+    _dragged = true;
+    set_cursor_row(row);
+    scrollToItem(item(row));
+    Q_EMIT markDragRange(_drag_from, row);
+}
+
+void FileListWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (_drag_from >= 0) {
+        const bool dragged = _dragged;
+        _drag_from = -1;
+        _dragged = false;
+        if (dragged) {
+            Q_EMIT markDragFinished();
+        }
+    }
+    QListWidget::mouseReleaseEvent(event);
+}
+
+void FileListWidget::focusInEvent(QFocusEvent* event) {
+    // One-letter keys must reach the list as keys, not as Japanese input.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    QListWidget::focusInEvent(event);
+}
+
+}  // namespace renamer

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QListWidget>
+
+namespace renamer {
+
+// The rename list: a cursor (the current row, drawn as a frame) kept apart from the red
+// marks, which live in MARK_ROLE. The widget only reports what the user did; the window
+// decides what a mark, a range or a key means.
+class FileListWidget : public QListWidget {
+    Q_OBJECT
+
+  public:
+    explicit FileListWidget(QWidget* parent = nullptr);
+
+    // One visible row up (-1) or down (+1), wrapping at the ends; hidden rows are passed
+    // over, folder rows are stops. Marks are never touched.
+    void move_cursor_wrap(int delta);
+    // The next visible row below the cursor, without wrapping.
+    void move_cursor_down_no_wrap();
+    // Current row without any selection change.
+    void set_cursor_row(int row);
+    // The row a drag at pos extends to, or -1 (see the edge rules in the .cpp).
+    int _drag_row_at(const QPoint& pos) const;
+
+    // Drag state of a left-button press.
+    int _drag_from = -1;
+    bool _dragged = false;
+
+  Q_SIGNALS:
+    // Mouse.
+    void cursorClicked(int row);
+    void markToggledRow(int row);
+    void markRangeRow(int row);
+    void markDragRange(int start, int end);
+    void markDragFinished();
+
+    // Keys (one-letter keys only without modifiers).
+    void deleteKeyPressed();
+    void renameKeyPressed();
+    void openFolderKeyPressed();
+    void openProjectKeyPressed();
+    void markToggled();
+    void markRange();
+    void markAll();
+    void clearMarks();
+    void enterPressed();
+    void goUpPressed();
+    void moveKeyPressed();
+    void makeDirKeyPressed();
+    void makeDirMoveKeyPressed();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+}  // namespace renamer

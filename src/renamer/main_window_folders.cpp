@@ -1,0 +1,415 @@
+// Walking the folder tree below the top folder, creating and deleting folders, and the
+// pending moves and deletions of photos.
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QStatusBar>
+
+#include "core/path_text.h"
+#include "core/photos.h"
+#include "renamer/folder_chooser_dialog.h"
+#include "renamer/main_window.h"
+#include "renamer/name_input_dialog.h"
+#include "renamer/name_sanitize.h"
+#include "renamer/row_data.h"
+
+namespace renamer {
+
+namespace pt = photobook_core::path_text;
+
+namespace {
+
+const QString NEED_FOLDER = QStringLiteral("先に「フォルダを開く」でフォルダを選んでください");
+
+bool is_folder(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+}  // namespace
+
+bool MainWindow::_confirm_discard() {
+    if (_pending.empty()) {
+        return true;
+    }
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("未書き込みの変更"),
+        QStringLiteral("未書き込みの変更が %1 あります。\n破棄して続けますか？"
+                       "(「書き込み」を押すと反映できます)")
+            .arg(_pending_detail()));
+    return answer == QMessageBox::Yes;
+}
+
+void MainWindow::open_folder() {
+    if (!_confirm_discard()) {
+        return;
+    }
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("画像フォルダを選択"), root_dir);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    _pending.clear();
+    _dt_cache.clear();
+    root_dir = pt::absolute(chosen);
+    directory = root_dir;
+    load_files();
+    Q_EMIT rootChanged(root_dir);
+}
+
+void MainWindow::_ask_open_project() {
+    if (act_open_project->isVisible()) {
+        Q_EMIT openProjectRequested();
+    }
+}
+
+void MainWindow::enter_folder(const QString& path) {
+    if (!is_folder(path)) {
+        QMessageBox::warning(this, QStringLiteral("移動"),
+                             QStringLiteral("フォルダが見つかりません。"));
+        load_files();
+        return;
+    }
+    directory = pt::absolute(path);
+    load_files();
+    _update_status(QStringLiteral("%1 を開きました").arg(pt::file_name(directory)));
+}
+
+void MainWindow::go_up() {
+    if (directory.isEmpty() || root_dir.isEmpty()) {
+        return;
+    }
+    const QString parent = pt::parent(directory);
+    if (_same_folder(directory, root_dir) || parent.isEmpty() || !is_within(parent, root_dir)) {
+        _update_status(QStringLiteral("ここが最上位階層です"));
+        return;
+    }
+    const QString left = pt::file_name(directory);
+    directory = parent;
+    load_files(left);
+}
+
+std::vector<QListWidgetItem*> MainWindow::_target_move_items() const {
+    std::vector<QListWidgetItem*> marked = _marked_items();
+    if (!marked.empty()) {
+        return marked;
+    }
+    if (QListWidgetItem* current = list->currentItem(); is_active(current)) {
+        return {current};
+    }
+    return {};
+}
+
+void MainWindow::create_folder() {
+    if (directory.isEmpty()) {
+        _update_status(NEED_FOLDER);
+        return;
+    }
+    NameInputDialog input(QStringLiteral("新規フォルダ"),
+                          QStringLiteral("「%1」の中に作るフォルダ名:").arg(_rel_path(directory)),
+                          dir_history, QString(), this);
+    if (input.exec() != QDialog::Accepted) {
+        return;
+    }
+    const QString name = sanitize_dirname(input.name());
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("新規フォルダ"),
+                             QStringLiteral("フォルダ名が空です。"));
+        return;
+    }
+    const QString path = pt::join(directory, name);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        QMessageBox::warning(this, QStringLiteral("新規フォルダ"),
+                             QStringLiteral("「%1」はすでにあります。").arg(name));
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            if (!item->isHidden() && !is_up_row(item) && on_disk_name(item) == name) {
+                _set_cursor(row);
+                list->scrollToItem(item);
+                break;
+            }
+        }
+        return;
+    }
+    QString error;
+    if (!make_folder(path, false, error)) {
+        QMessageBox::critical(this, QStringLiteral("新規フォルダ"),
+                              QStringLiteral("作成できませんでした:\n%1").arg(error));
+        return;
+    }
+    if (input.keep()) {
+        _remember(QStringLiteral("dir_history"), name);
+    }
+    _insert_dir_row(path, true);
+    _update_status(QStringLiteral("フォルダを作成: %1").arg(name));
+}
+
+void MainWindow::create_folder_and_move() {
+    if (directory.isEmpty() || root_dir.isEmpty()) {
+        _update_status(NEED_FOLDER);
+        return;
+    }
+    const std::vector<QListWidgetItem*> targets = _target_move_items();
+    if (targets.empty()) {
+        _update_status(QStringLiteral("フォルダに入れる写真を選んでください(スペースでマーク)"));
+        return;
+    }
+    const QString title = QStringLiteral("フォルダを作って移動");
+    NameInputDialog input(title,
+                          QStringLiteral("%1 件を入れる新しいフォルダ名\n(「%2」の中に作ります):")
+                              .arg(targets.size())
+                              .arg(_rel_path(directory)),
+                          dir_history, QString(), this);
+    if (input.exec() != QDialog::Accepted) {
+        return;
+    }
+    const QString name = sanitize_dirname(input.name());
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, title, QStringLiteral("フォルダ名が空です。"));
+        return;
+    }
+    const QString path = pt::join(directory, name);
+    const QFileInfo info(path);
+    const bool existed = info.isDir();
+    if (!existed && (info.exists() || info.isSymLink())) {
+        QMessageBox::warning(
+            this, title, QStringLiteral("「%1」という名前のファイルがすでにあります。").arg(name));
+        return;
+    }
+    QString error;
+    if (!make_folder(path, true, error)) {
+        QMessageBox::critical(this, title, QStringLiteral("作成できませんでした:\n%1").arg(error));
+        return;
+    }
+    if (input.keep()) {
+        _remember(QStringLiteral("dir_history"), name);
+    }
+    if (!existed) {
+        _insert_dir_row(path, false);
+    }
+    _assign_move(targets, path);
+    _update_status(QStringLiteral("%1: %2 ／ 移動予定 %3 件(書き込みで実行)")
+                       .arg(existed ? QStringLiteral("既にあるフォルダへ入れます")
+                                    : QStringLiteral("フォルダを作成"),
+                            name)
+                       .arg(targets.size()));
+}
+
+void MainWindow::move_selected() {
+    if (root_dir.isEmpty()) {
+        _update_status(NEED_FOLDER);
+        return;
+    }
+    const std::vector<QListWidgetItem*> targets = _target_move_items();
+    if (targets.empty()) {
+        _update_status(QStringLiteral("移動する写真を選んでください(スペースでマーク)"));
+        return;
+    }
+    FolderChooserDialog chooser(
+        root_dir, directory, static_cast<int>(targets.size()), dir_history,
+        [this](const QString& name) { _remember(QStringLiteral("dir_history"), name); }, this);
+    if (chooser.exec() != QDialog::Accepted) {
+        return;
+    }
+    const std::optional<QString> chosen = chooser.selected_path();
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    if (!is_folder(*chosen)) {
+        QMessageBox::warning(this, QStringLiteral("移動"),
+                             QStringLiteral("移動先フォルダが見つかりません。"));
+        return;
+    }
+    if (_same_folder(*chosen, directory)) {
+        QMessageBox::information(this, QStringLiteral("移動"),
+                                 QStringLiteral("移動先が今のフォルダと同じです。"));
+        return;
+    }
+    _sync_dir_rows();
+    const QString folder = pt::absolute(*chosen);
+    _assign_move(targets, folder);
+    _update_status(QStringLiteral("移動予定: %1 件 → 「%2」(書き込みで実行)")
+                       .arg(targets.size())
+                       .arg(_target_rel(folder)));
+}
+
+void MainWindow::_assign_move(const std::vector<QListWidgetItem*>& rows, const QString& folder) {
+    int last = -1;
+    for (QListWidgetItem* item : rows) {
+        last = std::max(last, list->row(item));
+    }
+    const QString target = pt::absolute(folder);
+    for (QListWidgetItem* item : rows) {
+        // Sending an incoming photo back to the folder it lies in cancels its move rather
+        // than listing it twice there and moving it within its own folder at commit.
+        const bool home = _same_folder(target, pt::parent(pt::absolute(row_path(item))));
+        item->setData(MOVE_ROLE, home ? QVariant() : QVariant(target));
+        item->setData(MARK_ROLE, false);
+        item->setHidden(true);
+        _refresh_display(item);
+    }
+    _select_nearest_visible(last);
+}
+
+void MainWindow::delete_selected() {
+    std::vector<QListWidgetItem*> targets = _marked_items();
+    if (targets.empty()) {
+        QListWidgetItem* current = list->currentItem();
+        if (is_dir_row(current)) {
+            _delete_folder(current);
+            return;
+        }
+        if (is_active(current)) {
+            targets.push_back(current);
+        }
+    }
+    if (targets.empty()) {
+        _update_status(QStringLiteral("削除する写真を選んでください"));
+        return;
+    }
+    int last = -1;
+    for (QListWidgetItem* item : targets) {
+        last = std::max(last, list->row(item));
+    }
+    for (QListWidgetItem* item : targets) {
+        item->setData(DELETE_ROLE, true);
+        item->setData(MARK_ROLE, false);
+        item->setHidden(true);
+        _record_pending(item);
+    }
+    _select_nearest_visible(last);
+    _update_status(
+        QStringLiteral("削除予定: %1 件 (書き込みで「削除」へ移動)").arg(targets.size()));
+}
+
+void MainWindow::_delete_folder(QListWidgetItem* item) {
+    const QString title = QStringLiteral("フォルダの削除");
+    const QString path = row_path(item);
+    const QString name = pt::file_name(path);
+    if (!is_folder(path)) {
+        _update_status(QStringLiteral("「%1」が見つかりません").arg(name));
+        load_files();
+        return;
+    }
+    FolderEntries entries;
+    QString error;
+    if (!read_folder(path, entries, error)) {
+        QMessageBox::critical(this, title,
+                              QStringLiteral("中を確認できませんでした:\n%1").arg(error));
+        return;
+    }
+    if (entries.total > 0) {
+        QMessageBox::warning(
+            this, title,
+            QStringLiteral(
+                "「%1」の中は空ではありません(%2 件)。\n\n"
+                "中のファイル・フォルダを移動または削除してから、もう一度お試しください。")
+                .arg(name)
+                .arg(entries.total));
+        return;
+    }
+    for (const auto& [key, entry] : _pending) {
+        if (_same_folder(entry.move, path)) {
+            QMessageBox::warning(
+                this, title,
+                QStringLiteral("「%1」には、書き込みで移動してくる写真の予定があります。\n"
+                               "先に移動予定を変えるか「変更を破棄」してください。")
+                    .arg(name));
+            return;
+        }
+    }
+    const auto answer = QMessageBox::question(
+        this, title,
+        QStringLiteral(
+            "空のフォルダ「%1」を削除します。\nこの操作はすぐに実行され、元に戻せません。"
+            "\n\nよろしいですか？")
+            .arg(name));
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    if (!remove_empty_folder(path, error)) {
+        QMessageBox::critical(this, title, QStringLiteral("削除できませんでした:\n%1").arg(error));
+        return;
+    }
+    const int row = list->row(item);
+    delete list->takeItem(row);
+    int found = -1;
+    for (int r = row; r < list->count(); ++r) {
+        if (!list->item(r)->isHidden()) {
+            found = r;
+            break;
+        }
+    }
+    if (found < 0) {
+        for (int r = row - 1; r >= 0; --r) {
+            if (!list->item(r)->isHidden()) {
+                found = r;
+                break;
+            }
+        }
+    }
+    _set_cursor(found);
+    if (found < 0) {
+        _on_current_changed(-1);
+    }
+    _update_status(QStringLiteral("フォルダを削除: %1").arg(name));
+}
+
+void MainWindow::_insert_dir_row(const QString& path, bool focus) {
+    const QString name = pt::file_name(path);
+    auto* item = new QListWidgetItem();
+    item->setData(KIND_ROLE, QLatin1String(KIND_DIR));
+    item->setData(PATH_ROLE, path);
+    item->setData(STEM_ROLE, name);
+    item->setData(COUNT_ROLE, count_photos(path));
+    const photobook_core::NaturalKey key = photobook_core::natural_key(name);
+    int place = list->count();
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* other = list->item(row);
+        if (is_up_row(other)) {
+            continue;
+        }
+        if (is_file_row(other) || photobook_core::natural_key(proposed_stem(other)) > key) {
+            place = row;
+            break;
+        }
+    }
+    {
+        // Inserting above the cursor must not count as a cursor move.
+        const QSignalBlocker quiet(list);
+        list->insertItem(place, item);
+    }
+    _refresh_display(item);
+    if (focus) {
+        _set_cursor(place);
+        list->scrollToItem(item);
+    }
+    list->viewport()->update();
+}
+
+void MainWindow::_sync_dir_rows() {
+    if (directory.isEmpty()) {
+        return;
+    }
+    FolderEntries entries;
+    QString error;
+    if (!read_folder(directory, entries, error)) {
+        return;
+    }
+    natural_sort(entries.dirs);
+    QSet<QString> present;
+    for (int row = 0; row < list->count(); ++row) {
+        if (is_dir_row(list->item(row))) {
+            present.insert(on_disk_name(list->item(row)));
+        }
+    }
+    for (const QString& name : entries.dirs) {
+        if (!present.contains(name)) {
+            _insert_dir_row(pt::join(directory, name), false);
+        }
+    }
+}
+
+}  // namespace renamer

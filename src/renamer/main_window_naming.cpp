@@ -1,0 +1,223 @@
+// Proposed names: the name field, copying the name above, sequential and replaced names in
+// batches, discarding every pending change, and the tab's own settings.
+
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "core/path_text.h"
+#include "renamer/main_window.h"
+#include "renamer/naming_dialogs.h"
+#include "renamer/row_data.h"
+
+namespace renamer {
+
+void MainWindow::_focus_list() {
+    QInputMethod* im = QGuiApplication::inputMethod();
+    im->commit();
+    im->reset();
+    list->setAttribute(Qt::WA_InputMethodEnabled, false);
+    list->setFocus();
+}
+
+void MainWindow::apply_current_name() {
+    QListWidgetItem* item = list->currentItem();
+    if (!is_file_row(item)) {
+        return;
+    }
+    _set_pending(item, rename_edit->text());
+    _on_current_changed(list->currentRow());
+    _update_status();
+    _focus_list();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rename_edit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+                apply_current_name();
+                list->move_cursor_wrap(key->key() == Qt::Key_Up ? -1 : 1);
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                if (QListWidgetItem* item = list->currentItem(); is_file_row(item)) {
+                    rename_edit->setText(proposed_stem(item));
+                }
+                _focus_list();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::_focus_rename_field(QListWidgetItem* item) {
+    _set_cursor(list->row(item));
+    rename_edit->setFocus();
+    rename_edit->selectAll();
+}
+
+void MainWindow::_batch_rename_chooser(int count) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("一括リネーム"),
+                    QStringLiteral("マーク %1 件をどの方法でリネームしますか？").arg(count),
+                    QMessageBox::NoButton, this);
+    QPushButton* sequential = box.addButton(QStringLiteral("連番で設定"), QMessageBox::AcceptRole);
+    QPushButton* replace = box.addButton(QStringLiteral("一括変換(置換)"), QMessageBox::ActionRole);
+    box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.exec();
+    if (box.clickedButton() == sequential) {
+        set_sequential();
+    } else if (box.clickedButton() == replace) {
+        set_replace();
+    }
+}
+
+void MainWindow::rename_action() {
+    if (list->count() == 0) {
+        return;
+    }
+    const std::vector<QListWidgetItem*> marked = _marked_items();
+    if (marked.size() >= 2) {
+        _batch_rename_chooser(static_cast<int>(marked.size()));
+        return;
+    }
+    QListWidgetItem* item = marked.size() == 1 ? marked.front() : list->currentItem();
+    if (!is_active(item)) {
+        return;
+    }
+    _focus_rename_field(item);
+}
+
+int MainWindow::_apply_pending(const std::vector<QListWidgetItem*>& rows,
+                               const std::function<QString(QListWidgetItem*, int)>& stem_of) {
+    int index = 0;
+    for (QListWidgetItem* item : rows) {
+        _set_pending(item, stem_of(item, index));
+        ++index;
+    }
+    _on_current_changed(list->currentRow());
+    _update_status();
+    _focus_list();
+    return index;
+}
+
+void MainWindow::set_sequential() {
+    const std::vector<QListWidgetItem*> targets = _target_items();
+    if (targets.empty()) {
+        return;
+    }
+    SequentialDialog dialog(static_cast<int>(targets.size()), this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const SequentialDialog::Values v = dialog.values();
+    const int n = _apply_pending(targets, [&v](QListWidgetItem*, int k) {
+        return sequential_stem(v.base, v.start + k, v.pad);
+    });
+    clear_all_marks();
+    _update_status(QStringLiteral("連番を設定: %1 件").arg(n));
+}
+
+void MainWindow::set_replace() {
+    const std::vector<QListWidgetItem*> targets = _target_items();
+    if (targets.empty()) {
+        return;
+    }
+    ReplaceDialog dialog(static_cast<int>(targets.size()), words, name_history, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const ReplaceDialog::Values v = dialog.values();
+    if (v.keep) {
+        _remember(QStringLiteral("name_history"), v.newname);
+    }
+    const int n = _apply_pending(targets, [&v](QListWidgetItem* item, int) {
+        return replaced_stem(v, proposed_stem(item));
+    });
+    clear_all_marks();
+    _update_status(QStringLiteral("一括変換: %1 件").arg(n));
+}
+
+void MainWindow::copy_from_above() {
+    if (list->count() == 0) {
+        return;
+    }
+    std::vector<QListWidgetItem*> targets = _marked_items();
+    if (targets.size() < 2) {
+        QListWidgetItem* current = list->currentItem();
+        if (is_active(current)) {
+            targets = {current};
+        } else if (targets.size() != 1) {
+            return;
+        }
+    }
+    QListWidgetItem* source = nullptr;
+    for (int row = list->row(targets.front()) - 1; row >= 0; --row) {
+        if (is_active(list->item(row))) {
+            source = list->item(row);
+            break;
+        }
+    }
+    if (source == nullptr) {
+        statusBar()->showMessage(QStringLiteral("一番上の行には「上のファイル」がありません"));
+        return;
+    }
+    const QString stem = proposed_stem(source);
+    for (QListWidgetItem* item : targets) {
+        _set_pending(item, stem);
+    }
+    if (targets.size() == 1) {
+        _set_cursor(list->row(targets.front()));
+        _on_current_changed(list->currentRow());
+        rename_edit->setFocus();
+        rename_edit->selectAll();
+        _update_status(
+            QStringLiteral("上の名前をコピー: %1(番号を直して Enter / そのまま Enter でも可)")
+                .arg(stem));
+    } else {
+        _on_current_changed(list->currentRow());
+        _update_status(
+            QStringLiteral("上の名前をコピー: %1(マーク %2 件)").arg(stem).arg(targets.size()));
+    }
+}
+
+void MainWindow::reset_pending() {
+    if (_pending.empty()) {
+        return;
+    }
+    const QString detail = _pending_detail();
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("変更を破棄"),
+        QStringLiteral("未書き込みの変更 %1 をすべて破棄しますか？").arg(detail));
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    const QString name = on_disk_name(list->currentItem());
+    _pending.clear();
+    load_files(name);
+    _update_status(QStringLiteral("変更を破棄しました(%1)").arg(detail));
+}
+
+void MainWindow::open_settings() {
+    SettingsDialog dialog(dup_style, dup_start, words, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const SettingsDialog::Values v = dialog.values();
+    dup_style = v.style;
+    dup_start = v.start;
+    words = v.words;
+    settings->setValue(QStringLiteral("dup_style"), dup_style);
+    settings->setValue(QStringLiteral("dup_start"), dup_start);
+    settings->setValue(QStringLiteral("words"), words);
+    settings->sync();
+    _update_status(QStringLiteral("設定を保存しました"));
+}
+
+}  // namespace renamer

@@ -1,0 +1,16 @@
+#include <QApplication>
+
+#include "renamer/main_window.h"
+#include "theme/theme.h"
+
+// The rename tab on its own, without projects or the photobook.
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("ファイル名の整理"));
+    application.setApplicationDisplayName(QStringLiteral("ファイル名の整理"));
+    theme::apply(application);
+
+    renamer::MainWindow window;
+    window.show();
+    return application.exec();
+}

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "core/path_text.h"
+#include "renamer/commit_names.h"
+#include "renamer/commit_steps.h"
+#include "renamer/row_data.h"
+#include "support/exif_photos.h"
+#include "support/photo_fixtures.h"
+
+using namespace renamer;
+using namespace test_support;
+namespace pt = photobook_core::path_text;
+
+namespace {
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A photo tree in a temporary folder; every photo's bytes name the photo it started as.
+class Tree {
+  public:
+    QString path(const QString& rel) const { return dir.filePath(rel); }
+    QString root() const { return dir.path(); }
+    QString photo(const QString& rel) {
+        const QString p = path(rel);
+        QDir().mkpath(QFileInfo(p).path());
+        write_exif_photo(p, rel);
+        return p;
+    }
+    // The photo that started as `origin` lies at `rel` now.
+    bool holds(const QString& rel, const QString& origin) const {
+        return read_all(path(rel)) == exif_photo_bytes(origin);
+    }
+    QStringList names(const QString& rel = {}) const {
+        return QDir(rel.isEmpty() ? root() : path(rel))
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QTemporaryDir dir;
+};
+
+PendingEntry entry(const QString& path, const QString& stem, const QString& move = {},
+                   bool del = false) {
+    PendingEntry e;
+    e.path = path;
+    std::tie(e.orig_stem, e.ext) = split_name(pt::file_name(path));
+    e.stem = stem;
+    e.move = move;
+    e.delete_ = del;
+    return e;
+}
+
+void add(PendingStore& store, const PendingEntry& e) {
+    store.put(_pending_key(e.path), e);
+}
+
+// The file steps as a commit runs them; the store is settled when they fail.
+FileStepsResult run(PendingStore& store, const QString& root, const QString& style = "underscore",
+                    int start = 2) {
+    const CommitGroups groups = group_pending(store);
+    FileStepsResult r = run_file_steps(groups, root, style, start);
+    if (!r.ok) {
+        settle_after_failure(store, r);
+    }
+    return r;
+}
+
+// Nothing lost, nothing doubled, nothing left under a temporary name.
+void expect_same_photos(const Tree& tree, const QStringList& before) {
+    EXPECT_EQ(tree_image_hashes(tree.root()), before);
+    EXPECT_TRUE(files_named_like(tree.root(), QString::fromLatin1(TEMP_PREFIX)).isEmpty());
+}
+
+struct DupCase {
+    const char* style;
+    int start;
+    QStringList expected;
+};
+
+class EqualNames : public ::testing::TestWithParam<DupCase> {};
+
+}  // namespace
+
+TEST_P(EqualNames, FirstPendingGetsThePlainName) {
+    const DupCase c = GetParam();
+    Tree tree;
+    PendingStore store;
+    // Pending in the order c, a, b: the plain name goes to c.
+    for (const char* name : {"c.jpg", "a.jpg", "b.jpg"}) {
+        add(store, entry(tree.photo(QString::fromLatin1(name)), QStringLiteral("測点No1")));
+    }
+    const QStringList before = tree_image_hashes(tree.root());
+    const FileStepsResult r = run(store, tree.root(), QString::fromLatin1(c.style), c.start);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.renamed, 3);
+    EXPECT_EQ(tree.names(), c.expected);
+    EXPECT_TRUE(tree.holds(c.expected.contains(QStringLiteral("測点No1.jpg"))
+                               ? QStringLiteral("測点No1.jpg")
+                               : c.expected[0],
+                           QStringLiteral("c.jpg")));
+    expect_same_photos(tree, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, EqualNames,
+    ::testing::Values(DupCase{"underscore", 2, {"測点No1.jpg", "測点No1_2.jpg", "測点No1_3.jpg"}},
+                      DupCase{
+                          "paren_space", 1, {"測点No1 (1).jpg", "測点No1 (2).jpg", "測点No1.jpg"}},
+                      DupCase{"paren", 5, {"測点No1(5).jpg", "測点No1(6).jpg", "測点No1.jpg"}},
+                      DupCase{"hyphen", 2, {"測点No1-2.jpg", "測点No1-3.jpg", "測点No1.jpg"}},
+                      DupCase{"unknown", 2, {"測点No1.jpg", "測点No1_2.jpg", "測点No1_3.jpg"}}));
+
+TEST(CommitSteps, SwapCaseOnlyAndTakenNames) {
+    Tree tree;
+    PendingStore store;
+    add(store, entry(tree.photo("A.jpg"), "B"));
+    add(store, entry(tree.photo("B.jpg"), "A"));
+    add(store, entry(tree.photo("img_1.JPG"), "IMG_1"));
+    tree.photo("Y.jpg");  // keeps its name
+    add(store, entry(tree.photo("X.jpg"), "Y"));
+    const QStringList before = tree_image_hashes(tree.root());
+
+    const FileStepsResult r = run(store, tree.root());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(tree.names(), (QStringList{"A.jpg", "B.jpg", "IMG_1.JPG", "Y.jpg", "Y_2.jpg"}));
+    EXPECT_TRUE(tree.holds("A.jpg", "B.jpg"));
+    EXPECT_TRUE(tree.holds("B.jpg", "A.jpg"));
+    EXPECT_TRUE(tree.holds("IMG_1.JPG", "img_1.JPG"));
+    EXPECT_TRUE(tree.holds("Y.jpg", "Y.jpg"));
+    EXPECT_TRUE(tree.holds("Y_2.jpg", "X.jpg"));
+    // Entries follow their photos.
+    EXPECT_EQ(store.find(_pending_key(tree.path("X.jpg")))->path, tree.path("Y_2.jpg"));
+    expect_same_photos(tree, before);
+}
+
+TEST(CommitSteps, MovesRunBeforeRenames) {
+    Tree tree;
+    PendingStore store;
+    const QString f = tree.path("F");
+    add(store, entry(tree.photo("F/X.jpg"), "Y"));
+    add(store, entry(tree.photo("A/p.jpg"), "X", f));
+    // A move into a folder that does not exist yet creates it.
+    add(store, entry(tree.photo("A/q.jpg"), "q", tree.path("G/H")));
+    // A move into its own folder is no move: the photo keeps its name.
+    add(store, entry(tree.photo("F/own.jpg"), "own", tree.path("F")));
+    const QStringList before = tree_image_hashes(tree.root());
+
+    const FileStepsResult r = run(store, tree.root());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.moved, 2);
+    EXPECT_EQ(r.renamed, 1);
+    EXPECT_EQ(tree.names("F"), (QStringList{"X_2.jpg", "Y.jpg", "own.jpg"}));
+    EXPECT_TRUE(tree.holds("F/X_2.jpg", "A/p.jpg"));
+    EXPECT_TRUE(tree.holds("F/Y.jpg", "F/X.jpg"));
+    EXPECT_TRUE(tree.holds("G/H/q.jpg", "A/q.jpg"));
+    EXPECT_TRUE(tree.names("A").isEmpty());
+    expect_same_photos(tree, before);
+}
+
+TEST(CommitSteps, DeletionKeepsTheOnDiskNameAndDropsOtherChanges) {
+    Tree tree;
+    tree.photo("削除/D.jpg");  // already there from an earlier commit
+    PendingStore store;
+    PendingEntry del = entry(tree.photo("sub/D.jpg"), "新しい名前", tree.path("F"), true);
+    del.dt = LocalDateTime::make(QDate(2024, 1, 1), 0, 0, 0);
+    del.ftime = true;
+    add(store, del);
+    const QStringList before = tree_image_hashes(tree.root());
+
+    const CommitGroups groups = group_pending(store);
+    EXPECT_EQ(groups.deletions.size(), 1u);
+    EXPECT_TRUE(groups.moves.empty() && groups.renames.empty() && groups.dated.empty());
+    const FileStepsResult r = run_file_steps(groups, tree.root(), "underscore", 2);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.deleted, 1);
+    EXPECT_EQ(tree.names("削除"), (QStringList{"D.jpg", "D_2.jpg"}));
+    // Byte for byte what it was: no date was written into it.
+    EXPECT_TRUE(tree.holds("削除/D_2.jpg", "sub/D.jpg"));
+    expect_same_photos(tree, before);
+}
+
+TEST(CommitSteps, QuestionNamesEveryGroupAndTheFolders) {
+    Tree tree;
+    PendingStore store;
+    add(store, entry(tree.photo("a/1.jpg"), "x"));
+    PendingEntry dated = entry(tree.photo("a/2.jpg"), "2");
+    dated.dt = LocalDateTime::make(QDate(2024, 1, 1), 0, 0, 0);
+    dated.ftime = true;
+    add(store, dated);
+    PendingEntry synced = entry(tree.photo("b/3.jpg"), "3");
+    synced.ftime = true;
+    add(store, synced);
+    add(store, entry(tree.photo("b/4.jpg"), "4", tree.path("a")));
+    add(store, entry(tree.photo("b/5.jpg"), "5", {}, true));
+    const CommitGroups g = group_pending(store);
+    EXPECT_EQ(commit_question(g, 2),
+              QStringLiteral(
+                  "1 件のリネーム、1 件の撮影日時変更、2 件の作成日時合わせ、1 件のフォルダ"
+                  "移動、1 件を「削除」フォルダへ移動 を実行します。\n(対象は 2 フォルダ分です)"
+                  "\nよろしいですか？"));
+    PendingStore only_sync;
+    add(only_sync, synced);
+    EXPECT_EQ(commit_question(group_pending(only_sync), 1),
+              QStringLiteral("1 件の作成日時合わせ を実行します。\nよろしいですか？"));
+}
+
+TEST(CommitSteps, PhotoRemovedByAnotherProgramStopsAndTheStoreFollowsTheDisk) {
+    Tree tree;
+    PendingStore store;
+    const QString gone = tree.photo("b.jpg");
+    add(store, entry(tree.photo("sub/m.jpg"), "m", tree.path("F")));  // moved before the failure
+    PendingEntry first = entry(tree.photo("a.jpg"), "エー");
+    first.dt = LocalDateTime::make(QDate(2024, 1, 1), 0, 0, 0);
+    add(store, first);
+    add(store, entry(gone, "ビー"));
+    add(store, entry(tree.photo("c.jpg"), "シー"));
+    QFile::remove(gone);
+    const QStringList before = tree_image_hashes(tree.root());
+
+    const FileStepsResult r = run(store, tree.root());
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(r.moved, 1);
+    EXPECT_EQ(r.renamed, 0);
+    // a.jpg got its temporary name before b.jpg failed; it is reported and kept pending.
+    ASSERT_EQ(r.at_temporary.size(), 1u);
+    EXPECT_EQ(r.at_temporary[0].second, tree.path("a.jpg"));
+    const QStringList temps = files_named_like(tree.root(), QString::fromLatin1(TEMP_PREFIX));
+    ASSERT_EQ(temps.size(), 1);
+    EXPECT_EQ(tree_image_hashes(tree.root()), before);
+
+    // Every entry names a file that is there; the moved photo left the store (nothing
+    // else was pending), the vanished one was dropped, the others wait for the next try.
+    ASSERT_EQ(store.size(), 2);
+    for (const auto& [key, e] : store) {
+        EXPECT_TRUE(QFileInfo(e.path).isFile()) << e.path.toStdString();
+        EXPECT_EQ(key, _pending_key(e.path));
+    }
+    const PendingEntry& left = store.begin()->second;
+    EXPECT_EQ(left.path, tree.path(temps[0]));
+    EXPECT_EQ(left.stem, QStringLiteral("エー"));
+    EXPECT_TRUE(left.dt.has_value());
+
+    // The next commit completes the work from the temporary name.
+    const FileStepsResult again = run(store, tree.root());
+    ASSERT_TRUE(again.ok) << again.error.toStdString();
+    EXPECT_EQ(tree.names(), (QStringList{"エー.jpg", "シー.jpg"}));
+    EXPECT_TRUE(tree.holds("エー.jpg", "a.jpg"));
+    EXPECT_TRUE(tree.holds("F/m.jpg", "sub/m.jpg"));
+    expect_same_photos(tree, before);
+}
+
+// A photo gone from its place before the commit: another photo moved into that place
+// must not be carried off by the gone photo's rename.
+TEST(CommitSteps, PlaceOfAVanishedPhotoIsNotHandedOut) {
+    Tree tree;
+    PendingStore store;
+    add(store, entry(tree.photo("sub/m.jpg"), "X", tree.path("F")));
+    const QString gone = tree.photo("F/X.jpg");
+    add(store, entry(gone, "Z"));
+    QFile::remove(gone);
+    const QStringList before = tree_image_hashes(tree.root());
+
+    const FileStepsResult r = run(store, tree.root());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(tree.names("F"), QStringList{"X_2.jpg"});
+    EXPECT_TRUE(tree.holds("F/X_2.jpg", "sub/m.jpg"));
+    EXPECT_TRUE(store.empty());
+    expect_same_photos(tree, before);
+}
+
+TEST(CommitSteps, DateWorkAfterTheFileSteps) {
+    Tree tree;
+    PendingStore store;
+    PendingEntry both = entry(tree.photo("a.jpg"), "新");
+    both.dt = LocalDateTime::make(QDate(2023, 3, 4), 5, 6, 7);
+    both.ftime = true;
+    add(store, both);
+    PendingEntry sync_only = entry(tree.photo("b.jpg"), "b");
+    sync_only.ftime = true;
+    add(store, sync_only);
+    PendingEntry vanished = entry(tree.photo("c.jpg"), "c");
+    vanished.dt = LocalDateTime::make(QDate(2023, 3, 4), 5, 6, 7);
+    add(store, vanished);
+    QFile::remove(vanished.path);
+
+    const CommitGroups g = group_pending(store);
+    ASSERT_TRUE(run_file_steps(g, tree.root(), "underscore", 2).ok);
+    QStringList read;
+    const DateStepsResult d = run_date_steps(g, [&](const QString& path) {
+        read.append(pt::file_name(path));
+        return LocalDateTime::make(QDate(2020, 1, 2), 3, 4, 5);
+    });
+    EXPECT_EQ(d.dt_written, 1);
+    EXPECT_EQ(d.ftime_written, 2);
+    EXPECT_EQ(d.failed, 1);
+    // Only the sync alone reads the capture date-time, at the photo's new place.
+    EXPECT_EQ(read, QStringList{"b.jpg"});
+    EXPECT_EQ(exiftool_read(tree.path("新.jpg"), {"-DateTimeOriginal"}),
+              QByteArray("2023:03:04 05:06:07\n"));
+    EXPECT_EQ(QFileInfo(tree.path("新.jpg")).lastModified(),
+              QDateTime(QDate(2023, 3, 4), QTime(5, 6, 7)));
+    EXPECT_EQ(QFileInfo(tree.path("b.jpg")).lastModified(),
+              QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+    EXPECT_TRUE(tree.holds("b.jpg", "b.jpg"));
+}
+
+TEST(CommitNames, TemporaryNameAndUniqueTarget) {
+    const QString temp = temporary_name(QStringLiteral(".JPG"));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral(R"(^\.__tmp_[0-9a-f]{32}\.JPG$)")).match(temp).hasMatch())
+        << temp.toStdString();
+    EXPECT_NE(temporary_name(".jpg"), temporary_name(".jpg"));
+
+    Tree tree;
+    tree.photo("x.jpg");
+    QDir().mkpath(tree.path("x_2.jpg"));  // a folder takes a name as well
+    QSet<QString> reserved{tree.path("X_3.JPG").toLower()};
+    EXPECT_EQ(unique_target(tree.root(), "x", ".jpg", reserved, "underscore", 2),
+              tree.path("x_4.jpg"));
+    EXPECT_EQ(unique_target(tree.root(), "y", ".jpg", reserved, "underscore", 2),
+              tree.path("y.jpg"));
+    EXPECT_EQ(unique_target(tree.root(), "x", ".jpg", {}, "paren", 1), tree.path("x(1).jpg"));
+}

@@ -1,0 +1,227 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+#include "renamer/commit_names.h"
+#include "renamer/date_time_dialog.h"
+#include "support/photo_fixtures.h"
+#include "window_fixture.h"
+
+using namespace rename_test;
+using namespace test_support;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+json pending(const QString& path, const QString& stem, bool del = false, const QString& move = {},
+             const QString& dt = {}, bool ftime = false) {
+    return {{"path", path.toStdString()},
+            {"stem", stem.toStdString()},
+            {"delete", del},
+            {"move", move.isEmpty() ? json(nullptr) : json(move.toStdString())},
+            {"dt", dt.isEmpty() ? json(nullptr) : json(dt.toStdString())},
+            {"ftime", ftime}};
+}
+
+void open_with(WindowFixture& f, const QString& shown, const json& entries,
+               const QString& current = {}) {
+    const json state = {{"root_dir", f.root().toStdString()},
+                        {"directory", f.path(shown).toStdString()},
+                        {"current", current.toStdString()},
+                        {"pending", entries}};
+    QVERIFY(f.window->from_state(state));
+}
+
+QStringList names_in(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+}  // namespace
+
+class TestRenameCommit : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void applies_every_folder_and_follows_the_cursor() {
+        WindowFixture f;
+        for (const char* name :
+             {"a/IMG_1.jpg", "a/IMG_2.jpg", "a/IMG_3.jpg", "b/x.jpg", "b/y.jpg"}) {
+            f.photo(QString::fromUtf8(name));
+        }
+        const QStringList before = tree_image_hashes(f.root());
+        open_with(f, "a",
+                  json::array(
+                      {pending(f.path("a/IMG_1.jpg"), "測点No1"),
+                       pending(f.path("a/IMG_2.jpg"), "測点No1", false, {}, "2024-05-06T07:08:09"),
+                       pending(f.path("a/IMG_3.jpg"), "測点No1"),
+                       pending(f.path("b/x.jpg"), "新しい名前", true),
+                       pending(f.path("b/y.jpg"), "y2", false, f.path("a"))}),
+                  "IMG_2.jpg");
+        QCOMPARE(f.current_name(), QStringLiteral("IMG_2.jpg"));
+        QSignalSpy committed(f.window.get(), &renamer::MainWindow::committed);
+
+        TwoAnswers answers;
+        f.window->commit();
+        QCOMPARE(answers.first->title(), QStringLiteral("書き込み"));
+        QCOMPARE(
+            answers.first->text(),
+            QStringLiteral(
+                "3 件のリネーム、1 件の撮影日時変更、1 件のフォルダ移動、1 件を「削除」フォルダへ"
+                "移動 を実行します。\n(対象は 2 フォルダ分です)\nよろしいですか？"));
+        QVERIFY(answers.second && answers.second->answered());
+        QCOMPARE(answers.second->text(),
+                 QStringLiteral("リネーム 3 件、撮影日時 1 件、作成日時 0 件、移動 1 件、削除 1 "
+                                "件を反映しました。"));
+
+        QCOMPARE(names_in(f.path("a")),
+                 (QStringList{"y2.jpg", "測点No1.jpg", "測点No1_2.jpg", "測点No1_3.jpg"}));
+        QCOMPARE(names_in(f.path("削除")), QStringList{"x.jpg"});
+        QVERIFY(names_in(f.path("b")).isEmpty());
+        QCOMPARE(exif_photo_bytes("a/IMG_1.jpg"), [&] {
+            QFile file(f.path("a/測点No1.jpg"));
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }());
+        QCOMPARE(exiftool_read(f.path("a/測点No1_2.jpg"), {"-DateTimeOriginal"}),
+                 QByteArray("2024:05:06 07:08:09\n"));
+        QCOMPARE(tree_image_hashes(f.root()), before);
+        QVERIFY(files_named_like(f.root(), QString::fromLatin1(renamer::TEMP_PREFIX)).isEmpty());
+
+        QCOMPARE(f.current_name(), QStringLiteral("測点No1_2.jpg"));
+        QCOMPARE(f.window->_pending_count(), 0);
+        QCOMPARE(committed.count(), 1);
+        QCOMPARE(committed.at(0).at(0).toString(), f.root());
+        QVERIFY(f.window->statusBar()->currentMessage().startsWith(
+            QStringLiteral("書き込み完了: リネーム 3 件 / 撮影日時 1 件 / 作成日時 0 件 / 移動 1 "
+                           "件 / 削除 1 件")));
+    }
+
+    void nothing_pending_or_no_answer_changes_nothing() {
+        WindowFixture f;
+        f.photo("a.jpg");
+        QVERIFY(f.open());
+        {
+            ModalAnswer info(click_button(QStringLiteral("OK")));
+            f.window->commit();
+            QCOMPARE(info.text(), QStringLiteral("変更はありません。"));
+        }
+        open_with(f, {}, json::array({pending(f.path("a.jpg"), "b")}));
+        QSignalSpy committed(f.window.get(), &renamer::MainWindow::committed);
+        ModalAnswer no(click_button(QStringLiteral("No")));
+        f.window->commit();
+        QVERIFY(no.answered());
+        QCOMPARE(names_in(f.root()), QStringList{"a.jpg"});
+        QCOMPARE(f.window->_pending_count(), 1);
+        QCOMPARE(committed.count(), 0);
+    }
+
+    // Another program removed a photo after it became pending: the commit stops there,
+    // reports what is left under a temporary name, and the tab shows what is on disk.
+    void failure_leaves_the_tab_in_line_with_the_disk() {
+        WindowFixture f;
+        for (const char* name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"}) {
+            f.photo(QString::fromLatin1(name));
+        }
+        open_with(f, {},
+                  json::array({pending(f.path("1.jpg"), "A"), pending(f.path("2.jpg"), "B"),
+                               pending(f.path("3.jpg"), "C"),
+                               pending(f.path("4.jpg"), "4", false, {}, "2024-01-01T00:00:00")}));
+        QFile::remove(f.path("2.jpg"));
+        const QStringList before = tree_image_hashes(f.root());
+        QSignalSpy committed(f.window.get(), &renamer::MainWindow::committed);
+
+        TwoAnswers answers;
+        f.window->commit();
+        QVERIFY(answers.second && answers.second->answered());
+        QCOMPARE(answers.second->title(), QStringLiteral("書き込み失敗"));
+        const QStringList temps =
+            files_named_like(f.root(), QString::fromLatin1(renamer::TEMP_PREFIX));
+        QCOMPARE(temps.size(), 1);
+        QVERIFY(
+            answers.second->text().startsWith(QStringLiteral("処理中にエラーが発生しました:\n")));
+        QVERIFY2(answers.second->text().contains(temps[0]), qPrintable(answers.second->text()));
+        QVERIFY(answers.second->text().contains(
+            QStringLiteral("一部のファイルは一時名(.__tmp_...)のままの可能性があります。")));
+        QCOMPARE(committed.count(), 0);
+        QCOMPARE(tree_image_hashes(f.root()), before);
+
+        // Every entry and every row names a photo that is there.
+        const json state = f.window->to_state();
+        QCOMPARE(state["pending"].size(), 3u);
+        for (const json& e : state["pending"]) {
+            QVERIFY(QFileInfo(QString::fromStdString(e["path"].get<std::string>())).isFile());
+        }
+        for (int i = 0; i < f.list()->count(); ++i) {
+            QVERIFY(QFileInfo::exists(renamer::row_path(f.list()->item(i))));
+        }
+        QVERIFY(f.row(temps[0]) != nullptr);
+        QCOMPARE(renamer::proposed_stem(f.row(temps[0])), QStringLiteral("A"));
+
+        // The next commit finishes the work.
+        TwoAnswers again;
+        f.window->commit();
+        QCOMPARE(again.second->text(), QStringLiteral("リネーム 2 件、撮影日時 1 件、作成日時 0 "
+                                                      "件、移動 0 件、削除 0 件を反映しました。"));
+        QCOMPARE(names_in(f.root()), (QStringList{"4.jpg", "A.jpg", "C.jpg"}));
+        QCOMPARE(tree_image_hashes(f.root()), before);
+    }
+
+    void vanished_photo_with_only_a_date_counts_as_failed_date_write() {
+        WindowFixture f;
+        f.photo("1.jpg");
+        f.photo("2.jpg");
+        open_with(
+            f, {},
+            json::array({pending(f.path("1.jpg"), "1", false, {}, "2024-01-01T00:00:00"),
+                         pending(f.path("2.jpg"), "2", false, {}, "2024-01-01T00:00:00", true)}));
+        QFile::remove(f.path("2.jpg"));
+        const QStringList before = tree_image_hashes(f.root());
+        TwoAnswers answers;
+        f.window->commit();
+        QCOMPARE(
+            answers.second->text(),
+            QStringLiteral(
+                "リネーム 0 件、撮影日時 1 件、作成日時 0 件、移動 0 件、削除 0 件を反映しました。"
+                "\n(日時の書き込みに失敗: 1 件)"));
+        QCOMPARE(tree_image_hashes(f.root()), before);
+        QCOMPARE(f.window->_pending_count(), 0);
+    }
+
+    void file_time_syncs_alone() {
+        WindowFixture f;
+        f.photo("a.jpg");
+        f.photo("b.jpg");
+        QVERIFY(f.open());
+        f.window->mark_all();
+        ModalAnswer dialog([](QWidget* w) {
+            auto* d = qobject_cast<renamer::DateTimeDialog*>(w);
+            QVERIFY(d);
+            d->date_check->setChecked(false);
+            d->time_check->setChecked(false);
+            d->ftime_check->setChecked(true);
+            d->accept();
+        });
+        f.window->set_capture_datetime();
+        QVERIFY(dialog.answered());
+        const QStringList before = tree_image_hashes(f.root());
+
+        TwoAnswers answers;
+        f.window->commit();
+        QCOMPARE(answers.first->text(),
+                 QStringLiteral("2 件の作成日時合わせ を実行します。\nよろしいですか？"));
+        const QDateTime capture(QDate(2020, 1, 2), QTime(3, 4, 5));
+        QCOMPARE(QFileInfo(f.path("a.jpg")).lastModified(), capture);
+        QCOMPARE(QFileInfo(f.path("b.jpg")).lastModified(), capture);
+        QCOMPARE(tree_image_hashes(f.root()), before);
+        QCOMPARE(exif_photo_bytes("a.jpg"), [&] {
+            QFile file(f.path("a.jpg"));
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }());
+    }
+};
+
+QTEST_MAIN(TestRenameCommit)
+#include "tst_rename_commit.moc"

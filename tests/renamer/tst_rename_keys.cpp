@@ -1,0 +1,146 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtTest>
+
+#include "renamer/preview_label.h"
+#include "window_fixture.h"
+
+using namespace rename_test;
+using namespace test_support;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// s/ holds a folder and photos 1 to 4, with 3 marked for deletion (hidden).
+void make_tree(WindowFixture& f) {
+    f.folder("s/sub");
+    for (const char* name : {"s/1.jpg", "s/2.jpg", "s/3.jpg", "s/4.jpg"}) {
+        f.photo(QString::fromLatin1(name));
+    }
+    QVERIFY(f.window->from_state(
+        json{{"root_dir", f.root().toStdString()},
+             {"directory", f.path("s").toStdString()},
+             {"pending", {{{"path", f.path("s/3.jpg").toStdString()}, {"delete", true}}}}}));
+    QCOMPARE(f.rows(), (QStringList{"..", "sub", "1.jpg", "2.jpg", "[3.jpg]", "4.jpg"}));
+    f.list()->setFocus();
+}
+
+QStringList marked(const WindowFixture& f) {
+    QStringList names;
+    for (QListWidgetItem* item : f.window->_marked_items()) {
+        names.append(renamer::on_disk_name(item));
+    }
+    return names;
+}
+
+}  // namespace
+
+class TestRenameKeys : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void space_marks_and_moves_down() {
+        WindowFixture f;
+        make_tree(f);
+        f.list()->setCurrentRow(f.row_of("sub"));
+        QTest::keyClick(f.list(), Qt::Key_Space);  // a folder: no mark, down
+        QCOMPARE(f.current_name(), QStringLiteral("1.jpg"));
+        QTest::keyClick(f.list(), Qt::Key_Space);
+        QTest::keyClick(f.list(), Qt::Key_Space);  // passes over the hidden 3.jpg
+        QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
+        QTest::keyClick(f.list(), Qt::Key_Space);  // last row: stays
+        QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
+        QCOMPARE(marked(f), (QStringList{"1.jpg", "2.jpg", "4.jpg"}));
+
+        QTest::keyClick(f.list(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
+        QCOMPARE(marked(f), (QStringList{"1.jpg", "2.jpg"}));
+
+        QTest::keyClick(f.list(), Qt::Key_Escape);
+        QVERIFY(marked(f).isEmpty());
+        f.list()->setCurrentRow(f.row_of("1.jpg"));
+        QTest::keyClick(f.list(), Qt::Key_Space, Qt::ControlModifier);  // anchor at 1.jpg
+        f.list()->setCurrentRow(f.row_of("4.jpg"));
+        QTest::keyClick(f.list(), Qt::Key_Space, Qt::ShiftModifier);
+        QCOMPARE(marked(f), (QStringList{"1.jpg", "2.jpg", "4.jpg"}));
+
+        QTest::keyClick(f.list(), Qt::Key_A);
+        QVERIFY(
+            f.window->statusBar()->currentMessage().startsWith(QStringLiteral("全件マーク 3 件")));
+    }
+
+    void arrows_wrap_and_walk_the_tree() {
+        WindowFixture f;
+        make_tree(f);
+        f.list()->setCurrentRow(f.row_of("4.jpg"));
+        QTest::keyClick(f.list(), Qt::Key_Down);
+        QCOMPARE(f.list()->currentRow(), 0);  // the go-up row
+        QTest::keyClick(f.list(), Qt::Key_Up);
+        QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
+
+        f.list()->setCurrentRow(f.row_of("sub"));
+        QTest::keyClick(f.list(), Qt::Key_Return);
+        QCOMPARE(f.window->directory, f.path("s/sub"));
+        QTest::keyClick(f.list(), Qt::Key_Return);  // on the go-up row
+        QCOMPARE(f.window->directory, f.path("s"));
+        f.list()->setCurrentRow(f.row_of("sub"));
+        QTest::keyClick(f.list(), Qt::Key_Right);
+        QCOMPARE(f.window->directory, f.path("s/sub"));
+        QTest::keyClick(f.list(), Qt::Key_Left);
+        QCOMPARE(f.window->directory, f.path("s"));
+
+        // Enter on a photo starts renaming it in the name field.
+        f.list()->setCurrentRow(f.row_of("2.jpg"));
+        QTest::keyClick(f.list(), Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(f.window->rename_edit->hasFocus());
+        QCOMPARE(f.window->rename_edit->text(), QStringLiteral("2"));
+    }
+
+    void letters_act_only_without_modifiers() {
+        WindowFixture f;
+        make_tree(f);
+        f.list()->setCurrentRow(f.row_of("2.jpg"));
+        QTest::keyClick(f.list(), Qt::Key_D, Qt::ShiftModifier);
+        QTest::keyClick(f.list(), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!renamer::is_deleted(f.row("2.jpg")));
+        QVERIFY(marked(f).isEmpty());
+        QTest::keyClick(f.list(), Qt::Key_D);
+        QVERIFY(renamer::is_deleted(f.row("2.jpg")));
+        QVERIFY(f.row("2.jpg")->isHidden());
+    }
+
+    void keys_reach_the_list_from_other_widgets() {
+        WindowFixture f;
+        make_tree(f);
+        f.list()->setCurrentRow(f.row_of("1.jpg"));
+        // Typed into the name field, D is a letter.
+        f.window->rename_edit->setFocus();
+        QTest::keyClick(f.window->rename_edit, Qt::Key_D);
+        QVERIFY(!renamer::is_deleted(f.row("1.jpg")));
+        // Keys a widget does not use reach the list.
+        f.window->commit_btn->setFocus();
+        QTest::keyClick(f.window->preview, Qt::Key_Down);
+        QVERIFY(f.list()->hasFocus());
+        QCOMPARE(f.current_name(), QStringLiteral("2.jpg"));
+        f.window->commit_btn->setFocus();
+        QTest::keyClick(f.window->preview, Qt::Key_D);
+        QVERIFY(renamer::is_deleted(f.row("2.jpg")));
+        // The input method is off whenever the list has the focus.
+        QVERIFY(!f.list()->testAttribute(Qt::WA_InputMethodEnabled));
+    }
+
+    void double_click_acts_on_the_row_kind() {
+        WindowFixture f;
+        make_tree(f);
+        f.window->_on_double_clicked(f.row("2.jpg"));
+        QCOMPARE(f.window->rename_edit->text(), QStringLiteral("2"));
+        f.window->_on_double_clicked(f.row("sub"));
+        QCOMPARE(f.window->directory, f.path("s/sub"));
+        f.window->_on_double_clicked(f.list()->item(0));
+        QCOMPARE(f.window->directory, f.path("s"));
+    }
+};
+
+QTEST_MAIN(TestRenameKeys)
+#include "tst_rename_keys.moc"

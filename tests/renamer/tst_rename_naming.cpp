@@ -1,0 +1,343 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "list_fixture.h"
+#include "renamer/name_sanitize.h"
+#include "renamer/naming_dialogs.h"
+#include "settings_store/rename_keys.h"
+
+using namespace list_test;
+using namespace test_support;
+
+namespace {
+
+// A top folder with a sub-folder and photos 1..5.
+void make_tree(Fixture& f) {
+    f.folder(QStringLiteral("sub"));
+    for (int i = 1; i <= 5; ++i) {
+        f.photo(QStringLiteral("%1.jpg").arg(i));
+    }
+    f.open();
+}
+
+QStringList proposed(const Fixture& f) {
+    QStringList out;
+    for (int i = 0; i < f.list()->count(); ++i) {
+        QListWidgetItem* item = f.list()->item(i);
+        if (renamer::is_active(item)) {
+            out.append(renamer::proposed_stem(item));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestRenameNaming : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void sequential_data() {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("pad");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("padded") << "測点No" << 1 << 2
+                                << QStringList{"測点No01", "測点No02", "測点No03"};
+        QTest::newRow("no base") << "" << 1 << 1 << QStringList{"1", "2", "3"};
+        QTest::newRow("longer than pad") << "" << 100 << 2 << QStringList{"100", "101", "102"};
+        QTest::newRow("blanks removed")
+            << "測点 No" << 1 << 1 << QStringList{"測点No1", "測点No2", "測点No3"};
+    }
+    void sequential() {
+        QFETCH(QString, base);
+        QFETCH(int, start);
+        QFETCH(int, pad);
+        QFETCH(QStringList, names);
+        Fixture f;
+        make_tree(f);
+        for (const char* name : {"2.jpg", "3.jpg", "5.jpg"}) {
+            f.window->toggle_mark_row(f.row_of(QString::fromLatin1(name)));
+        }
+        QString example;
+        ModalAnswer answer([&](QWidget* dialog) {
+            auto* d = qobject_cast<renamer::SequentialDialog*>(dialog);
+            d->base_edit->setText(base);
+            d->start_spin->setValue(start);
+            d->pad_spin->setValue(pad);
+            example = d->example->text();
+            d->accept();
+        });
+        f.window->set_sequential();
+        QCOMPARE(answer.title(), QStringLiteral("連番で設定"));
+        QCOMPARE(example, base + names.first().mid(renamer::sanitize_filename(base).size()) +
+                              QStringLiteral(".jpg"));
+        QCOMPARE(proposed(f), (QStringList{"1", names[0], names[1], "4", names[2]}));
+        QVERIFY(f.marked().isEmpty());
+        QVERIFY(f.status().startsWith(QStringLiteral("連番を設定: 3 件   ")));
+    }
+
+    void replace_data() {
+        QTest::addColumn<QString>("newname");
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<QString>("repl");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("names");
+        const QStringList before{"No1_No", "AとNo", "X"};
+        QTest::newRow("new name only") << "測点"
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "" << QStringList{"測点", "測点", "測点"};
+        QTest::newRow("search and replace") << ""
+                                            << "No"
+                                            << "番号"
+                                            << ""
+                                            << "" << QStringList{"番号1_番号", "Aと番号", "X"};
+        QTest::newRow("replacement alone is the name") << ""
+                                                       << ""
+                                                       << "Z"
+                                                       << ""
+                                                       << "" << QStringList{"Z", "Z", "Z"};
+        QTest::newRow("replace inside the new name") << "No9No"
+                                                     << "No"
+                                                     << "#"
+                                                     << ""
+                                                     << "" << QStringList{"#9#", "#9#", "#9#"};
+        QTest::newRow("prefix and suffix")
+            << ""
+            << ""
+            << ""
+            << "前_"
+            << "_後" << QStringList{"前_No1_No_後", "前_AとNo_後", "前_X_後"};
+        QTest::newRow("every field empty") << ""
+                                           << ""
+                                           << ""
+                                           << ""
+                                           << "" << before;
+        QTest::newRow("case-sensitive search") << ""
+                                               << "no"
+                                               << "?"
+                                               << ""
+                                               << "" << before;
+    }
+    void replace() {
+        QFETCH(QString, newname);
+        QFETCH(QString, find);
+        QFETCH(QString, repl);
+        QFETCH(QString, prefix);
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, names);
+        Fixture f;
+        for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) {
+            f.photo(QString::fromLatin1(name));
+        }
+        f.open();
+        f.window->_set_pending(f.row("1.jpg"), QStringLiteral("No1_No"));
+        f.window->_set_pending(f.row("2.jpg"), QStringLiteral("AとNo"));
+        f.window->_set_pending(f.row("3.jpg"), QStringLiteral("X"));
+        f.window->mark_all();
+        ModalAnswer answer([&](QWidget* dialog) {
+            auto* d = qobject_cast<renamer::ReplaceDialog*>(dialog);
+            d->name_combo->setEditText(newname);
+            d->find_combo->setEditText(find);
+            d->repl_combo->setEditText(repl);
+            d->prefix_edit->setText(prefix);
+            d->suffix_edit->setText(suffix);
+            d->accept();
+        });
+        f.window->set_replace();
+        QCOMPARE(answer.title(), QStringLiteral("一括変換(条件指定)"));
+        QCOMPARE(proposed(f), names);
+        QVERIFY(f.status().startsWith(QStringLiteral("一括変換: 3 件   ")));
+    }
+
+    void replace_dialog_entries_and_history() {
+        Fixture f;
+        make_tree(f);
+        f.window->words = {QStringLiteral("安全"), QStringLiteral("測点No")};
+        f.window->name_history = {QStringLiteral("測点No")};
+        f.cursor(QStringLiteral("1.jpg"));
+        QStringList entries;
+        ModalAnswer answer([&](QWidget* dialog) {
+            auto* d = qobject_cast<renamer::ReplaceDialog*>(dialog);
+            for (int i = 0; i < d->name_combo->count(); ++i) {
+                entries.append(d->name_combo->itemText(i));
+            }
+            d->name_combo->setEditText(QStringLiteral(" 新名 "));
+            d->keep_box->setChecked(true);
+            d->accept();
+        });
+        f.window->set_replace();
+        QCOMPARE(entries, (QStringList{"", "測点No", "安全"}));
+        QCOMPARE(f.window->name_history, (QStringList{"新名", "測点No"}));
+        QCOMPARE(renamer::proposed_stem(f.row("1.jpg")), QStringLiteral("新名"));
+    }
+
+    void copy_from_above() {
+        Fixture f;
+        make_tree(f);
+        f.window->_set_pending(f.row("1.jpg"), QStringLiteral("測点No1"));
+        f.cursor(QStringLiteral("2.jpg"));
+        f.window->delete_selected();  // hidden photos are passed over
+        f.cursor(QStringLiteral("3.jpg"));
+        f.window->copy_from_above();
+        QCOMPARE(renamer::proposed_stem(f.row("3.jpg")), QStringLiteral("測点No1"));
+        QCOMPARE(f.current_name(), QStringLiteral("3.jpg"));
+        QCOMPARE(f.window->focusWidget(), f.window->rename_edit);
+        QCOMPARE(f.window->rename_edit->selectedText(), QStringLiteral("測点No1"));
+        QVERIFY(f.status().startsWith(QStringLiteral(
+            "上の名前をコピー: 測点No1(番号を直して Enter / そのまま Enter でも可)")));
+
+        f.window->toggle_mark_row(f.row_of("4.jpg"));
+        f.window->toggle_mark_row(f.row_of("5.jpg"));
+        f.window->_set_pending(f.row("3.jpg"), QStringLiteral("三"));
+        f.window->copy_from_above();
+        QCOMPARE(proposed(f), (QStringList{"測点No1", "三", "三", "三"}));
+        QCOMPARE(f.marked(), (QStringList{"4.jpg", "5.jpg"}));
+        QVERIFY(f.status().startsWith(QStringLiteral("上の名前をコピー: 三(マーク 2 件)")));
+
+        f.window->clear_all_marks();
+        f.cursor(QStringLiteral("1.jpg"));  // only a folder row above
+        f.window->copy_from_above();
+        QCOMPARE(f.status(), QStringLiteral("一番上の行には「上のファイル」がありません"));
+
+        // One photo marked, the cursor on a folder row: the marked photo is the target.
+        f.window->toggle_mark_row(f.row_of("5.jpg"));
+        f.cursor(QStringLiteral("sub"));
+        f.window->_set_pending(f.row("4.jpg"), QStringLiteral("四"));
+        f.window->copy_from_above();
+        QCOMPARE(renamer::proposed_stem(f.row("5.jpg")), QStringLiteral("四"));
+        QCOMPARE(f.current_name(), QStringLiteral("5.jpg"));
+    }
+
+    void name_field() {
+        Fixture f;
+        make_tree(f);
+        f.cursor(QStringLiteral("1.jpg"));
+        f.window->rename_edit->setFocus();
+        f.window->rename_edit->setText(QStringLiteral("typed"));
+        QTest::keyClick(f.window->rename_edit, Qt::Key_Escape);
+        QCOMPARE(f.window->rename_edit->text(), QStringLiteral("1"));
+        QCOMPARE(f.window->_pending_count(), 0);
+        QCOMPARE(f.window->focusWidget(), f.list());
+
+        // ↑ on the first photo applies, then wraps to the last visible row.
+        f.cursor(QStringLiteral("sub"));
+        f.window->toggle_mark_row(0);
+        f.list()->set_cursor_row(f.row_of("sub"));
+        f.list()->set_cursor_row(f.row_of("1.jpg"));
+        f.window->rename_edit->setFocus();
+        f.window->rename_edit->setText(QStringLiteral("first"));
+        QTest::keyClick(f.window->rename_edit, Qt::Key_Up);
+        QCOMPARE(renamer::proposed_stem(f.row("1.jpg")), QStringLiteral("first"));
+        QCOMPARE(f.current_name(), QStringLiteral("sub"));
+        QTest::keyClick(f.list(), Qt::Key_Up);
+        QCOMPARE(f.current_name(), QStringLiteral("5.jpg"));
+
+        f.window->rename_edit->setFocus();
+        f.window->rename_edit->setText(QStringLiteral("last"));
+        QTest::keyClick(f.window->rename_edit, Qt::Key_Down);
+        QCOMPARE(renamer::proposed_stem(f.row("5.jpg")), QStringLiteral("last"));
+        QCOMPARE(f.current_name(), QStringLiteral("sub"));
+
+        // Return applies; on a folder row "適用" does nothing.
+        f.cursor(QStringLiteral("2.jpg"));
+        f.window->rename_edit->setText(QStringLiteral("two"));
+        QTest::keyClick(f.window->rename_edit, Qt::Key_Return);
+        QCOMPARE(renamer::proposed_stem(f.row("2.jpg")), QStringLiteral("two"));
+        f.cursor(QStringLiteral("sub"));
+        const int before = f.window->_pending_count();
+        f.window->apply_current_name();
+        QCOMPARE(f.window->_pending_count(), before);
+    }
+
+    void rename_action_chooses_the_photo_or_the_batch() {
+        Fixture f;
+        make_tree(f);
+        f.window->toggle_mark_row(f.row_of("4.jpg"));
+        f.cursor(QStringLiteral("sub"));
+        f.window->rename_action();
+        QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
+        QCOMPARE(f.window->focusWidget(), f.window->rename_edit);
+
+        f.window->toggle_mark_row(f.row_of("2.jpg"));
+        ModalAnswer answer(click_button(QStringLiteral("キャンセル")));
+        f.window->rename_action();
+        QCOMPARE(answer.title(), QStringLiteral("一括リネーム"));
+        QCOMPARE(answer.text(), QStringLiteral("マーク 2 件をどの方法でリネームしますか？"));
+        QVERIFY(answer.buttons().contains(QStringLiteral("連番で設定")));
+        QVERIFY(answer.buttons().contains(QStringLiteral("一括変換(置換)")));
+    }
+
+    void discard_names_the_folder_count_and_brings_rows_back() {
+        Fixture f;
+        f.photo(QStringLiteral("A/1.jpg"));
+        f.photo(QStringLiteral("A/2.jpg"));
+        f.photo(QStringLiteral("B/3.jpg"));
+        f.open(QStringLiteral("B"));
+        f.window->_set_pending(f.row("3.jpg"), QStringLiteral("x"));
+        f.show(QStringLiteral("A"));
+        f.cursor(QStringLiteral("1.jpg"));
+        f.window->delete_selected();
+        f.cursor(QStringLiteral("2.jpg"));
+        {
+            ModalAnswer no(click_button(QStringLiteral("No")));
+            f.window->reset_pending();
+            QCOMPARE(no.text(),
+                     QStringLiteral("未書き込みの変更 2 件(2 フォルダ分) をすべて破棄しますか？"));
+        }
+        QCOMPARE(f.window->_pending_count(), 2);
+        {
+            ModalAnswer yes(click_button(QStringLiteral("Yes")));
+            f.window->reset_pending();
+        }
+        QCOMPARE(f.window->_pending_count(), 0);
+        QCOMPARE(f.rows(), (QStringList{"..", "1.jpg", "2.jpg"}));
+        QCOMPARE(f.current_name(), QStringLiteral("2.jpg"));
+        QVERIFY(f.status().startsWith(QStringLiteral("変更を破棄しました(2 件(2 フォルダ分))")));
+        ModalAnswer none(click_button(QStringLiteral("Yes")), 300);
+        f.window->reset_pending();  // nothing pending: no question
+        QVERIFY(!none.answered());
+    }
+
+    void settings_dialog() {
+        Fixture f;
+        QString example;
+        ModalAnswer answer([&](QWidget* dialog) {
+            auto* d = qobject_cast<renamer::SettingsDialog*>(dialog);
+            example = d->example->text();
+            d->style_combo->setCurrentIndex(2);
+            d->start_spin->setValue(1);
+            d->words_edit->setPlainText(QStringLiteral(" 測点No \n\n安全\n測点No\n"));
+            d->accept();
+        });
+        f.window->open_settings();
+        QCOMPARE(example, QStringLiteral("測点No1.jpg, 測点No1_2.jpg, 測点No1_3.jpg"));
+        QCOMPARE(f.window->dup_style, QStringLiteral("paren_space"));
+        QCOMPARE(f.window->dup_start, 1);
+        QCOMPARE(f.window->words, (QStringList{"測点No", "安全"}));
+        QSettings stored(f.sandbox.settings_file(), QSettings::IniFormat);
+        QCOMPARE(settings_store::read_dup_style(stored), QStringLiteral("paren_space"));
+        QCOMPARE(settings_store::read_dup_start(stored), 1);
+        QCOMPARE(settings_store::read_list(stored, QStringLiteral("words")), f.window->words);
+        QVERIFY(f.status().startsWith(QStringLiteral("設定を保存しました")));
+
+        renamer::SettingsDialog clamped(QStringLiteral("unknown"), 500, {});
+        QCOMPARE(clamped.style_combo->currentIndex(), 0);
+        QCOMPARE(clamped.start_spin->value(), 99);
+        clamped.style_combo->setCurrentIndex(2);
+        QCOMPARE(clamped.example->text(),
+                 QStringLiteral("測点No1.jpg, 測点No1 (99).jpg, 測点No1 (100).jpg"));
+    }
+};
+
+QTEST_MAIN(TestRenameNaming)
+#include "tst_rename_naming.moc"
