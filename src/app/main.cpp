@@ -2,6 +2,7 @@
 #include <QIcon>
 
 #include "app/main_window.h"
+#include "theme/qt_texts.h"
 #include "theme/theme.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     if (const std::optional<QString> icon = app::icon_path()) {
         application.setWindowIcon(QIcon(*icon));
     }
+    theme::install_japanese_qt_texts(application);
     theme::apply(application);
 
     app::MainWindow window;

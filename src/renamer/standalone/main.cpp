@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "renamer/main_window.h"
+#include "theme/qt_texts.h"
 #include "theme/theme.h"
 
 // The rename tab on its own, without projects or the photobook.
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("ファイル名の整理"));
     application.setApplicationDisplayName(QStringLiteral("ファイル名の整理"));
+    theme::install_japanese_qt_texts(application);
     theme::apply(application);
 
     renamer::MainWindow window;
