@@ -15,11 +15,11 @@ namespace {
 
 // A duplicate number a file manager or camera appends to a stem: "_2", "-2", " (2)".
 // Digits and white space are Unicode ones, so full-width digits count too.
-const char* const _DUP_SUFFIX = R"((?:[_-]\d+|\s*\(\d+\))$)";
+const char* const DUP_SUFFIX = R"((?:[_-]\d+|\s*\(\d+\))$)";
 
 // QRegularExpression is reentrant, not thread-safe: each thread keeps its own.
 const QRegularExpression& dup_suffix_re() {
-    thread_local const QRegularExpression re(QString::fromUtf8(_DUP_SUFFIX),
+    thread_local const QRegularExpression re(QString::fromUtf8(DUP_SUFFIX),
                                              QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
@@ -265,7 +265,7 @@ QStringList sort_photos(const QStringList& files, const QString& minor) {
 }
 
 QString kind_label(int kind) {
-    return QString::number(kind) + QString::fromUtf8("枚帳票");
+    return QString::number(kind) + QString::fromUtf8(FORM_NAME_SUFFIX);
 }
 
 }  // namespace photobook_core

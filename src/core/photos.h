@@ -39,6 +39,8 @@ bool is_same_as_minor(const QString& fname, const QString& minor);
 // The same names in the standard photo order.
 QStringList sort_photos(const QStringList& files, const QString& minor);
 
+// What follows the number in a form's name (3枚帳票); UTF-8.
+inline constexpr const char* FORM_NAME_SUFFIX = "枚帳票";
 // N枚帳票: the name of a form kind, also the name of its template sheet.
 QString kind_label(int kind);
 

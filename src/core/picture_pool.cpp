@@ -85,6 +85,9 @@ void PicturePool::run(Task& task) {
 }
 
 void PicturePool::work() {
+    // libvips is started by the first picture; a thread that prepared none must not shut
+    // down per-thread state of a library that may never have been started.
+    bool prepared_any = false;
     std::unique_lock lock(mutex_);
     for (;;) {
         work_ready_.wait(lock, [&] {
@@ -99,14 +102,17 @@ void PicturePool::work() {
         Task& task = tasks_[next_++];
         task.started = true;
         lock.unlock();
+        prepared_any = true;
         run(task);
         lock.lock();
         task.done = true;
         task_done_.notify_all();
     }
     lock.unlock();
-    // libvips keeps per-thread buffers that are freed only on request.
-    vips_thread_shutdown();
+    if (prepared_any) {
+        // libvips keeps per-thread buffers that are freed only on request.
+        vips_thread_shutdown();
+    }
 }
 
 }  // namespace photobook_core

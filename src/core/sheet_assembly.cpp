@@ -117,7 +117,7 @@ std::optional<std::pair<ooxml::Worksheet, SheetLayout>> _prepare_sheet(
     const QString name = safe_sheet_name(job.sheet_name, wb);
     ooxml::Worksheet ws = wb.copy_sheet(*form, name);
     ws.set_visibility(ooxml::Visibility::Visible);
-    ws.set_number(1, 27, job.kind);
+    ws.set_number(KIND_ROW, KIND_COL, job.kind);
     result.created_sheets.append(name);
     auto layout = analyze_sheet(*form);
     if (!layout) {
@@ -236,8 +236,24 @@ void write_photo_texts(ooxml::Worksheet& ws, const SheetLayout& layout, const Sh
     _clear_frame(ws, slot, shift);
 }
 
+namespace {
+// Frames up to this many cells are cleared cell by cell, column and row styles included.
+constexpr long long MAX_FRAME_CELLS_WALKED = 65536;
+}  // namespace
+
 void _clear_frame(ooxml::Worksheet& ws, const Slot& slot, int row_shift) {
     ws.clear_value(row_shift + slot.first_row, slot.first_col);
+    const long long area = static_cast<long long>(slot.last_row - slot.first_row + 1) *
+                           (slot.last_col - slot.first_col + 1);
+    if (area > MAX_FRAME_CELLS_WALKED) {
+        // A frame spanning much of the sheet: only the cells the sheet holds can carry a
+        // border of their own.
+        for (const ooxml::CellRef& cell : ws.cells_in({row_shift + slot.first_row, slot.first_col,
+                                                       row_shift + slot.last_row, slot.last_col})) {
+            ws.set_border(cell.row, cell.col, NO_BORDER);
+        }
+        return;
+    }
     for (int r = slot.first_row; r <= slot.last_row; ++r) {
         for (int c = slot.first_col; c <= slot.last_col; ++c) {
             ws.set_border(row_shift + r, c, NO_BORDER);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/ooxml/error.h"
+#include "core/error.h"
 #include "core/ooxml/relationships.h"
 #include "core/ooxml/xml_util.h"
 

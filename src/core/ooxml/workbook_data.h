@@ -20,9 +20,11 @@ namespace ooxml {
 
 struct WorkbookData;
 
+// A picture waiting for the save: embedded (data and extension) or linked (link).
 struct Picture {
     QByteArray data;
     QString extension;
+    QString link;
     TwoCellAnchor anchor;
 };
 

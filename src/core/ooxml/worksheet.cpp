@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/ooxml/error.h"
+#include "core/error.h"
 #include "core/ooxml/workbook.h"
 #include "core/ooxml/workbook_data.h"
 #include "core/ooxml/xml_util.h"
@@ -146,7 +146,7 @@ int inherited_style(WorksheetData* data, const RowEntry& row, int col) {
 }
 
 RowEntry& row_entry(WorksheetData* data, int row) {
-    if (row < 1 || row > 1048576) {
+    if (row < 1 || row > MAX_ROW) {
         throw Error(QStringLiteral("行番号が範囲外です: %1").arg(row));
     }
     data->build_index();
@@ -163,7 +163,7 @@ RowEntry& row_entry(WorksheetData* data, int row) {
 }
 
 pugi::xml_node cell_for_edit(WorksheetData* data, int row, int col) {
-    if (col < 1 || col > 16384) {
+    if (col < 1 || col > MAX_COL) {
         throw Error(QStringLiteral("列番号が範囲外です: %1").arg(col));
     }
     data->edit();
@@ -553,7 +553,7 @@ void Worksheet::set_print_area(const QString& range) {
 }
 
 void Worksheet::add_row_break(int row) {
-    if (row < 1 || row >= 1048576) {
+    if (row < 1 || row >= MAX_ROW) {
         throw Error(QStringLiteral("改ページの行が範囲外です: %1").arg(row));
     }
     data_->edit();
@@ -621,7 +621,28 @@ void Worksheet::add_picture(const QByteArray& data, const QString& extension,
     if (data.isEmpty()) {
         throw Error(QStringLiteral("画像のデータが空です"));
     }
-    data_->pictures.push_back({data, ext, anchor});
+    data_->pictures.push_back({data, ext, QString(), anchor});
+}
+
+std::vector<CellRef> Worksheet::cells_in(const CellRange& range) const {
+    data_->build_index();
+    std::vector<CellRef> out;
+    for (auto row = data_->rows.lower_bound(range.first_row);
+         row != data_->rows.end() && row->first <= range.last_row; ++row) {
+        const auto& cells = row->second.cells;
+        for (auto cell = cells.lower_bound(range.first_col);
+             cell != cells.end() && cell->first <= range.last_col; ++cell) {
+            out.push_back({row->first, cell->first});
+        }
+    }
+    return out;
+}
+
+void Worksheet::add_linked_picture(const QString& target, const TwoCellAnchor& anchor) {
+    if (target.isEmpty()) {
+        throw Error(QStringLiteral("画像のリンク先が空です"));
+    }
+    data_->pictures.push_back({QByteArray(), QString(), target, anchor});
 }
 
 }  // namespace ooxml
