@@ -57,11 +57,16 @@ QString safe_sheet_name(const QString& name, const ooxml::Workbook& wb) {
         s.replace(bad, QLatin1Char('_'));
     }
     s = s.trimmed();
-    // Control characters (possible in folder names outside Windows) cannot be written in a
-    // workbook's XML at all.
-    for (QChar& c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            c = QLatin1Char('_');
+    // Control characters and non-characters (possible in folder names outside Windows)
+    // cannot be written in a workbook's XML at all.
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() >= 0xFFFE || c.isSurrogate()) {
+            s[i] = QLatin1Char('_');
         }
     }
     if (s.startsWith(QLatin1Char('\''))) {

@@ -226,7 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                         .arg(QDir::toNativeSeparators(test_support::program_dir()))},
         FailureCase{"no_forms", 3, 2,
                     QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。")},
-        FailureCase{"no_sheet", 4, 0, QStringLiteral("貼り付けできるシートがありませんでした。")}),
+        // The reasons follow the message.
+        FailureCase{"no_sheet", 4, 0,
+                    QStringLiteral("貼り付けできるシートがありませんでした。\n"
+                                   "「4枚帳票」の雛形がテンプレートにありません: 四")}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PhotobookBuildFailures, AMissingPhotoEndsTheBuildWithItsOwnMessage) {

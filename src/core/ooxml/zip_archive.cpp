@@ -65,6 +65,7 @@ QString libzip_reason(zip_error_t* error) {
             case ZIP_ER_CRC:
             case ZIP_ER_COMPRESSED_DATA:
             case ZIP_ER_EOF:
+            case ZIP_ER_ZLIB:
                 meaning = QStringLiteral("圧縮されたデータが壊れています");
                 break;
             case ZIP_ER_MEMORY:
