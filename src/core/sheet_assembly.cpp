@@ -134,7 +134,11 @@ std::optional<std::pair<ooxml::Worksheet, SheetLayout>> _prepare_sheet(
 
 void clone_page(ooxml::Worksheet& ws, int page_rows, int dest_start, int max_col) {
     const int offset = dest_start - 1;
-    const int last_col = ws.max_column();
+    // The rightmost cell of page 1, found among the cells page 1 holds.
+    int last_col = 0;
+    for (const ooxml::CellRef& cell : ws.cells_in({1, 1, page_rows, ooxml::MAX_COL})) {
+        last_col = std::max(last_col, cell.col);
+    }
 
     std::vector<ooxml::CellRange> page_merges;
     std::vector<ooxml::CellRange> existing;  // those reaching into the destination rows

@@ -53,6 +53,13 @@ struct WorksheetData {
     // The merged ranges, read on first use and kept in step with additions.
     bool merges_read = false;
     std::vector<CellRange> merges;
+    // The number of mergeCell elements (unreadable ones included) and the lowest row any
+    // merge reaches, so that ranges added below every other one need no comparison.
+    long long merge_elements = 0;
+    int merges_last_row = 0;
+    // The manual row breaks' element count and highest row, for the same reason.
+    long long break_elements = -1;
+    int breaks_last_row = 0;
 
     std::vector<Picture> pictures;
 

@@ -329,12 +329,14 @@ int Worksheet::style_index(int row, int col) const {
     return find_cell(data_, row, col).attribute("s").as_int();
 }
 
-std::vector<CellRange> Worksheet::merged_ranges() const {
+const std::vector<CellRange>& Worksheet::merged_ranges() const {
     if (!data_->merges_read) {
         for (pugi::xml_node m :
              xml::children(xml::child(data_->root(), "mergeCells"), "mergeCell")) {
+            ++data_->merge_elements;
             if (const auto range = parse_range_ref(xml::attr(m, "ref"))) {
                 data_->merges.push_back(*range);
+                data_->merges_last_row = std::max(data_->merges_last_row, range->last_row);
             }
         }
         data_->merges_read = true;
@@ -491,7 +493,12 @@ void Worksheet::add_merged_range(const CellRange& range) {
         throw Error(QStringLiteral("結合範囲が正しくありません: %1").arg(range_ref_text(range)));
     }
     merged_ranges();
+    // Pages are added below everything the sheet has: no comparison is needed then.
+    const bool below_all = range.first_row > data_->merges_last_row;
     for (const CellRange& existing : data_->merges) {
+        if (below_all) {
+            break;
+        }
         if (existing == range) {
             return;
         }
@@ -508,8 +515,8 @@ void Worksheet::add_merged_range(const CellRange& range) {
     }
     xml::set_attr(xml::append(merges, "mergeCell"), "ref", ref);
     data_->merges.push_back(range);
-    xml::set_attr(merges, "count",
-                  static_cast<long long>(xml::children(merges, "mergeCell").size()));
+    data_->merges_last_row = std::max(data_->merges_last_row, range.last_row);
+    xml::set_attr(merges, "count", ++data_->merge_elements);
 }
 
 void Worksheet::set_row_height(int row, double points) {
@@ -558,14 +565,24 @@ void Worksheet::add_row_break(int row) {
     }
     data_->edit();
     pugi::xml_node breaks = xml::ensure_ordered(data_->root(), "rowBreaks", WORKSHEET_ORDER);
-    pugi::xml_node before;
-    for (pugi::xml_node brk : xml::children(breaks, "brk")) {
-        const int id = brk.attribute("id").as_int();
-        if (id == row) {
-            return;
+    if (data_->break_elements < 0) {
+        data_->break_elements = 0;
+        for (pugi::xml_node brk : xml::children(breaks, "brk")) {
+            ++data_->break_elements;
+            data_->breaks_last_row = std::max(data_->breaks_last_row, brk.attribute("id").as_int());
         }
-        if (id > row && !before) {
-            before = brk;
+    }
+    pugi::xml_node before;
+    // Breaks are added page by page, each below the others: then no search is needed.
+    if (row <= data_->breaks_last_row) {
+        for (pugi::xml_node brk : xml::children(breaks, "brk")) {
+            const int id = brk.attribute("id").as_int();
+            if (id == row) {
+                return;
+            }
+            if (id > row && !before) {
+                before = brk;
+            }
         }
     }
     const std::string name = xml::prefix_of(breaks) + "brk";
@@ -574,7 +591,8 @@ void Worksheet::add_row_break(int row) {
     xml::set_attr(brk, "id", static_cast<long long>(row));
     xml::set_attr(brk, "max", "16383");
     xml::set_attr(brk, "man", "1");
-    const auto count = static_cast<long long>(xml::children(breaks, "brk").size());
+    data_->breaks_last_row = std::max(data_->breaks_last_row, row);
+    const long long count = ++data_->break_elements;
     xml::set_attr(breaks, "count", count);
     xml::set_attr(breaks, "manualBreakCount", count);
 }

@@ -78,7 +78,7 @@ class Worksheet {
     CellValue cell(int row, int col) const;
     // The style index (the cell's "s"); 0 is the default style.
     int style_index(int row, int col) const;
-    std::vector<CellRange> merged_ranges() const;
+    const std::vector<CellRange>& merged_ranges() const;
     // The row's own height in points, when it has one.
     std::optional<double> row_height(int row) const;
     std::vector<ColumnDef> column_defs() const;
