@@ -25,7 +25,10 @@ int picture_thread_count() {
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-PicturePool::PicturePool(int max_px, int threads) : max_px_(max_px) {
+PicturePool::PicturePool(int max_px, int threads)
+    : max_px_(max_px), ahead_(std::size_t(std::max(threads, 1)) * 2) {
+    // Prepared pictures wait in memory until taken: workers stay a few pictures ahead of
+    // the caller, so that memory does not grow with the number of photos.
     for (int i = 0; i < threads && threads > 1; ++i) {
         workers_.emplace_back([this] { work(); });
     }
@@ -73,6 +76,9 @@ PreparedPicture PicturePool::take(std::size_t ticket) {
     }
     PreparedPicture picture = std::move(*task.picture);
     task.picture.reset();
+    taken_ = std::max(taken_, ticket + 1);
+    lock.unlock();
+    work_ready_.notify_all();
     return picture;
 }
 
@@ -94,7 +100,7 @@ void PicturePool::work() {
             while (next_ < tasks_.size() && tasks_[next_].started) {
                 ++next_;
             }
-            return stopping_ || next_ < tasks_.size();
+            return stopping_ || (next_ < tasks_.size() && next_ < taken_ + ahead_);
         });
         if (stopping_) {
             break;

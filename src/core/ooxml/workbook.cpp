@@ -652,7 +652,7 @@ void write_pictures(WorkbookData& data) {
             do {
                 number = std::to_string(next_media++) + "." + ext;
             } while (!package.find(media + number).empty());
-            package.put_bytes(media + number, picture.data);
+            package.put_spilled(media + number, picture.data);
             if (extensions.insert(ext).second) {
                 content_types::ensure_default(data.edit_content_types(), ext, "image/" + ext);
             }

@@ -22,7 +22,7 @@ struct WorkbookData;
 
 // A picture waiting for the save: embedded (data and extension) or linked (link).
 struct Picture {
-    QByteArray data;
+    SpilledBytes data;
     QString extension;
     QString link;
     TwoCellAnchor anchor;
@@ -82,6 +82,8 @@ struct WorkbookData {
     // Parts reachable through relationships when the package was opened; those no longer
     // reachable at save time (a removed sheet's parts, say) are left out.
     std::set<std::string> reachable_at_open;
+    // Where embedded pictures wait for the save, created with the first one.
+    std::shared_ptr<SpillFile> spill;
     bool sheet_list_changed = false;
     bool formula_written = false;
 

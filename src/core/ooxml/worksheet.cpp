@@ -639,7 +639,13 @@ void Worksheet::add_picture(const QByteArray& data, const QString& extension,
     if (data.isEmpty()) {
         throw Error(QStringLiteral("画像のデータが空です"));
     }
-    data_->pictures.push_back({data, ext, QString(), anchor});
+    // Kept on disk until the save, so that memory does not grow with the pictures.
+    WorkbookData& book = *data_->book;
+    if (!book.spill) {
+        book.spill = std::make_shared<SpillFile>();
+    }
+    const qint64 offset = book.spill->append(data);
+    data_->pictures.push_back({{book.spill, offset, data.size()}, ext, QString(), anchor});
 }
 
 std::vector<CellRef> Worksheet::cells_in(const CellRange& range) const {
@@ -660,7 +666,7 @@ void Worksheet::add_linked_picture(const QString& target, const TwoCellAnchor& a
     if (target.isEmpty()) {
         throw Error(QStringLiteral("画像のリンク先が空です"));
     }
-    data_->pictures.push_back({QByteArray(), QString(), target, anchor});
+    data_->pictures.push_back({SpilledBytes{}, QString(), target, anchor});
 }
 
 }  // namespace ooxml

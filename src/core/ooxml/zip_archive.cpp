@@ -8,7 +8,12 @@
 #include <unistd.h>
 #endif
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <memory>
@@ -229,6 +234,66 @@ class NewArchiveFile {
     bool committed_ = false;
 };
 
+// The content of a spilled entry, read from its file while libzip compresses it.
+class SpilledSource {
+  public:
+    explicit SpilledSource(SpilledBytes bytes) : bytes_(std::move(bytes)) {
+        zip_error_init(&error_);
+    }
+    ~SpilledSource() { zip_error_fini(&error_); }
+    SpilledSource(const SpilledSource&) = delete;
+    SpilledSource& operator=(const SpilledSource&) = delete;
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        return static_cast<SpilledSource*>(self)->handle(data, len, cmd);
+    }
+
+  private:
+    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        switch (cmd) {
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            case ZIP_SOURCE_OPEN:
+                position_ = 0;
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const qint64 want =
+                    std::min<qint64>(static_cast<qint64>(len), bytes_.size - position_);
+                if (want <= 0) {
+                    return 0;
+                }
+                if (!bytes_.file->read(bytes_.offset + position_, static_cast<char*>(data), want)) {
+                    zip_error_set(&error_, ZIP_ER_READ, EIO);
+                    return -1;
+                }
+                position_ += want;
+                return want;
+            }
+            case ZIP_SOURCE_STAT: {
+                auto* stat = static_cast<zip_stat_t*>(data);
+                zip_stat_init(stat);
+                stat->size = static_cast<zip_uint64_t>(bytes_.size);
+                stat->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&error_, data, len);
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+                return 0;
+            default:
+                zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    SpilledBytes bytes_;
+    qint64 position_ = 0;
+    zip_error_t error_;
+};
+
 // Removes a partly written file unless the write got through (path cleared).
 struct FileRemover {
     QString path;
@@ -240,6 +305,60 @@ struct FileRemover {
 };
 
 }  // namespace
+
+SpillFile::SpillFile() {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
+        path_ = QDir(QDir::tempPath())
+                    .filePath(
+                        QStringLiteral("kanamiru-%1-%2-%3.spill")
+                            .arg(QCoreApplication::applicationPid())
+                            .arg(serial++)
+                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        file_.setFileName(path_);
+        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+#ifndef _WIN32
+            // Open files outlive their names here: nothing is left even after a kill.
+            QFile::remove(path_);
+            path_.clear();
+#endif
+        }
+    }
+    if (!file_.isOpen()) {
+        throw Error(QStringLiteral("一時ファイルを作成できません: %1\n%2")
+                        .arg(QDir::toNativeSeparators(QDir::tempPath()), file_.errorString()));
+    }
+}
+
+SpillFile::~SpillFile() {
+    file_.close();
+    if (!path_.isEmpty()) {
+        QFile::remove(path_);
+    }
+}
+
+qint64 SpillFile::append(const QByteArray& data) {
+    std::lock_guard lock(mutex_);
+    const qint64 at = end_;
+    if (!file_.seek(at) || file_.write(data) != data.size()) {
+        throw Error(QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
+    }
+    end_ += data.size();
+    return at;
+}
+
+bool SpillFile::read(qint64 offset, char* out, qint64 len) {
+    std::lock_guard lock(mutex_);
+    return file_.seek(offset) && file_.read(out, len) == len;
+}
+
+QByteArray SpilledBytes::load() const {
+    QByteArray out(size, Qt::Uninitialized);
+    if (file && !file->read(offset, out.data(), size)) {
+        throw Error(QStringLiteral("一時ファイルを読めません"));
+    }
+    return out;
+}
 
 std::vector<ZipEntry> read_zip(const QString& path) {
     const auto fail = [&](const QString& reason) {
@@ -318,10 +437,19 @@ void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
     zip_error_fini(&error);
     // From here on a failure removes what was written.
     FileRemover remover{path};
+    // Sources of spilled entries, alive until zip_close has read them.
+    std::vector<std::unique_ptr<SpilledSource>> spilled;
     for (const ZipEntry& entry : entries) {
-        // The buffers stay alive until zip_close, so libzip need not copy them.
-        zip_source_t* data = zip_source_buffer(archive.get(), entry.data.constData(),
-                                               static_cast<zip_uint64_t>(entry.data.size()), 0);
+        zip_source_t* data = nullptr;
+        if (entry.spilled.file) {
+            spilled.push_back(std::make_unique<SpilledSource>(entry.spilled));
+            data =
+                zip_source_function(archive.get(), &SpilledSource::callback, spilled.back().get());
+        } else {
+            // The buffers stay alive until zip_close, so libzip need not copy them.
+            data = zip_source_buffer(archive.get(), entry.data.constData(),
+                                     static_cast<zip_uint64_t>(entry.data.size()), 0);
+        }
         if (!data) {
             throw fail(libzip_reason(zip_get_error(archive.get())));
         }
