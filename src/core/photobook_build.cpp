@@ -82,6 +82,16 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         throw Error(QStringLiteral("貼り付ける写真がありません。"));
     }
 
+    // Photos whose names cannot be read are not in the jobs: say which were left out.
+    QStringList unreadable_names;
+    for (const SheetJob* job : todo) {
+        if (!job->source_dir.isEmpty()) {
+            for (const QString& name : undecodable_photo_names(job->source_dir)) {
+                unreadable_names.append(QFileInfo(job->source_dir).fileName() + u'/' + name);
+            }
+        }
+    }
+
     const QString tpl = locate_template(template_path, out_path);
     const QString out = normalize_output_path(out_path);
     make_output_folder(out);
@@ -97,6 +107,11 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
 
     BuildResult result;
     result.output_path = out;
+    if (!unreadable_names.isEmpty()) {
+        result.warnings.append(
+            QStringLiteral("名前の文字コードが読めないため、次の写真は貼り付けていません: %1")
+                .arg(unreadable_names.join(QStringLiteral("、"))));
+    }
     const bool link = image_mode == u8(IMAGE_MODE_LINK);
     // Link mode shows the stored picture, which the spreadsheet does not turn upright;
     // embedded pictures are turned upright before they are stored.

@@ -1,5 +1,12 @@
 #include "core/photos.h"
 
+#include <QFile>
+#include <QStringDecoder>
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
+
 #include <QChar>
 #include <QDir>
 #include <QFileInfo>
@@ -183,6 +190,50 @@ QStringList list_photos(const QString& folder) {
         }
     }
     return sorted_by_stem(photos);
+}
+
+QStringList undecodable_photo_names(const QString& folder) {
+    QStringList names;
+#ifndef _WIN32
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(raw);
+        if (!utf8.hasError() || !has_image_ext(decoded)) {
+            continue;
+        }
+        QString shown;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(raw[i]);
+            if (byte < 0x80) {
+                shown += QLatin1Char(char(byte));
+                continue;
+            }
+            // A valid multi-byte character stays readable; a bad byte is shown as \xNN.
+            qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            QStringDecoder one(QStringDecoder::Utf8);
+            const QString piece =
+                length > 1 && i + length <= raw.size() ? one(raw.mid(i, length)) : QString();
+            if (length > 1 && !one.hasError() && !piece.isEmpty()) {
+                shown += piece;
+                i += length - 1;
+            } else {
+                shown += QStringLiteral("\\x") +
+                         QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+            }
+        }
+        names.append(shown);
+    }
+    ::closedir(dir);
+    names.sort();
+#else
+    Q_UNUSED(folder);
+#endif
+    return names;
 }
 
 QStringList detect_photo_folders(const QString& root) {

@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "core/error.h"
 #include "core/ooxml/workbook.h"
 #include "core/photobook_build.h"
@@ -172,5 +176,27 @@ TEST(HostileNames, CharactersXmlCannotHoldAreKeptOutOfTheParts) {
         EXPECT_EQ(lint.exit_code, 0) << lint.output.toStdString();
     }
 }
+
+#ifndef _WIN32
+// A photo whose name is not UTF-8 cannot be opened by name: the build says so, naming it.
+TEST(HostileNames, PhotosWithUnreadableNamesAreNamedInAWarning) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("01_写真"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(test_support::make_test_jpeg(folder + QStringLiteral("/a.jpg"), 64, 48));
+    const QByteArray bad = QFile::encodeName(folder) + "/b\xff\xfe写.jpg";
+    // Made by bytes: Qt's own calls would turn the name into valid UTF-8.
+    ASSERT_EQ(
+        ::link(QFile::encodeName(folder + QStringLiteral("/a.jpg")).constData(), bad.constData()),
+        0);
+    const BuildResult result = build_photobook(
+        {SheetJob::from_folder(folder)}, dir.filePath(QStringLiteral("out.xlsx")),
+        test_support::source_dir() + QStringLiteral("/resources/写真帳テンプレート.xlsx"));
+    EXPECT_TRUE(result.warnings.contains(
+        QStringLiteral("名前の文字コードが読めないため、次の写真は貼り付けていません: "
+                       "01_写真/b\\xFF\\xFE写.jpg")))
+        << result.warnings.join(u'\n').toStdString();
+}
+#endif
 
 }  // namespace
