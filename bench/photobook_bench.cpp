@@ -3,9 +3,11 @@
 //   photobook_bench [N] [--keep]
 //
 // Makes N photos of 4000 x 3000 (default 24; every fourth one stored on its side with
-// EXIF orientation 6) in a temporary folder, then times a link-mode build, an embed-mode
-// build (pictures shrunk to 800 px, on one thread per core and on one thread) and, as the
-// reference for the picture work, vipsthumbnail shrinking the same photos to 800 px.
+// EXIF orientation 6; 1000 for a figure at a site's scale) in a temporary folder, then
+// times a link-mode build, an embed-mode build (pictures shrunk to 800 px, on one thread
+// per core and on one thread) and, as the reference for the picture work, vipsthumbnail
+// shrinking the same photos to 800 px. Each build runs in a process of its own, so that
+// the peak memory printed beside it (resident set, from getrusage) is its own.
 // --keep leaves the folder in place and prints where it is.
 #include <vips/vips8>
 
@@ -18,6 +20,10 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "camera_photo.h"
 #include "core/build_types.h"
@@ -37,8 +43,59 @@ double seconds(const std::function<void()>& work) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void row(const char* what, double secs, int photos, const char* note = "") {
-    std::printf("  %-34s %8.2f s %9.1f ms/photo  %s\n", what, secs, secs * 1000.0 / photos, note);
+struct Figure {
+    double secs = 0;
+    double peak_mb = 0;
+};
+
+// Peak resident memory of this process so far. On Linux getrusage keeps the peak of the
+// process that started this one (it survives exec), so the kernel's own figure for this
+// program's memory is read instead.
+double peak_mb() {
+#ifdef _WIN32
+    return 0;
+#else
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            }
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+#endif
+}
+
+// One build in a process of its own (this program, called back with --child), so that the
+// peak memory is the build's own.
+Figure measured(const QString& mode, int threads, const QString& folder, const QString& out) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), mode, QString::number(threads), folder, out});
+    child.waitForFinished(-1);
+    const QStringList parts = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
+    if (child.exitCode() != 0 || parts.size() != 2) {
+        std::fprintf(stderr, "%s\n", child.readAllStandardError().constData());
+        return {};
+    }
+    return {parts[0].toDouble(), parts[1].toDouble()};
+}
+
+int run_child(const QStringList& args) {
+    set_picture_threads(args[1].toInt());
+    const SheetJob job = SheetJob::from_folder(args[2]);
+    const double secs =
+        seconds([&] { build_photobook({job}, args[3], std::nullopt, args[0], DEFAULT_MAX_PX); });
+    std::printf("%f %f", secs, peak_mb());
+    return 0;
+}
+
+void row(const char* what, const Figure& figure, int photos, const char* note = "") {
+    std::printf("  %-34s %8.2f s %9.1f ms/photo %8.0f MB peak  %s\n", what, figure.secs,
+                figure.secs * 1000.0 / photos, figure.peak_mb, note);
 }
 
 }  // namespace
@@ -47,6 +104,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (VIPS_INIT(argv[0])) {
         vips_error_exit(nullptr);
+    }
+    if (app.arguments().size() == 6 && app.arguments()[1] == QStringLiteral("--child")) {
+        return run_child(app.arguments().mid(2));
     }
     int count = 24;
     bool keep = false;
@@ -80,31 +140,27 @@ int main(int argc, char** argv) {
     });
     std::printf("  %d photos, %.1f MB, made in %.1f s\n\n", count, bytes / 1e6, made);
 
-    const SheetJob job = SheetJob::from_folder(folder);
     const QString out_dir = temp.filePath(QStringLiteral("Excel"));
     auto build = [&](const char* mode, const QString& name, int threads) {
-        set_picture_threads(threads);
-        return seconds([&] {
-            build_photobook({job}, QDir(out_dir).filePath(name), std::nullopt,
-                            QString::fromUtf8(mode), DEFAULT_MAX_PX);
-        });
+        return measured(QString::fromUtf8(mode), threads, folder, QDir(out_dir).filePath(name));
     };
-    const double link = build(IMAGE_MODE_LINK, QStringLiteral("link.xlsx"), 0);
-    const double embed = build(IMAGE_MODE_EMBED, QStringLiteral("embed.xlsx"), 0);
-    const double embed_one = build(IMAGE_MODE_EMBED, QStringLiteral("embed1.xlsx"), 1);
-    set_picture_threads(0);
+    const Figure link = build(IMAGE_MODE_LINK, QStringLiteral("link.xlsx"), 0);
+    const Figure embed = build(IMAGE_MODE_EMBED, QStringLiteral("embed.xlsx"), 0);
+    const Figure embed_one = build(IMAGE_MODE_EMBED, QStringLiteral("embed1.xlsx"), 1);
 
     const QString thumbs = temp.filePath(QStringLiteral("thumbs"));
     QDir().mkpath(thumbs);
     QProcess vipsthumbnail;
-    const double reference = seconds([&] {
-        vipsthumbnail.start(
-            QStringLiteral("vipsthumbnail"),
-            QStringList{QStringLiteral("-s"), QStringLiteral("800"), QStringLiteral("-o"),
-                        thumbs + QStringLiteral("/%s.jpg[Q=88,strip]")} +
-                photos);
-        vipsthumbnail.waitForFinished(-1);
-    });
+    const Figure reference{
+        seconds([&] {
+            vipsthumbnail.start(
+                QStringLiteral("vipsthumbnail"),
+                QStringList{QStringLiteral("-s"), QStringLiteral("800"), QStringLiteral("-o"),
+                            thumbs + QStringLiteral("/%s.jpg[Q=88,strip]")} +
+                    photos);
+            vipsthumbnail.waitForFinished(-1);
+        }),
+        0};
     const bool reference_ok =
         vipsthumbnail.exitStatus() == QProcess::NormalExit && vipsthumbnail.exitCode() == 0;
 

@@ -12,7 +12,7 @@ struct Era {
 };
 
 // Newest first; each era begins at 00:00 of its first day.
-const std::array<Era, 5> _ERAS{{
+const std::array<Era, 5> ERAS{{
     {QDate(2019, 5, 1), "令和"},
     {QDate(1989, 1, 8), "平成"},
     {QDate(1926, 12, 25), "昭和"},
@@ -88,7 +88,7 @@ QString DateFormat::format(const QDateTime& dt) const {
 
 std::pair<QString, QString> to_wareki(const QDateTime& dt) {
     const QDate day = dt.date();
-    for (const Era& era : _ERAS) {
+    for (const Era& era : ERAS) {
         if (era.begins <= day) {
             const int year = day.year() - era.begins.year() + 1;
             return {QString::fromUtf8(era.name),

@@ -4,22 +4,21 @@
 #include <map>
 #include <vector>
 
+#include "core/ooxml/workbook.h"
 #include "core/picture_placement.h"
 
 namespace photobook_core {
 
-QString build_drawing_xml(const std::vector<PictureAnchor>& items);
-QString build_drawing_rels_xml(const std::vector<PictureAnchor>& items);
 // The external link target of a photo path.
 QString escape_link_target(const QString& path);
-// escape_link_target in the form of the given platform: with windows_form the path is kept
-// as given behind "file:///"; otherwise it becomes a file URL of the absolute path.
-QString _link_target_for(const QString& path, bool windows_form);
+// escape_link_target in the form of the given platform: with windows_form the absolute,
+// native path follows "file:///"; otherwise it becomes a file URL of the absolute path.
+QString link_target_for(const QString& path, bool windows_form);
 
-// Writes out_path: the package at book_path with one drawing of linked pictures per sheet
-// of plan (sheet name -> anchors); sheet_file_map gives each sheet's part file name.
-void inject_drawings(const QString& book_path, const QString& out_path,
-                     const std::map<QString, std::vector<PictureAnchor>>& plan,
-                     const std::map<QString, QString>& sheet_file_map);
+// Adds the photos of plan (sheet name -> anchors, in photo order) to their sheets as linked
+// pictures: the next save writes one drawing per sheet with photos, numbered in sheet order,
+// whose pictures refer to the photo files. Throws Error for a sheet the workbook lacks.
+void inject_drawings(ooxml::Workbook& wb,
+                     const std::map<QString, std::vector<PictureAnchor>>& plan);
 
 }  // namespace photobook_core

@@ -14,3 +14,9 @@ class Error : public std::runtime_error {
 };
 
 }  // namespace photobook_core
+
+// The package layer fails with the same type, so a failure reaches the user unchanged
+// from whichever layer it comes.
+namespace ooxml {
+using photobook_core::Error;
+}  // namespace ooxml

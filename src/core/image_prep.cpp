@@ -4,6 +4,7 @@
 #include "core/image_prep.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <mutex>
 
 #include "core/error.h"
@@ -24,6 +25,9 @@ void init_vips_once() {
         // Photos are rewritten by the rename tab while the program runs; a cached header
         // or decode of the old file would be stale.
         vips_cache_set_max(0);
+        // The build prepares one picture per thread itself: each picture on one thread
+        // keeps what a thread holds to a single pipeline.
+        vips_concurrency_set(1);
     });
 }
 
@@ -40,9 +44,17 @@ QString cannot_read(const QString& path) {
     return QString::fromUtf8("画像を読めません: %1").arg(path);
 }
 
+QString damaged(const QString& path) {
+    return QString::fromUtf8(
+               "画像が壊れています (途中で切れているか、画素のデータがありません): %1")
+        .arg(path);
+}
+
 vips::VImage open_header(const QString& path) {
     init_vips_once();
-    if (!QFile::exists(path)) {
+    // A regular file only, links followed: a device or pipe under a photo's name would be
+    // read without end.
+    if (!QFileInfo(path).isFile()) {
         throw Error(cannot_read(path));
     }
     try {
@@ -83,11 +95,13 @@ QByteArray reencode(const QString& path, int max_px) {
     // thumbnail shrinks while decoding (JPEG DCT scaling), so a 12 MP photo wanted at 800
     // pixels is never decoded whole, then finishes with Lanczos; it also applies the
     // EXIF orientation.
+    // A truncated file or one without pixel data fails instead of giving a grey picture.
     vips::VImage image = vips::VImage::thumbnail(vips_file_name(path).constData(), box,
                                                  vips::VImage::option()
                                                      ->set("height", box)
                                                      ->set("size", VIPS_SIZE_DOWN)
-                                                     ->set("no_rotate", false));
+                                                     ->set("no_rotate", false)
+                                                     ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
     if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR) {
         image = image.colourspace(VIPS_INTERPRETATION_sRGB);
     }
@@ -136,6 +150,14 @@ std::pair<int, int> image_size(const QString& path, bool apply_exif) {
 
 PreparedPicture prepare_picture(const QString& path, int max_px) {
     const vips::VImage header = open_header(path);
+    // Decoding needs memory in proportion to the pixels the header declares, which a file
+    // of a few bytes can set to billions: such a picture is refused before it is decoded.
+    if (static_cast<long long>(header.width()) * header.height() > MAX_PICTURE_PIXELS) {
+        throw Error(QString::fromUtf8("画像が大きすぎます (%1 × %2 ピクセル): %3")
+                        .arg(header.width())
+                        .arg(header.height())
+                        .arg(path));
+    }
     if (max_px <= 0 && !is_transposing(orientation_of(header))) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -143,6 +165,17 @@ PreparedPicture prepare_picture(const QString& path, int max_px) {
         }
         const QByteArray data = file.readAll();
         if (const char* ext = sniff_format(data)) {
+            // Stored as it is, so decoded once only to make sure it shows whole.
+            try {
+                vips::VImage::new_from_buffer(data.constData(), size_t(data.size()), "",
+                                              vips::VImage::option()
+                                                  ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                                  ->set("fail_on", VIPS_FAIL_ON_TRUNCATED))
+                    .avg();
+            } catch (const vips::VError&) {
+                vips_error_clear();
+                throw Error(damaged(path));
+            }
             return {data, QString::fromLatin1(ext)};
         }
         // Neither JPEG nor PNG inside (a misnamed file): the spreadsheet could not show
@@ -152,7 +185,7 @@ PreparedPicture prepare_picture(const QString& path, int max_px) {
         return {reencode(path, max_px), QStringLiteral("jpeg")};
     } catch (const vips::VError&) {
         vips_error_clear();
-        throw Error(cannot_read(path));
+        throw Error(damaged(path));
     }
 }
 

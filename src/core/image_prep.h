@@ -7,6 +7,9 @@
 namespace photobook_core {
 
 inline constexpr int EMBED_JPEG_QUALITY = 88;
+// The most pixels a photo may declare to be embedded: room for 100-megapixel cameras,
+// and a bound on what decoding one picture may cost.
+inline constexpr long long MAX_PICTURE_PIXELS = 120'000'000;
 
 // Whether the EXIF orientation asks for a quarter turn (5 to 8); false on any failure.
 bool is_rotated_by_exif(const QString& path);

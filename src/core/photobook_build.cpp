@@ -7,6 +7,7 @@
 
 #include "core/drawing_injection.h"
 #include "core/error.h"
+#include "core/file_replace.h"
 #include "core/image_prep.h"
 #include "core/ooxml/workbook.h"
 #include "core/photos.h"
@@ -66,18 +67,6 @@ void embed_pictures(ooxml::Worksheet& ws, const std::vector<PictureAnchor>& anch
     }
 }
 
-// The saved intermediate workbook of a link-mode build never outlives the build.
-class BuildFileGuard {
-  public:
-    explicit BuildFileGuard(QString path) : path_(std::move(path)) {}
-    ~BuildFileGuard() { QFile::remove(path_); }
-    BuildFileGuard(const BuildFileGuard&) = delete;
-    BuildFileGuard& operator=(const BuildFileGuard&) = delete;
-
-  private:
-    QString path_;
-};
-
 }  // namespace
 
 BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& out_path,
@@ -91,6 +80,16 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
     }
     if (todo.empty()) {
         throw Error(QStringLiteral("貼り付ける写真がありません。"));
+    }
+
+    // Photos whose names cannot be read are not in the jobs: say which were left out.
+    QStringList unreadable_names;
+    for (const SheetJob* job : todo) {
+        if (!job->source_dir.isEmpty()) {
+            for (const QString& name : undecodable_photo_names(job->source_dir)) {
+                unreadable_names.append(QFileInfo(job->source_dir).fileName() + u'/' + name);
+            }
+        }
     }
 
     const QString tpl = locate_template(template_path, out_path);
@@ -108,6 +107,11 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
 
     BuildResult result;
     result.output_path = out;
+    if (!unreadable_names.isEmpty()) {
+        result.warnings.append(
+            QStringLiteral("名前の文字コードが読めないため、次の写真は貼り付けていません: %1")
+                .arg(unreadable_names.join(QStringLiteral("、"))));
+    }
     const bool link = image_mode == u8(IMAGE_MODE_LINK);
     // Link mode shows the stored picture, which the spreadsheet does not turn upright;
     // embedded pictures are turned upright before they are stored.
@@ -136,7 +140,16 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         report(progress, QStringLiteral("%1: 写真 %2 枚").arg(name, QString::number(n)));
         result.counts.emplace_back(name, n);
 
+        if (layout.cell_w <= 0 || layout.cell_h <= 0) {
+            throw Error(QStringLiteral("雛形シート「%1」の写真枠の幅か高さが 0 です。")
+                            .arg(forms.at(job->kind)));
+        }
         const int total = total_pages(layout, n);
+        if (static_cast<long long>(total) * layout.page_rows > ooxml::MAX_ROW) {
+            throw Error(QStringLiteral("写真が多すぎて、シート「%1」の行に収まりません (%2 枚)。")
+                            .arg(name)
+                            .arg(n));
+        }
         for (int p = 2; p <= total; ++p) {
             clone_page(ws, layout.page_rows, (p - 1) * layout.page_rows + 1, layout.print_right());
         }
@@ -166,7 +179,10 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
     pool.reset();
 
     if (result.created_sheets.isEmpty()) {
-        throw Error(QStringLiteral("貼り付けできるシートがありませんでした。"));
+        // The reasons (the missing forms) follow the message.
+        QStringList lines{QStringLiteral("貼り付けできるシートがありませんでした。")};
+        lines += result.warnings;
+        throw Error(lines.join(u'\n'));
     }
     if (rotated > 0) {
         result.warnings.append(
@@ -185,22 +201,12 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
     }
     wb.set_active_sheet(0);
 
+    report(progress, QStringLiteral("保存中..."));
     if (link) {
-        std::map<QString, QString> sheet_file_map;
-        int position = 0;
-        for (const auto& ws : wb.sheets()) {
-            sheet_file_map[ws.name()] = QStringLiteral("sheet%1.xml").arg(++position);
-        }
-        report(progress, QStringLiteral("保存中..."));
-        const QString book_path = out + QStringLiteral(".build.xlsx");
-        BuildFileGuard guard(book_path);
-        wb.save(book_path);
+        inject_drawings(wb, plan);
         report(progress, QStringLiteral("画像を配置中..."));
-        inject_drawings(book_path, out, plan, sheet_file_map);
-    } else {
-        report(progress, QStringLiteral("保存中..."));
-        wb.save(out);
     }
+    write_replacing(out, [&](const QString& work_path) { wb.save(work_path); });
 
     report(progress, QStringLiteral("完了: %1").arg(QFileInfo(out).fileName()));
     return result;

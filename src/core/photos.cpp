@@ -1,5 +1,12 @@
 #include "core/photos.h"
 
+#include <QFile>
+#include <QStringDecoder>
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
+
 #include <QChar>
 #include <QDir>
 #include <QFileInfo>
@@ -15,11 +22,11 @@ namespace {
 
 // A duplicate number a file manager or camera appends to a stem: "_2", "-2", " (2)".
 // Digits and white space are Unicode ones, so full-width digits count too.
-const char* const _DUP_SUFFIX = R"((?:[_-]\d+|\s*\(\d+\))$)";
+const char* const DUP_SUFFIX = R"((?:[_-]\d+|\s*\(\d+\))$)";
 
 // QRegularExpression is reentrant, not thread-safe: each thread keeps its own.
 const QRegularExpression& dup_suffix_re() {
-    thread_local const QRegularExpression re(QString::fromUtf8(_DUP_SUFFIX),
+    thread_local const QRegularExpression re(QString::fromUtf8(DUP_SUFFIX),
                                              QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
@@ -185,6 +192,50 @@ QStringList list_photos(const QString& folder) {
     return sorted_by_stem(photos);
 }
 
+QStringList undecodable_photo_names(const QString& folder) {
+    QStringList names;
+#ifndef _WIN32
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(raw);
+        if (!utf8.hasError() || !has_image_ext(decoded)) {
+            continue;
+        }
+        QString shown;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(raw[i]);
+            if (byte < 0x80) {
+                shown += QLatin1Char(char(byte));
+                continue;
+            }
+            // A valid multi-byte character stays readable; a bad byte is shown as \xNN.
+            qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            QStringDecoder one(QStringDecoder::Utf8);
+            const QString piece =
+                length > 1 && i + length <= raw.size() ? one(raw.mid(i, length)) : QString();
+            if (length > 1 && !one.hasError() && !piece.isEmpty()) {
+                shown += piece;
+                i += length - 1;
+            } else {
+                shown += QStringLiteral("\\x") +
+                         QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+            }
+        }
+        names.append(shown);
+    }
+    ::closedir(dir);
+    names.sort();
+#else
+    Q_UNUSED(folder);
+#endif
+    return names;
+}
+
 QStringList detect_photo_folders(const QString& root) {
     const QDir dir(root);
     if (root.isEmpty() || !dir.exists()) {
@@ -265,7 +316,7 @@ QStringList sort_photos(const QStringList& files, const QString& minor) {
 }
 
 QString kind_label(int kind) {
-    return QString::number(kind) + QString::fromUtf8("枚帳票");
+    return QString::number(kind) + QString::fromUtf8(FORM_NAME_SUFFIX);
 }
 
 }  // namespace photobook_core

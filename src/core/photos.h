@@ -30,6 +30,10 @@ NaturalKey natural_key(const QString& text);
 
 // File names of the photos directly inside folder, in natural order of their stems.
 QStringList list_photos(const QString& folder);
+// Photos directly inside folder whose names the file system holds in bytes that are not
+// UTF-8 (possible outside Windows): they cannot be opened by name, so list_photos leaves
+// them out. Each is given readable, the bad bytes written as \xNN. Empty on Windows.
+QStringList undecodable_photo_names(const QString& folder);
 // Paths of the photo folders under root, in natural order of their names.
 QStringList detect_photo_folders(const QString& root);
 QString strip_date_prefix(const QString& folder_name);
@@ -39,6 +43,8 @@ bool is_same_as_minor(const QString& fname, const QString& minor);
 // The same names in the standard photo order.
 QStringList sort_photos(const QStringList& files, const QString& minor);
 
+// What follows the number in a form's name (3枚帳票); UTF-8.
+inline constexpr const char* FORM_NAME_SUFFIX = "枚帳票";
 // N枚帳票: the name of a form kind, also the name of its template sheet.
 QString kind_label(int kind);
 

@@ -25,7 +25,10 @@ int picture_thread_count() {
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-PicturePool::PicturePool(int max_px, int threads) : max_px_(max_px) {
+PicturePool::PicturePool(int max_px, int threads)
+    : max_px_(max_px), ahead_(std::size_t(std::max(threads, 1)) * 2) {
+    // Prepared pictures wait in memory until taken: workers stay a few pictures ahead of
+    // the caller, so that memory does not grow with the number of photos.
     for (int i = 0; i < threads && threads > 1; ++i) {
         workers_.emplace_back([this] { work(); });
     }
@@ -73,6 +76,9 @@ PreparedPicture PicturePool::take(std::size_t ticket) {
     }
     PreparedPicture picture = std::move(*task.picture);
     task.picture.reset();
+    taken_ = std::max(taken_, ticket + 1);
+    lock.unlock();
+    work_ready_.notify_all();
     return picture;
 }
 
@@ -85,13 +91,16 @@ void PicturePool::run(Task& task) {
 }
 
 void PicturePool::work() {
+    // libvips is started by the first picture; a thread that prepared none must not shut
+    // down per-thread state of a library that may never have been started.
+    bool prepared_any = false;
     std::unique_lock lock(mutex_);
     for (;;) {
         work_ready_.wait(lock, [&] {
             while (next_ < tasks_.size() && tasks_[next_].started) {
                 ++next_;
             }
-            return stopping_ || next_ < tasks_.size();
+            return stopping_ || (next_ < tasks_.size() && next_ < taken_ + ahead_);
         });
         if (stopping_) {
             break;
@@ -99,14 +108,17 @@ void PicturePool::work() {
         Task& task = tasks_[next_++];
         task.started = true;
         lock.unlock();
+        prepared_any = true;
         run(task);
         lock.lock();
         task.done = true;
         task_done_.notify_all();
     }
     lock.unlock();
-    // libvips keeps per-thread buffers that are freed only on request.
-    vips_thread_shutdown();
+    if (prepared_any) {
+        // libvips keeps per-thread buffers that are freed only on request.
+        vips_thread_shutdown();
+    }
 }
 
 }  // namespace photobook_core

@@ -48,6 +48,8 @@ class PicturePool {
     std::condition_variable task_done_;
     std::deque<Task> tasks_;  // a deque keeps references valid while tasks are added
     std::size_t next_ = 0;    // the first task no worker has started yet
+    std::size_t taken_ = 0;   // tasks below this have been taken
+    std::size_t ahead_ = 0;   // how far past the taken tasks workers may prepare
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

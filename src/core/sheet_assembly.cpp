@@ -57,11 +57,16 @@ QString safe_sheet_name(const QString& name, const ooxml::Workbook& wb) {
         s.replace(bad, QLatin1Char('_'));
     }
     s = s.trimmed();
-    // Control characters (possible in folder names outside Windows) cannot be written in a
-    // workbook's XML at all.
-    for (QChar& c : s) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            c = QLatin1Char('_');
+    // Control characters and non-characters (possible in folder names outside Windows)
+    // cannot be written in a workbook's XML at all.
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() >= 0xFFFE || c.isSurrogate()) {
+            s[i] = QLatin1Char('_');
         }
     }
     if (s.startsWith(QLatin1Char('\''))) {
@@ -117,7 +122,7 @@ std::optional<std::pair<ooxml::Worksheet, SheetLayout>> _prepare_sheet(
     const QString name = safe_sheet_name(job.sheet_name, wb);
     ooxml::Worksheet ws = wb.copy_sheet(*form, name);
     ws.set_visibility(ooxml::Visibility::Visible);
-    ws.set_number(1, 27, job.kind);
+    ws.set_number(KIND_ROW, KIND_COL, job.kind);
     result.created_sheets.append(name);
     auto layout = analyze_sheet(*form);
     if (!layout) {
@@ -129,7 +134,11 @@ std::optional<std::pair<ooxml::Worksheet, SheetLayout>> _prepare_sheet(
 
 void clone_page(ooxml::Worksheet& ws, int page_rows, int dest_start, int max_col) {
     const int offset = dest_start - 1;
-    const int last_col = ws.max_column();
+    // The rightmost cell of page 1, found among the cells page 1 holds.
+    int last_col = 0;
+    for (const ooxml::CellRef& cell : ws.cells_in({1, 1, page_rows, ooxml::MAX_COL})) {
+        last_col = std::max(last_col, cell.col);
+    }
 
     std::vector<ooxml::CellRange> page_merges;
     std::vector<ooxml::CellRange> existing;  // those reaching into the destination rows
@@ -236,8 +245,24 @@ void write_photo_texts(ooxml::Worksheet& ws, const SheetLayout& layout, const Sh
     _clear_frame(ws, slot, shift);
 }
 
+namespace {
+// Frames up to this many cells are cleared cell by cell, column and row styles included.
+constexpr long long MAX_FRAME_CELLS_WALKED = 65536;
+}  // namespace
+
 void _clear_frame(ooxml::Worksheet& ws, const Slot& slot, int row_shift) {
     ws.clear_value(row_shift + slot.first_row, slot.first_col);
+    const long long area = static_cast<long long>(slot.last_row - slot.first_row + 1) *
+                           (slot.last_col - slot.first_col + 1);
+    if (area > MAX_FRAME_CELLS_WALKED) {
+        // A frame spanning much of the sheet: only the cells the sheet holds can carry a
+        // border of their own.
+        for (const ooxml::CellRef& cell : ws.cells_in({row_shift + slot.first_row, slot.first_col,
+                                                       row_shift + slot.last_row, slot.last_col})) {
+            ws.set_border(cell.row, cell.col, NO_BORDER);
+        }
+        return;
+    }
     for (int r = slot.first_row; r <= slot.last_row; ++r) {
         for (int c = slot.first_col; c <= slot.last_col; ++c) {
             ws.set_border(row_shift + r, c, NO_BORDER);

@@ -1,17 +1,15 @@
 #include "core/template_layout.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "core/photos.h"
 
 namespace photobook_core {
 
 namespace {
 
-// AA1, where a form keeps its photos per page.
-constexpr int KIND_ROW = 1;
-constexpr int KIND_COL = 27;
 // Markers are looked for in columns A to BH.
 constexpr int MARKER_LAST_COL = 60;
 // More digits than this cannot be a sensible number of photos and would overflow an int.
@@ -259,15 +257,11 @@ std::pair<int, int> _print_area_of(const ooxml::Worksheet& ws, const std::vector
     }
     const Slot& last = slots.back();
     if (const auto area = ws.print_area()) {
-        const QString end = area->mid(area->lastIndexOf(QLatin1Char(':')) + 1).trimmed();
-        static const QRegularExpression corner(QStringLiteral(R"(\$?([A-Z]+)\$?(\d+)\s*$)"));
-        const QRegularExpressionMatch match = corner.match(end);
-        if (match.hasMatch()) {
-            bool row_ok = false;
-            const int row = match.captured(2).toInt(&row_ok);
-            const int col = ooxml::column_number(match.captured(1));
-            if (row_ok && col > 0 && row >= last.last_row && col >= last.last_col) {
-                return {row, col};
+        // The last of several areas, without its sheet name ('3枚帳票'!$A$1:$I$56).
+        const QString last_area = area->mid(area->lastIndexOf(QLatin1Char('!')) + 1).trimmed();
+        if (const auto range = ooxml::parse_range_ref(last_area)) {
+            if (range->last_row >= last.last_row && range->last_col >= last.last_col) {
+                return {range->last_row, range->last_col};
             }
         }
     }
@@ -394,7 +388,7 @@ std::optional<SheetLayout> analyze_sheet(const ooxml::Worksheet& ws) {
 }
 
 std::map<int, QString> find_form_templates(ooxml::Workbook& wb) {
-    static const QString suffix = QStringLiteral("枚帳票");
+    static const QString suffix = QString::fromUtf8(FORM_NAME_SUFFIX);
     std::map<int, QString> forms;
     const std::vector<ooxml::Worksheet> sheets = wb.sheets();
     for (const auto& ws : sheets) {

@@ -16,6 +16,9 @@ inline constexpr long long EMU_PER_PIXEL = 9525;
 inline constexpr int MAX_DIGIT_WIDTH = 8;
 inline constexpr double DEFAULT_ROW_HEIGHT = 13.5;
 inline constexpr double DEFAULT_COL_WIDTH = 8.38;
+// AA1, where a form keeps its number of photos per page (its kind).
+inline constexpr int KIND_ROW = 1;
+inline constexpr int KIND_COL = 27;
 
 // The kinds of text beside a photo, in the order the engine handles them everywhere.
 enum class TextKind { major, minor, caption, date, spare };

@@ -8,15 +8,15 @@ inline constexpr const char* SETTINGS_FILENAME = "カナミル設定.ini";
 inline constexpr const char* APPDATA_DIRNAME = "Kanamiru";
 
 // Where the predecessor product kept its settings; read once, on the very first run.
-inline constexpr const char* _OLD_SETTINGS_FILENAME = "トワセン設定.ini";
-inline constexpr const char* _OLD_APPDATA_DIRNAME = "Towasen";
-inline constexpr const char* _OLD_REG_ORG = "Towasen";
-inline constexpr const char* _OLD_REG_APP = "Towasen";
+inline constexpr const char* OLD_SETTINGS_FILENAME = "トワセン設定.ini";
+inline constexpr const char* OLD_APPDATA_DIRNAME = "Towasen";
+inline constexpr const char* OLD_REG_ORG = "Towasen";
+inline constexpr const char* OLD_REG_APP = "Towasen";
 
 // Keys never taken over from the predecessor.
-inline constexpr std::array<const char*, 1> _OBSOLETE_KEYS{"restore_on_start"};
+inline constexpr std::array<const char*, 1> OBSOLETE_KEYS{"restore_on_start"};
 // Keys taken over only when they still name an existing folder.
-inline constexpr std::array<const char*, 2> _PATH_KEYS{"last_root", "last_output_dir"};
+inline constexpr std::array<const char*, 2> PATH_KEYS{"last_root", "last_output_dir"};
 
 // Long side of an embedded picture in pixels, ascending.
 inline constexpr std::array<int, 4> PX_CHOICES{200, 800, 1600, 3200};

@@ -63,10 +63,10 @@ QString settings_path() {
 }
 
 QStringList _old_settings_paths() {
-    const QString old_name = QString::fromUtf8(_OLD_SETTINGS_FILENAME);
+    const QString old_name = QString::fromUtf8(OLD_SETTINGS_FILENAME);
     return {
         QDir(program_dir()).filePath(old_name),
-        QDir(QDir(per_user_base_dir()).filePath(QString::fromUtf8(_OLD_APPDATA_DIRNAME)))
+        QDir(QDir(per_user_base_dir()).filePath(QString::fromUtf8(OLD_APPDATA_DIRNAME)))
             .filePath(old_name),
     };
 }

@@ -22,11 +22,11 @@ bool listed(const std::array<const char*, N>& keys, const QString& key) {
 int _copy_settings(const QSettings& src, QSettings& dst) {
     int copied = 0;
     for (const QString& key : src.allKeys()) {
-        if (listed(_OBSOLETE_KEYS, key) || dst.contains(key)) {
+        if (listed(OBSOLETE_KEYS, key) || dst.contains(key)) {
             continue;
         }
         const QVariant value = src.value(key);
-        if (listed(_PATH_KEYS, key)) {
+        if (listed(PATH_KEYS, key)) {
             const QString path = value.toString();
             if (path.isEmpty() || !QFileInfo(path).isDir()) {
                 continue;
@@ -46,8 +46,8 @@ int _migrate_old(QSettings& q) {
             copied += _copy_settings(old, q);
         }
     }
-    QSettings native(QSettings::NativeFormat, QSettings::UserScope, QString::fromUtf8(_OLD_REG_ORG),
-                     QString::fromUtf8(_OLD_REG_APP));
+    QSettings native(QSettings::NativeFormat, QSettings::UserScope, QString::fromUtf8(OLD_REG_ORG),
+                     QString::fromUtf8(OLD_REG_APP));
     // Only the current user's branch of the predecessor counts, not the organisation-wide
     // or machine-wide branches that QSettings would otherwise read through.
     native.setFallbacksEnabled(false);

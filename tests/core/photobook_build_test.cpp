@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/error.h"
+#include "core/file_replace.h"
 #include "core/ooxml/workbook.h"
 #include "core/photos.h"
 #include "support/build_checks.h"
@@ -68,7 +69,7 @@ QStringList sheet_names(const QString& xlsx) {
 
 QStringList leftovers(const QString& dir) {
     return QDir(dir).entryList({QStringLiteral("*.build.xlsx"), QStringLiteral("*.tmp")},
-                               QDir::Files);
+                               QDir::Files | QDir::Hidden);
 }
 
 class PhotobookBuild : public ::testing::Test {
@@ -227,7 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                         .arg(QDir::toNativeSeparators(test_support::program_dir()))},
         FailureCase{"no_forms", 3, 2,
                     QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。")},
-        FailureCase{"no_sheet", 4, 0, QStringLiteral("貼り付けできるシートがありませんでした。")}),
+        // The reasons follow the message.
+        FailureCase{"no_sheet", 4, 0,
+                    QStringLiteral("貼り付けできるシートがありませんでした。\n"
+                                   "「4枚帳票」の雛形がテンプレートにありません: 四")}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PhotobookBuildFailures, AMissingPhotoEndsTheBuildWithItsOwnMessage) {
@@ -247,15 +251,29 @@ TEST(PhotobookBuildFailures, AMissingPhotoEndsTheBuildWithItsOwnMessage) {
     }
 }
 
-TEST(PhotobookBuildFailures, AFailedInjectionLeavesNoIntermediateWorkbook) {
+// A save that fails between writing and replacing keeps the previous workbook, in both modes.
+TEST(PhotobookBuildFailures, AFailedSaveKeepsThePreviousWorkbook) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("book.xlsx"));
-    // The package cannot be written where its temporary file should go.
-    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral(".tmp")));
-    EXPECT_ANY_THROW(build_photobook({job_of(QStringLiteral("A"), landscape(2))}, out,
-                                     shipped_template(), LINK));
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral(".build.xlsx")));
-    EXPECT_FALSE(QFileInfo::exists(out));
+    for (const QString& mode : {LINK, EMBED}) {
+        build_photobook({job_of(QStringLiteral("A"), landscape(2))}, out, shipped_template(), mode);
+        QFile previous(out);
+        ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+        const QByteArray before = previous.readAll();
+        previous.close();
+        set_before_replace([](const QString&, const QString&) {
+            throw Error(QStringLiteral("置き換えの直前で止まりました"));
+        });
+        EXPECT_THROW(build_photobook({job_of(QStringLiteral("B"), landscape(3))}, out,
+                                     shipped_template(), mode),
+                     Error);
+        set_before_replace({});
+        ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(previous.readAll() == before);
+        previous.close();
+        EXPECT_TRUE(leftovers(dir.path()).isEmpty())
+            << leftovers(dir.path()).join(' ').toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

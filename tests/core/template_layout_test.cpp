@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "core/ooxml/error.h"
+#include "core/error.h"
 #include "core/template_locate.h"
 #include "support/paths.h"
 

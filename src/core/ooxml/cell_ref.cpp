@@ -2,13 +2,6 @@
 
 namespace ooxml {
 
-namespace {
-
-constexpr int MAX_ROW = 1048576;
-constexpr int MAX_COL = 16384;
-
-}  // namespace
-
 QString column_letters(int col) {
     QString letters;
     while (col > 0) {

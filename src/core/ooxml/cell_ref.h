@@ -5,6 +5,10 @@
 
 namespace ooxml {
 
+// The largest row and column a sheet can have.
+inline constexpr int MAX_ROW = 1048576;
+inline constexpr int MAX_COL = 16384;
+
 // Rows and columns are 1-based everywhere in this layer.
 struct CellRef {
     int row = 0;

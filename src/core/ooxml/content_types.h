@@ -18,6 +18,8 @@ inline constexpr const char* SHARED_STRINGS =
 inline constexpr const char* STYLES =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 inline constexpr const char* DRAWING = "application/vnd.openxmlformats-officedocument.drawing+xml";
+inline constexpr const char* RELATIONSHIPS =
+    "application/vnd.openxmlformats-package.relationships+xml";
 
 // The content type of a part: its override, else the default of its extension; "" if none.
 std::string type_of(const pugi::xml_document& doc, const std::string& part);

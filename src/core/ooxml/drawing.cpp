@@ -59,7 +59,7 @@ int next_shape_id(const pugi::xml_document& doc) {
 }
 
 void add_picture(pugi::xml_document& doc, int shape_id, const std::string& rel_id,
-                 const TwoCellAnchor& anchor) {
+                 const TwoCellAnchor& anchor, bool linked) {
     const std::string xdr = ns_prefix(doc, NS_XDR, "xdr");
     const std::string a = ns_prefix(doc, NS_A, "a");
     const std::string r = ns_prefix(doc, xml::NS_REL, "r");
@@ -83,8 +83,8 @@ void add_picture(pugi::xml_document& doc, int shape_id, const std::string& rel_i
         .append_child((a + "picLocks").c_str())
         .append_attribute("noChangeAspect") = "1";
     pugi::xml_node fill = pic.append_child((xdr + "blipFill").c_str());
-    fill.append_child((a + "blip").c_str()).append_attribute((r + "embed").c_str()) =
-        rel_id.c_str();
+    fill.append_child((a + "blip").c_str())
+        .append_attribute((r + (linked ? "link" : "embed")).c_str()) = rel_id.c_str();
     fill.append_child((a + "stretch").c_str()).append_child((a + "fillRect").c_str());
     pugi::xml_node sp_pr = pic.append_child((xdr + "spPr").c_str());
     pugi::xml_node xfrm = sp_pr.append_child((a + "xfrm").c_str());

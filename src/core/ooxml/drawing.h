@@ -16,8 +16,9 @@ inline constexpr const char* NS_A = "http://schemas.openxmlformats.org/drawingml
 void init(pugi::xml_document& doc);
 // One above the highest shape id of the drawing.
 int next_shape_id(const pugi::xml_document& doc);
-// Appends an embedded picture moving and sizing with its cells.
+// Appends a picture moving and sizing with its cells; rel_id names its image, embedded
+// in the package or, when linked, an external file.
 void add_picture(pugi::xml_document& doc, int shape_id, const std::string& rel_id,
-                 const TwoCellAnchor& anchor);
+                 const TwoCellAnchor& anchor, bool linked = false);
 
 }  // namespace ooxml::drawing

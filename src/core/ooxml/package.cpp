@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/ooxml/error.h"
+#include "core/error.h"
 #include "core/ooxml/relationships.h"
 #include "core/ooxml/xml_util.h"
 
@@ -97,7 +97,11 @@ const Package::Part& Package::part(const std::string& name) const {
 }
 
 const QByteArray& Package::bytes(const std::string& name) const {
-    return part(name).bytes;
+    const Part& p = part(name);
+    if (p.spilled.file && p.bytes.isEmpty()) {
+        const_cast<Part&>(p).bytes = p.spilled.load();
+    }
+    return p.bytes;
 }
 
 pugi::xml_document& Package::xml(const std::string& name) {
@@ -133,6 +137,18 @@ void Package::put_bytes(const std::string& name, QByteArray data) {
     }
     Part& p = parts_[name];
     p.bytes = std::move(data);
+    p.spilled = {};
+    p.doc.reset();
+    p.dirty = false;
+}
+
+void Package::put_spilled(const std::string& name, SpilledBytes data) {
+    if (!has(name)) {
+        add_name(name);
+    }
+    Part& p = parts_[name];
+    p.bytes.clear();
+    p.spilled = std::move(data);
     p.doc.reset();
     p.dirty = false;
 }
@@ -178,6 +194,10 @@ std::vector<ZipEntry> Package::entries() {
     out.reserve(order_.size());
     for (const std::string& name : order_) {
         Part& p = parts_.at(name);
+        if (p.spilled.file && !p.dirty) {
+            out.push_back({QString::fromStdString(name), QByteArray(), p.spilled});
+            continue;
+        }
         out.push_back({QString::fromStdString(name), p.dirty ? xml::serialize(*p.doc) : p.bytes});
     }
     return out;

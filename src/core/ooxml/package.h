@@ -34,6 +34,8 @@ class Package {
     // A new (or replaced) XML part, empty, to be filled by the caller.
     pugi::xml_document& create_xml(const std::string& name);
     void put_bytes(const std::string& name, QByteArray data);
+    // A part whose content waits in a spill file until the package is written.
+    void put_spilled(const std::string& name, SpilledBytes data);
     void remove(const std::string& name);
     // Renames a part in place, keeping its content and its position in the archive.
     void rename(const std::string& from, const std::string& to);
@@ -49,6 +51,7 @@ class Package {
   private:
     struct Part {
         QByteArray bytes;
+        SpilledBytes spilled;
         std::unique_ptr<pugi::xml_document> doc;
         bool dirty = false;
     };

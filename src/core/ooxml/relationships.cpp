@@ -8,11 +8,6 @@ namespace ooxml::rels {
 
 namespace {
 
-std::string dir_of(const std::string& part) {
-    const auto slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash);
-}
-
 std::vector<std::string> split(const std::string& path) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -28,24 +23,27 @@ std::vector<std::string> split(const std::string& path) {
 
 }  // namespace
 
+std::string dir_of(const std::string& part) {
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
 std::string rels_part_of(const std::string& part) {
     const std::string dir = dir_of(part);
-    const std::string base = part.substr(dir.empty() ? 0 : dir.size() + 1);
-    return (dir.empty() ? std::string() : dir + "/") + "_rels/" + base + ".rels";
+    return dir + "_rels/" + part.substr(dir.size()) + ".rels";
 }
 
 bool is_rels_part(const std::string& name) {
     const std::string dir = dir_of(name);
     return name.size() > 5 && name.compare(name.size() - 5, 5, ".rels") == 0 &&
-           (dir == "_rels" || (dir.size() > 6 && dir.compare(dir.size() - 6, 6, "/_rels") == 0));
+           (dir == "_rels/" || (dir.size() > 7 && dir.compare(dir.size() - 7, 7, "/_rels/") == 0));
 }
 
 std::string source_of(const std::string& rels_part) {
     const std::string rels_dir = dir_of(rels_part);
-    const std::string base = rels_part.substr(rels_dir.size() + 1);
-    const std::string dir = dir_of(rels_dir);
-    const std::string source = base.substr(0, base.size() - 5);
-    return dir.empty() ? source : dir + "/" + source;
+    const std::string base = rels_part.substr(rels_dir.size());
+    const std::string dir = rels_dir.substr(0, rels_dir.size() - std::string_view("_rels/").size());
+    return dir + base.substr(0, base.size() - 5);
 }
 
 std::string resolve(const std::string& source_part, const std::string& target) {

@@ -20,6 +20,9 @@ struct Relationship {
     bool external = false;
 };
 
+// The folder of a part with its trailing slash: "xl/worksheets/" for
+// "xl/worksheets/sheet1.xml", "" for a part at the root.
+std::string dir_of(const std::string& part);
 // "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels"; "" -> "_rels/.rels".
 std::string rels_part_of(const std::string& part);
 // Whether a part name is a relationships part, and the part it describes.

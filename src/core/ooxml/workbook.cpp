@@ -5,10 +5,10 @@
 #include <deque>
 #include <map>
 
+#include "core/error.h"
 #include "core/ooxml/app_properties.h"
 #include "core/ooxml/content_types.h"
 #include "core/ooxml/drawing.h"
-#include "core/ooxml/error.h"
 #include "core/ooxml/relationships.h"
 #include "core/ooxml/workbook_data.h"
 #include "core/ooxml/xml_util.h"
@@ -43,11 +43,6 @@ namespace {
 
 const char* const APP_PART = "docProps/app.xml";
 
-std::string dir_of(const std::string& part) {
-    const auto slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
 // The message of an Error without its first line, for wrapping into another message.
 QString reason_of(const Error& error) {
     const QString message = error.message();
@@ -81,6 +76,25 @@ std::set<std::string> reachable_parts(Package& package) {
         }
     }
     return seen;
+}
+
+// Rows numbered beyond the sheet's last row cannot be shown or kept by any spreadsheet
+// application; a copy of them would make the output a damaged workbook.
+void drop_rows_off_the_sheet(WorksheetData& sheet) {
+    pugi::xml_node sheet_data = xml::child(sheet.root(), "sheetData");
+    std::vector<pugi::xml_node> doomed;
+    for (pugi::xml_node row : xml::children(sheet_data, "row")) {
+        if (row.attribute("r").as_llong() > MAX_ROW) {
+            doomed.push_back(row);
+        }
+    }
+    if (doomed.empty()) {
+        return;
+    }
+    sheet.book->package.edit(sheet.part);
+    for (pugi::xml_node row : doomed) {
+        sheet_data.remove_child(row);
+    }
 }
 
 void check_sheet_name(const WorkbookData& data, const QString& name, const WorksheetData* self) {
@@ -164,7 +178,7 @@ pugi::xml_node WorkbookData::defined_names() const {
 
 SharedStrings& WorkbookData::strings_for_edit() {
     if (strings_part.empty()) {
-        strings_part = dir_of(workbook_part) + "sharedStrings.xml";
+        strings_part = rels::dir_of(workbook_part) + "sharedStrings.xml";
         pugi::xml_document& doc = package.create_xml(strings_part);
         pugi::xml_node sst = doc.append_child("sst");
         sst.append_attribute("xmlns") = xml::NS_MAIN;
@@ -182,7 +196,7 @@ SharedStrings& WorkbookData::strings_for_edit() {
 
 Styles& WorkbookData::styles_for_edit() {
     if (styles_part.empty()) {
-        styles_part = dir_of(workbook_part) + "styles.xml";
+        styles_part = rels::dir_of(workbook_part) + "styles.xml";
         pugi::xml_document& doc = package.create_xml(styles_part);
         init_styles(doc);
         rels::add(package.edit_rels(workbook_part), "styles",
@@ -245,11 +259,20 @@ Workbook Workbook::open(const QString& path) {
             if (part.empty()) {
                 throw Error(QStringLiteral("シート「%1」の内容がありません").arg(name));
             }
+            // Sheets are found by name, and spreadsheet applications refuse a workbook
+            // with two sheets of one name.
+            for (const auto& earlier : data->sheets) {
+                if (name.compare(xml::attr(earlier->sheet_element, "name"), Qt::CaseInsensitive) ==
+                    0) {
+                    throw Error(QStringLiteral("同じ名前のシートが二つあります: %1").arg(name));
+                }
+            }
             auto sheet_data = std::make_unique<WorksheetData>();
             sheet_data->book = data.get();
             sheet_data->sheet_element = sheet;
             sheet_data->part = part;
             sheet_data->doc = &package.xml(part);
+            drop_rows_off_the_sheet(*sheet_data);
             data->sheets.push_back(std::move(sheet_data));
         }
         data->strings_part = part_of(rels::find_type(book_rels, "sharedStrings"));
@@ -361,7 +384,7 @@ Worksheet Workbook::copy_sheet(const Worksheet& source, const QString& new_name)
     check_sheet_name(data, new_name, nullptr);
     Package& package = data.package;
 
-    const std::string dir = dir_of(from.part);
+    const std::string dir = rels::dir_of(from.part);
     const std::string part =
         unused_name(package, dir + "sheet", ".xml", static_cast<int>(data.sheets.size()) + 1);
     pugi::xml_document& doc = package.create_xml(part);
@@ -578,8 +601,8 @@ void drop_calc_chain_and_macros(WorkbookData& data) {
 
 void write_pictures(WorkbookData& data) {
     Package& package = data.package;
-    const std::string drawings = dir_of(data.workbook_part) + "drawings/drawing";
-    const std::string media = dir_of(data.workbook_part) + "media/image";
+    const std::string drawings = rels::dir_of(data.workbook_part) + "drawings/drawing";
+    const std::string media = rels::dir_of(data.workbook_part) + "media/image";
     int next_media = 1;
     std::set<std::string> extensions;
     for (const auto& sheet : data.sheets) {
@@ -618,16 +641,21 @@ void write_pictures(WorkbookData& data) {
         long long rel_number = rels::next_id_number(drawing_rels);
         const std::string to_media = rels::relative(drawing_part, media);
         for (const Picture& picture : sheet->pictures) {
+            const std::string rel_id = "rId" + std::to_string(rel_number++);
+            if (!picture.link.isEmpty()) {
+                rels::add_with_id(drawing_rels, rel_id, "image", picture.link.toStdString(), true);
+                drawing::add_picture(doc, shape_id++, rel_id, picture.anchor, true);
+                continue;
+            }
             const std::string ext = picture.extension.toStdString();
             std::string number;
             do {
                 number = std::to_string(next_media++) + "." + ext;
             } while (!package.find(media + number).empty());
-            package.put_bytes(media + number, picture.data);
+            package.put_spilled(media + number, picture.data);
             if (extensions.insert(ext).second) {
                 content_types::ensure_default(data.edit_content_types(), ext, "image/" + ext);
             }
-            const std::string rel_id = "rId" + std::to_string(rel_number++);
             rels::add_with_id(drawing_rels, rel_id, "image", to_media + number);
             drawing::add_picture(doc, shape_id++, rel_id, picture.anchor);
         }
@@ -700,7 +728,7 @@ void rename_worksheet_parts(WorkbookData& data) {
             continue;
         }
         const std::string target =
-            dir_of(sheet->part) + "sheet" + std::to_string(++number) + ".xml";
+            rels::dir_of(sheet->part) + "sheet" + std::to_string(++number) + ".xml";
         if (target != sheet->part) {
             moves[sheet->part] = target;
         }
@@ -786,6 +814,37 @@ void drop_unreachable(WorkbookData& data) {
     data.reachable_at_open = now;
 }
 
+// Every part needs a content type, or strict readers refuse the package: relationships
+// parts get the usual default, parts that something refers to a general type, and parts
+// that nothing refers to are left out.
+void type_every_part(WorkbookData& data) {
+    Package& package = data.package;
+    std::set<std::string> reachable;
+    bool reachable_known = false;
+    const std::vector<std::string> names = package.part_names();
+    for (const std::string& name : names) {
+        if (name == content_types::PART ||
+            !content_types::type_of(package.xml(content_types::PART), name).empty()) {
+            continue;
+        }
+        if (rels::is_rels_part(name)) {
+            content_types::ensure_default(data.edit_content_types(), "rels",
+                                          content_types::RELATIONSHIPS);
+            continue;
+        }
+        if (!reachable_known) {
+            reachable = reachable_parts(package);
+            reachable_known = true;
+        }
+        if (reachable.count(name) != 0) {
+            content_types::set_override(data.edit_content_types(), name,
+                                        "application/octet-stream");
+        } else {
+            package.remove(name);
+        }
+    }
+}
+
 // Overrides that name no part of the package, which strict readers refuse.
 void drop_stray_overrides(WorkbookData& data) {
     Package& package = data.package;
@@ -831,6 +890,7 @@ void Workbook::save(const QString& path) {
         rename_worksheet_parts(data);
         drop_unreachable(data);
         drop_stray_overrides(data);
+        type_every_part(data);
         write_zip(path, data.package.entries());
     } catch (const Error& error) {
         throw Error(QStringLiteral("ブックを保存できません: %1\n%2").arg(path, reason_of(error)));

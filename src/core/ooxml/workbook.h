@@ -39,9 +39,13 @@ class Workbook {
     // The 0-based position of the sheet that opens first; only it is selected.
     void set_active_sheet(int index);
 
-    // Writes the package. Worksheet parts are renamed sheet1.xml ... sheetN.xml in sheet
-    // order, calcChain.xml and macro parts are dropped and a macro workbook is saved as a
-    // plain workbook. Throws Error when the file cannot be written.
+    // Writes the package as a new file at path (a work file: photobook_core's
+    // write_replacing puts it in place of a user's file). Worksheet parts are renamed
+    // sheet1.xml ... sheetN.xml in sheet order, calcChain.xml and macro parts are dropped,
+    // a macro workbook is saved as a plain workbook and pending pictures are written into
+    // drawings. These changes only settle the package: saving again writes the same
+    // workbook, so a failed save can be retried. Throws Error when the file cannot be
+    // written; a partly written file is removed.
     void save(const QString& path);
 
   private:

@@ -20,9 +20,11 @@ namespace ooxml {
 
 struct WorkbookData;
 
+// A picture waiting for the save: embedded (data and extension) or linked (link).
 struct Picture {
-    QByteArray data;
+    SpilledBytes data;
     QString extension;
+    QString link;
     TwoCellAnchor anchor;
 };
 
@@ -51,6 +53,13 @@ struct WorksheetData {
     // The merged ranges, read on first use and kept in step with additions.
     bool merges_read = false;
     std::vector<CellRange> merges;
+    // The number of mergeCell elements (unreadable ones included) and the lowest row any
+    // merge reaches, so that ranges added below every other one need no comparison.
+    long long merge_elements = 0;
+    int merges_last_row = 0;
+    // The manual row breaks' element count and highest row, for the same reason.
+    long long break_elements = -1;
+    int breaks_last_row = 0;
 
     std::vector<Picture> pictures;
 
@@ -73,6 +82,8 @@ struct WorkbookData {
     // Parts reachable through relationships when the package was opened; those no longer
     // reachable at save time (a removed sheet's parts, say) are left out.
     std::set<std::string> reachable_at_open;
+    // Where embedded pictures wait for the save, created with the first one.
+    std::shared_ptr<SpillFile> spill;
     bool sheet_list_changed = false;
     bool formula_written = false;
 

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/ooxml/error.h"
+#include "core/error.h"
 #include "core/ooxml/workbook.h"
 #include "core/ooxml/workbook_data.h"
 #include "core/ooxml/xml_util.h"
@@ -146,7 +146,7 @@ int inherited_style(WorksheetData* data, const RowEntry& row, int col) {
 }
 
 RowEntry& row_entry(WorksheetData* data, int row) {
-    if (row < 1 || row > 1048576) {
+    if (row < 1 || row > MAX_ROW) {
         throw Error(QStringLiteral("行番号が範囲外です: %1").arg(row));
     }
     data->build_index();
@@ -163,7 +163,7 @@ RowEntry& row_entry(WorksheetData* data, int row) {
 }
 
 pugi::xml_node cell_for_edit(WorksheetData* data, int row, int col) {
-    if (col < 1 || col > 16384) {
+    if (col < 1 || col > MAX_COL) {
         throw Error(QStringLiteral("列番号が範囲外です: %1").arg(col));
     }
     data->edit();
@@ -329,12 +329,14 @@ int Worksheet::style_index(int row, int col) const {
     return find_cell(data_, row, col).attribute("s").as_int();
 }
 
-std::vector<CellRange> Worksheet::merged_ranges() const {
+const std::vector<CellRange>& Worksheet::merged_ranges() const {
     if (!data_->merges_read) {
         for (pugi::xml_node m :
              xml::children(xml::child(data_->root(), "mergeCells"), "mergeCell")) {
+            ++data_->merge_elements;
             if (const auto range = parse_range_ref(xml::attr(m, "ref"))) {
                 data_->merges.push_back(*range);
+                data_->merges_last_row = std::max(data_->merges_last_row, range->last_row);
             }
         }
         data_->merges_read = true;
@@ -491,7 +493,12 @@ void Worksheet::add_merged_range(const CellRange& range) {
         throw Error(QStringLiteral("結合範囲が正しくありません: %1").arg(range_ref_text(range)));
     }
     merged_ranges();
+    // Pages are added below everything the sheet has: no comparison is needed then.
+    const bool below_all = range.first_row > data_->merges_last_row;
     for (const CellRange& existing : data_->merges) {
+        if (below_all) {
+            break;
+        }
         if (existing == range) {
             return;
         }
@@ -508,8 +515,8 @@ void Worksheet::add_merged_range(const CellRange& range) {
     }
     xml::set_attr(xml::append(merges, "mergeCell"), "ref", ref);
     data_->merges.push_back(range);
-    xml::set_attr(merges, "count",
-                  static_cast<long long>(xml::children(merges, "mergeCell").size()));
+    data_->merges_last_row = std::max(data_->merges_last_row, range.last_row);
+    xml::set_attr(merges, "count", ++data_->merge_elements);
 }
 
 void Worksheet::set_row_height(int row, double points) {
@@ -553,19 +560,29 @@ void Worksheet::set_print_area(const QString& range) {
 }
 
 void Worksheet::add_row_break(int row) {
-    if (row < 1 || row >= 1048576) {
+    if (row < 1 || row >= MAX_ROW) {
         throw Error(QStringLiteral("改ページの行が範囲外です: %1").arg(row));
     }
     data_->edit();
     pugi::xml_node breaks = xml::ensure_ordered(data_->root(), "rowBreaks", WORKSHEET_ORDER);
-    pugi::xml_node before;
-    for (pugi::xml_node brk : xml::children(breaks, "brk")) {
-        const int id = brk.attribute("id").as_int();
-        if (id == row) {
-            return;
+    if (data_->break_elements < 0) {
+        data_->break_elements = 0;
+        for (pugi::xml_node brk : xml::children(breaks, "brk")) {
+            ++data_->break_elements;
+            data_->breaks_last_row = std::max(data_->breaks_last_row, brk.attribute("id").as_int());
         }
-        if (id > row && !before) {
-            before = brk;
+    }
+    pugi::xml_node before;
+    // Breaks are added page by page, each below the others: then no search is needed.
+    if (row <= data_->breaks_last_row) {
+        for (pugi::xml_node brk : xml::children(breaks, "brk")) {
+            const int id = brk.attribute("id").as_int();
+            if (id == row) {
+                return;
+            }
+            if (id > row && !before) {
+                before = brk;
+            }
         }
     }
     const std::string name = xml::prefix_of(breaks) + "brk";
@@ -574,7 +591,8 @@ void Worksheet::add_row_break(int row) {
     xml::set_attr(brk, "id", static_cast<long long>(row));
     xml::set_attr(brk, "max", "16383");
     xml::set_attr(brk, "man", "1");
-    const auto count = static_cast<long long>(xml::children(breaks, "brk").size());
+    data_->breaks_last_row = std::max(data_->breaks_last_row, row);
+    const long long count = ++data_->break_elements;
     xml::set_attr(breaks, "count", count);
     xml::set_attr(breaks, "manualBreakCount", count);
 }
@@ -621,7 +639,34 @@ void Worksheet::add_picture(const QByteArray& data, const QString& extension,
     if (data.isEmpty()) {
         throw Error(QStringLiteral("画像のデータが空です"));
     }
-    data_->pictures.push_back({data, ext, anchor});
+    // Kept on disk until the save, so that memory does not grow with the pictures.
+    WorkbookData& book = *data_->book;
+    if (!book.spill) {
+        book.spill = std::make_shared<SpillFile>();
+    }
+    const qint64 offset = book.spill->append(data);
+    data_->pictures.push_back({{book.spill, offset, data.size()}, ext, QString(), anchor});
+}
+
+std::vector<CellRef> Worksheet::cells_in(const CellRange& range) const {
+    data_->build_index();
+    std::vector<CellRef> out;
+    for (auto row = data_->rows.lower_bound(range.first_row);
+         row != data_->rows.end() && row->first <= range.last_row; ++row) {
+        const auto& cells = row->second.cells;
+        for (auto cell = cells.lower_bound(range.first_col);
+             cell != cells.end() && cell->first <= range.last_col; ++cell) {
+            out.push_back({row->first, cell->first});
+        }
+    }
+    return out;
+}
+
+void Worksheet::add_linked_picture(const QString& target, const TwoCellAnchor& anchor) {
+    if (target.isEmpty()) {
+        throw Error(QStringLiteral("画像のリンク先が空です"));
+    }
+    data_->pictures.push_back({SpilledBytes{}, QString(), target, anchor});
 }
 
 }  // namespace ooxml

@@ -78,7 +78,7 @@ class Worksheet {
     CellValue cell(int row, int col) const;
     // The style index (the cell's "s"); 0 is the default style.
     int style_index(int row, int col) const;
-    std::vector<CellRange> merged_ranges() const;
+    const std::vector<CellRange>& merged_ranges() const;
     // The row's own height in points, when it has one.
     std::optional<double> row_height(int row) const;
     std::vector<ColumnDef> column_defs() const;
@@ -90,6 +90,9 @@ class Worksheet {
     // The highest row and column that hold a cell element (0 for an empty sheet).
     int max_row() const;
     int max_column() const;
+    // The cells of the range that the sheet holds an element for, row by row: the work is
+    // in proportion to those cells, whatever the size of the range.
+    std::vector<CellRef> cells_in(const CellRange& range) const;
     // The manual row breaks: each is the row below which a page ends.
     std::vector<int> row_breaks() const;
 
@@ -118,6 +121,9 @@ class Worksheet {
     // Adds an embedded picture; extension is "jpeg" or "png". The media part, drawing
     // part and relationships are written when the workbook is saved.
     void add_picture(const QByteArray& data, const QString& extension, const TwoCellAnchor& anchor);
+    // Adds a picture that shows the file at target (a file URL) through an external
+    // relationship; the package holds no copy of it.
+    void add_linked_picture(const QString& target, const TwoCellAnchor& anchor);
 
   private:
     friend class Workbook;

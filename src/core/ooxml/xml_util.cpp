@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ooxml/error.h"
+#include "core/error.h"
 
 namespace ooxml::xml {
 

@@ -2,11 +2,23 @@
 
 #include <zip.h>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <memory>
 
-#include "core/ooxml/error.h"
+#include "core/error.h"
 
 namespace ooxml {
 
@@ -18,16 +30,9 @@ constexpr time_t FIXED_MTIME = 946684800;
 // No part of a workbook comes near this; a larger size is a damaged or hostile archive,
 // which must not make the program try to allocate it.
 constexpr zip_uint64_t MAX_ENTRY_SIZE = zip_uint64_t(1) << 30;
-
-// libzip on Windows reads file names as UTF-8 (and refuses other bytes); elsewhere it
-// takes the file system's bytes.
-QByteArray zip_file_name(const QString& path) {
-#ifdef _WIN32
-    return path.toUtf8();
-#else
-    return QFile::encodeName(path);
-#endif
-}
+// The same for the whole package: entries each under the limit above must not add up to
+// more than a workbook to fill in can sensibly hold in memory.
+constexpr zip_uint64_t MAX_TOTAL_SIZE = zip_uint64_t(256) << 20;
 
 // Pictures are compressed already: the fastest level keeps saving quick at the same size.
 zip_uint32_t compression_level(const QString& name) {
@@ -40,8 +45,70 @@ zip_uint32_t compression_level(const QString& name) {
     return 0;  // libzip's default
 }
 
+// libzip takes file names in UTF-8 on Windows (it converts them to UTF-16 itself) and in
+// the system's own encoding elsewhere.
+QByteArray libzip_path(const QString& path) {
+#ifdef _WIN32
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+// libzip's message, in English, behind what it means for the user.
 QString libzip_reason(zip_error_t* error) {
-    return QString::fromUtf8(zip_error_strerror(error));
+    const QString detail = QString::fromUtf8(zip_error_strerror(error));
+    QString meaning;
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) == ENOSPC) {
+        meaning = QStringLiteral("ディスクの空き容量が足りません");
+    } else {
+        switch (zip_error_code_zip(error)) {
+            case ZIP_ER_NOZIP:
+            case ZIP_ER_INCONS:
+                meaning = QStringLiteral("ZIP 形式のファイルではないか、壊れています");
+                break;
+            case ZIP_ER_CRC:
+            case ZIP_ER_COMPRESSED_DATA:
+            case ZIP_ER_EOF:
+            case ZIP_ER_ZLIB:
+                meaning = QStringLiteral("圧縮されたデータが壊れています");
+                break;
+            case ZIP_ER_MEMORY:
+                meaning = QStringLiteral("メモリが足りません");
+                break;
+            case ZIP_ER_READ:
+            case ZIP_ER_OPEN:
+                meaning = QStringLiteral("ファイルを読めません");
+                break;
+            case ZIP_ER_WRITE:
+            case ZIP_ER_SEEK:
+            case ZIP_ER_TMPOPEN:
+            case ZIP_ER_RENAME:
+            case ZIP_ER_CLOSE:
+                meaning = QStringLiteral("ファイルを書き込めません");
+                break;
+            default:
+                meaning = QStringLiteral("ZIP の処理に失敗しました");
+        }
+    }
+    return QStringLiteral("%1（%2）").arg(meaning, detail);
+}
+
+// A file's failure in the user's words, the system's own text after it.
+QString file_error_text(const QFileDevice& file) {
+    const QString meaning = file.error() == QFileDevice::ResourceError
+                                ? QStringLiteral("ディスクの空き容量が足りません")
+                                : QStringLiteral("ファイルを書き込めません");
+    return QStringLiteral("%1（%2）").arg(meaning, file.errorString());
+}
+
+// The data on the disk itself before the file is put in place of another.
+bool sync_to_disk(QFile& file) {
+#ifdef _WIN32
+    return _commit(file.handle()) == 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
 }
 
 QString open_reason(int code) {
@@ -73,20 +140,239 @@ struct FileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
+// The destination of a new archive: libzip writes straight into the file at path, which
+// this program opens itself. So no file of libzip's own naming is ever left beside it,
+// and on Windows the path reaches the system as UTF-16 whatever the code page.
+class NewArchiveFile {
+  public:
+    explicit NewArchiveFile(const QString& path) : file_(path) { zip_error_init(&error_); }
+    ~NewArchiveFile() { zip_error_fini(&error_); }
+    NewArchiveFile(const NewArchiveFile&) = delete;
+    NewArchiveFile& operator=(const NewArchiveFile&) = delete;
+
+    // Why the file could not be written, in the user's words; empty when libzip failed.
+    const QString& failure() const { return failure_; }
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        return static_cast<NewArchiveFile*>(self)->handle(data, len, cmd);
+    }
+
+  private:
+    zip_int64_t fail(int code) {
+        failure_ = file_error_text(file_);
+        zip_error_set(&error_, code, 0);
+        return -1;
+    }
+
+    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        switch (cmd) {
+            case ZIP_SOURCE_SUPPORTS:
+                return ZIP_SOURCE_SUPPORTS_WRITABLE;
+            case ZIP_SOURCE_STAT:
+                if (!committed_) {
+                    // A new archive: libzip starts it empty.
+                    zip_error_set(&error_, ZIP_ER_READ, ENOENT);
+                    return -1;
+                }
+                {
+                    auto* stat = static_cast<zip_stat_t*>(data);
+                    zip_stat_init(stat);
+                    stat->size = static_cast<zip_uint64_t>(file_.size());
+                    stat->valid |= ZIP_STAT_SIZE;
+                    return sizeof(zip_stat_t);
+                }
+            case ZIP_SOURCE_OPEN:
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+            case ZIP_SOURCE_REMOVE:
+                return 0;
+            case ZIP_SOURCE_READ:
+            case ZIP_SOURCE_SEEK:
+            case ZIP_SOURCE_TELL:
+                // Nothing of an earlier archive is ever read back.
+                return 0;
+            case ZIP_SOURCE_BEGIN_WRITE:
+                return file_.open(QIODevice::WriteOnly | QIODevice::Truncate) ? 0
+                                                                              : fail(ZIP_ER_OPEN);
+            case ZIP_SOURCE_WRITE: {
+                const qint64 done =
+                    file_.write(static_cast<const char*>(data), static_cast<qint64>(len));
+                return done == static_cast<qint64>(len) ? done : fail(ZIP_ER_WRITE);
+            }
+            case ZIP_SOURCE_SEEK_WRITE: {
+                const zip_int64_t at = zip_source_seek_compute_offset(
+                    static_cast<zip_uint64_t>(file_.pos()), static_cast<zip_uint64_t>(file_.size()),
+                    data, len, &error_);
+                if (at < 0) {
+                    return -1;
+                }
+                return file_.seek(at) ? 0 : fail(ZIP_ER_SEEK);
+            }
+            case ZIP_SOURCE_TELL_WRITE:
+                return file_.pos();
+            case ZIP_SOURCE_COMMIT_WRITE:
+                if (!file_.flush() || !sync_to_disk(file_)) {
+                    return fail(ZIP_ER_WRITE);
+                }
+                file_.close();
+                committed_ = true;
+                return 0;
+            case ZIP_SOURCE_ROLLBACK_WRITE:
+                file_.close();
+                return 0;
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&error_, data, len);
+            default:
+                zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    QFile file_;
+    zip_error_t error_;
+    QString failure_;
+    bool committed_ = false;
+};
+
+// The content of a spilled entry, read from its file while libzip compresses it.
+class SpilledSource {
+  public:
+    explicit SpilledSource(SpilledBytes bytes) : bytes_(std::move(bytes)) {
+        zip_error_init(&error_);
+    }
+    ~SpilledSource() { zip_error_fini(&error_); }
+    SpilledSource(const SpilledSource&) = delete;
+    SpilledSource& operator=(const SpilledSource&) = delete;
+
+    static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        return static_cast<SpilledSource*>(self)->handle(data, len, cmd);
+    }
+
+  private:
+    zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        switch (cmd) {
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            case ZIP_SOURCE_OPEN:
+                position_ = 0;
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const qint64 want =
+                    std::min<qint64>(static_cast<qint64>(len), bytes_.size - position_);
+                if (want <= 0) {
+                    return 0;
+                }
+                if (!bytes_.file->read(bytes_.offset + position_, static_cast<char*>(data), want)) {
+                    zip_error_set(&error_, ZIP_ER_READ, EIO);
+                    return -1;
+                }
+                position_ += want;
+                return want;
+            }
+            case ZIP_SOURCE_STAT: {
+                auto* stat = static_cast<zip_stat_t*>(data);
+                zip_stat_init(stat);
+                stat->size = static_cast<zip_uint64_t>(bytes_.size);
+                stat->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&error_, data, len);
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+                return 0;
+            default:
+                zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    SpilledBytes bytes_;
+    qint64 position_ = 0;
+    zip_error_t error_;
+};
+
+// Removes a partly written file unless the write got through (path cleared).
+struct FileRemover {
+    QString path;
+    ~FileRemover() {
+        if (!path.isEmpty()) {
+            QFile::remove(path);
+        }
+    }
+};
+
 }  // namespace
+
+SpillFile::SpillFile() {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 100 && !file_.isOpen(); ++attempt) {
+        path_ = QDir(QDir::tempPath())
+                    .filePath(
+                        QStringLiteral("kanamiru-%1-%2-%3.spill")
+                            .arg(QCoreApplication::applicationPid())
+                            .arg(serial++)
+                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        file_.setFileName(path_);
+        if (file_.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+#ifndef _WIN32
+            // Open files outlive their names here: nothing is left even after a kill.
+            QFile::remove(path_);
+            path_.clear();
+#endif
+        }
+    }
+    if (!file_.isOpen()) {
+        throw Error(QStringLiteral("一時ファイルを作成できません: %1\n%2")
+                        .arg(QDir::toNativeSeparators(QDir::tempPath()), file_.errorString()));
+    }
+}
+
+SpillFile::~SpillFile() {
+    file_.close();
+    if (!path_.isEmpty()) {
+        QFile::remove(path_);
+    }
+}
+
+qint64 SpillFile::append(const QByteArray& data) {
+    std::lock_guard lock(mutex_);
+    const qint64 at = end_;
+    if (!file_.seek(at) || file_.write(data) != data.size()) {
+        throw Error(QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
+    }
+    end_ += data.size();
+    return at;
+}
+
+bool SpillFile::read(qint64 offset, char* out, qint64 len) {
+    std::lock_guard lock(mutex_);
+    return file_.seek(offset) && file_.read(out, len) == len;
+}
+
+QByteArray SpilledBytes::load() const {
+    QByteArray out(size, Qt::Uninitialized);
+    if (file && !file->read(offset, out.data(), size)) {
+        throw Error(QStringLiteral("一時ファイルを読めません"));
+    }
+    return out;
+}
 
 std::vector<ZipEntry> read_zip(const QString& path) {
     const auto fail = [&](const QString& reason) {
         return Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, reason));
     };
     int code = 0;
-    ArchivePtr archive(zip_open(zip_file_name(path).constData(), ZIP_RDONLY, &code));
+    ArchivePtr archive(zip_open(libzip_path(path).constData(), ZIP_RDONLY, &code));
     if (!archive) {
         throw fail(open_reason(code));
     }
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     std::vector<ZipEntry> entries;
     entries.reserve(static_cast<size_t>(count));
+    zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
@@ -99,6 +385,11 @@ std::vector<ZipEntry> read_zip(const QString& path) {
         }
         if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > MAX_ENTRY_SIZE) {
             throw fail(QStringLiteral("%1: 大きすぎるか壊れています").arg(name));
+        }
+        total += stat.size;
+        if (total > MAX_TOTAL_SIZE) {
+            throw fail(QStringLiteral("展開すると %1 MB を超えます。ブックとしては大きすぎます")
+                           .arg(MAX_TOTAL_SIZE >> 20));
         }
         std::unique_ptr<zip_file_t, FileCloser> file(
             zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
@@ -124,32 +415,49 @@ std::vector<ZipEntry> read_zip(const QString& path) {
 }
 
 void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
-    // libzip writes into a temporary file and renames it over path only when zip_close
-    // succeeds, so a failure leaves an earlier file at path as it was: it is not removed.
     const auto fail = [&](const QString& reason) {
         return Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
     };
-    int code = 0;
-    ArchivePtr archive(zip_open(zip_file_name(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
+    NewArchiveFile target(path);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(&NewArchiveFile::callback, &target, &error);
+    if (!source) {
         const QString reason = libzip_reason(&error);
         zip_error_fini(&error);
         throw fail(reason);
     }
+    ArchivePtr archive(zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!archive) {
+        zip_source_free(source);
+        const QString reason = libzip_reason(&error);
+        zip_error_fini(&error);
+        throw fail(reason);
+    }
+    zip_error_fini(&error);
+    // From here on a failure removes what was written.
+    FileRemover remover{path};
+    // Sources of spilled entries, alive until zip_close has read them.
+    std::vector<std::unique_ptr<SpilledSource>> spilled;
     for (const ZipEntry& entry : entries) {
-        // The buffers stay alive until zip_close, so libzip need not copy them.
-        zip_source_t* source = zip_source_buffer(archive.get(), entry.data.constData(),
-                                                 static_cast<zip_uint64_t>(entry.data.size()), 0);
-        if (!source) {
+        zip_source_t* data = nullptr;
+        if (entry.spilled.file) {
+            spilled.push_back(std::make_unique<SpilledSource>(entry.spilled));
+            data =
+                zip_source_function(archive.get(), &SpilledSource::callback, spilled.back().get());
+        } else {
+            // The buffers stay alive until zip_close, so libzip need not copy them.
+            data = zip_source_buffer(archive.get(), entry.data.constData(),
+                                     static_cast<zip_uint64_t>(entry.data.size()), 0);
+        }
+        if (!data) {
             throw fail(libzip_reason(zip_get_error(archive.get())));
         }
         const QByteArray name = entry.name.toUtf8();
         const zip_int64_t index =
-            zip_file_add(archive.get(), name.constData(), source, ZIP_FL_ENC_UTF_8);
+            zip_file_add(archive.get(), name.constData(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
-            zip_source_free(source);
+            zip_source_free(data);
             throw fail(QStringLiteral("%1: %2").arg(entry.name,
                                                     libzip_reason(zip_get_error(archive.get()))));
         }
@@ -161,7 +469,8 @@ void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
         }
     }
     if (zip_close(archive.get()) != 0) {
-        throw fail(libzip_reason(zip_get_error(archive.get())));
+        throw fail(target.failure().isEmpty() ? libzip_reason(zip_get_error(archive.get()))
+                                              : target.failure());
     }
     archive.release();
     if (entries.empty()) {
@@ -172,6 +481,7 @@ void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
             throw fail(file.errorString());
         }
     }
+    remover.path.clear();
 }
 
 }  // namespace ooxml

@@ -1,14 +1,49 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ooxml {
 
+// A temporary file that holds large part contents (pictures) until the package is
+// written, so that memory does not grow with them. Nothing of it stays on disk: on POSIX
+// its name is removed as soon as it is open, elsewhere when it is destroyed.
+class SpillFile {
+  public:
+    SpillFile();
+    ~SpillFile();
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+
+    // Appends the bytes and returns their offset. Throws Error when the file cannot grow.
+    qint64 append(const QByteArray& data);
+    // Reads len bytes at offset into out; false on failure.
+    bool read(qint64 offset, char* out, qint64 len);
+
+  private:
+    QFile file_;
+    QString path_;
+    qint64 end_ = 0;
+    std::mutex mutex_;
+};
+
+// Bytes kept in a SpillFile.
+struct SpilledBytes {
+    std::shared_ptr<SpillFile> file;
+    qint64 offset = 0;
+    qint64 size = 0;
+    QByteArray load() const;
+};
+
 struct ZipEntry {
     QString name;  // path inside the archive, "/" separated
     QByteArray data;
+    // When set, the entry's content is read from there instead of data.
+    SpilledBytes spilled = {};
 };
 
 // Every file entry of the archive in archive order (folder entries are left out).

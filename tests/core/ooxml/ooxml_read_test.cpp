@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/ooxml/error.h"
+#include "core/error.h"
 #include "core/ooxml/ooxml_test_util.h"
 #include "core/ooxml/workbook.h"
 #include "core/ooxml/zip_archive.h"

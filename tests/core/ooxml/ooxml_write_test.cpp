@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <map>
 
-#include "core/ooxml/error.h"
+#include "core/error.h"
 #include "core/ooxml/ooxml_test_util.h"
 #include "core/ooxml/workbook.h"
 #include "core/ooxml/zip_archive.h"
@@ -445,17 +445,15 @@ TEST(SaveWorkbook, FailureIsReported) {
 }
 
 // A workbook that is being replaced must survive a write that fails half-way.
-TEST(SaveWorkbook, FailedWriteKeepsTheEarlierFile) {
+// A write that fails leaves no partial file behind; putting the workbook in place of an
+// earlier one is the caller's step (write_replacing).
+TEST(SaveWorkbook, FailedWriteLeavesNothing) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("book.xlsx"));
-    const std::vector<ZipEntry> earlier{{QStringLiteral("a.txt"), QByteArray("earlier")}};
-    write_zip(out, earlier);
     const std::vector<ZipEntry> clashing{{QStringLiteral("a.txt"), QByteArray("1")},
                                          {QStringLiteral("a.txt"), QByteArray("2")}};
     EXPECT_THROW(write_zip(out, clashing), Error);
-    const auto kept = entries_of(out);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept.at(QStringLiteral("a.txt")), QByteArray("earlier"));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 }  // namespace
