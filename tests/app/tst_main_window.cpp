@@ -51,9 +51,11 @@ struct Shown {
     QSpinBox* rename_spin = new QSpinBox;
 
     Shown() {
-        window.rename_tab->toolbar->addWidget(rename_edit);
-        window.rename_tab->toolbar->addWidget(rename_combo);
-        window.rename_tab->toolbar->addWidget(rename_spin);
+        // At the front: the tool bar's last items may sit in its overflow menu.
+        QAction* first = window.rename_tab->toolbar->actions().value(0);
+        window.rename_tab->toolbar->insertWidget(first, rename_spin);
+        window.rename_tab->toolbar->insertWidget(first, rename_combo);
+        window.rename_tab->toolbar->insertWidget(first, rename_edit);
         window.show();
     }
 
@@ -355,27 +357,23 @@ void TestMainWindow::shell_texts() {
 
 void TestMainWindow::tabs_refuse_sections_they_cannot_restore_data() {
     QTest::addColumn<QByteArray>("section");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<bool>("book_accepted");
-    // The photobook tab takes a section only with a parent folder that exists.
-    QTest::newRow("empty object") << QByteArray("{}") << true << false;
-    QTest::newRow("a missing parent folder")
-        << QByteArray(R"({"root": "C:/photos"})") << false << false;
-    QTest::newRow("not an object") << QByteArray("[]") << false << false;
-    QTest::newRow("null") << QByteArray("null") << false << false;
+    // Each tab takes a section only with a top (parent) folder that exists.
+    QTest::newRow("empty object") << QByteArray("{}");
+    QTest::newRow("a missing folder")
+        << QByteArray(R"({"root_dir": "C:/photos", "root": "C:/photos"})");
+    QTest::newRow("not an object") << QByteArray("[]");
+    QTest::newRow("null") << QByteArray("null");
 }
 
 void TestMainWindow::tabs_refuse_sections_they_cannot_restore() {
     QFETCH(QByteArray, section);
-    QFETCH(bool, accepted);
-    QFETCH(bool, book_accepted);
     test_support::SettingsSandbox sandbox;
     app::MainWindow window;
     const auto state = nlohmann::ordered_json::parse(section.toStdString());
-    QCOMPARE(window.rename_tab->from_state(state), accepted);
-    QCOMPARE(window.book_tab->from_state(state), book_accepted);
-    QVERIFY(window.rename_tab->from_state(window.rename_tab->to_state()));
-    // An empty tab has no parent folder to give back.
+    QVERIFY(!window.rename_tab->from_state(state));
+    QVERIFY(!window.book_tab->from_state(state));
+    // Empty tabs have no folder to give back either.
+    QVERIFY(!window.rename_tab->from_state(window.rename_tab->to_state()));
     QVERIFY(!window.book_tab->from_state(window.book_tab->to_state()));
 }
 
