@@ -1,21 +1,14 @@
 #include "app/project_paths.h"
 
 #include "project_store/project_file.h"
+#include "project_store/relink.h"
 
 namespace app {
 
+using project_store::is_separator;
+using project_store::trim_trailing_separators;
+
 namespace {
-
-bool is_separator(QChar c) {
-    return c == u'\\' || c == u'/';
-}
-
-QString trim_trailing_separators(QString path) {
-    while (!path.isEmpty() && is_separator(path.back())) {
-        path.chop(1);
-    }
-    return path;
-}
 
 bool is_drive(const QString& path) {
     return path.size() == 2 && path[0].isLetter() && path[1] == u':';

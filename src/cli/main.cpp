@@ -3,15 +3,7 @@
 
 #include "cli/command_line.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "core/windows_api.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -15,20 +15,10 @@
 
 #include "core/error.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
+#include "core/windows_api.h"
 #include <cstdio>
-#else
+#ifndef _WIN32
 #include <unistd.h>
-
-#include <cstdio>
 #endif
 
 namespace photobook_core {

@@ -5,14 +5,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "core/windows_api.h"
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 #include <vector>
 #endif

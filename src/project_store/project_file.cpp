@@ -10,11 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#define NOMINMAX
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
+#include "core/windows_api.h"
+#ifndef _WIN32
 #include <unistd.h>
 
 #include <cstdio>

@@ -7,8 +7,6 @@
 
 namespace project_store {
 
-namespace {
-
 bool is_separator(QChar c) {
     return c == u'\\' || c == u'/';
 }
@@ -19,6 +17,8 @@ QString trim_trailing_separators(QString path) {
     }
     return path;
 }
+
+namespace {
 
 QString clean_windows(QString path) {
     path.replace(u'/', u'\\');

@@ -16,6 +16,10 @@ namespace project_store {
 enum class PathStyle { Windows, Posix };
 PathStyle native_style();
 
+// Stored paths may come from either kind of system: "\" and "/" both separate.
+bool is_separator(QChar c);
+QString trim_trailing_separators(QString path);
+
 // Every "/" made "\" and the text lower-cased character by character, so that it keeps
 // its length and a prefix of it matches a prefix of the original.
 QString _nc(const QString& path);

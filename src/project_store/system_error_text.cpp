@@ -1,8 +1,7 @@
 #include "project_store/system_error_text.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#include "core/windows_api.h"
+#ifndef _WIN32
 #include <cstring>
 #endif
 

@@ -6,15 +6,8 @@
 
 #include "core/error.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
+#include "core/windows_api.h"
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <cerrno>

@@ -1,8 +1,6 @@
 #include "support/linux_tools.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "core/windows_api.h"
 
 namespace test_support {
 
