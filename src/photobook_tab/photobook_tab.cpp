@@ -272,8 +272,13 @@ QWidget* PhotobookTab::_build_right() {
 
 QWidget* PhotobookTab::_make_grid_tools() {
     auto* tools = new QWidget(this);
-    auto* row = new QHBoxLayout(tools);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Two lines: in one, the buttons need more width than the photo half has beside the
+    // folder table in a window of the default size.
+    auto* lines = new QVBoxLayout(tools);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    lines->addLayout(row);
     row->addWidget(new QLabel(QStringLiteral("(V) 表示:"), tools));
     view_combo = new QComboBox(tools);
     for (const auto& [mode, label] : VIEW_LABELS) {
@@ -295,6 +300,9 @@ QWidget* PhotobookTab::_make_grid_tools() {
 
     auto add = [&](const char* text, const char* tip, auto action) {
         auto* b = button(QString::fromUtf8(text), QString::fromUtf8(tip), tools);
+        // The row gives way elsewhere (the splitter, the stretch); a button cut to a few
+        // characters would no longer say what it does.
+        b->setMinimumWidth(b->sizeHint().width());
         connect(b, &QPushButton::clicked, this, action);
         row->addWidget(b);
     };
@@ -313,7 +321,9 @@ QWidget* PhotobookTab::_make_grid_tools() {
     add("名前順", "ファイル名の順に並べ直します(並べ替えを元に戻したいとき)",
         [this] { _resort(QStringLiteral("name")); });
     add("日時順", "撮影日時の古い順に並べ直します", [this] { _resort(QStringLiteral("date")); });
-    row->addSpacing(16);
+    row->addStretch(1);
+    row = new QHBoxLayout;
+    lines->addLayout(row);
     row->addWidget(new QLabel(QStringLiteral("貼る写真:"), tools));
     add("すべて貼る", "このフォルダの写真をすべて貼り付け対象にします", [this] { _set_all(true); });
     add("すべて外す", "このフォルダの写真をすべて除外します", [this] { _set_all(false); });
