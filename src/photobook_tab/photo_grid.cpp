@@ -120,6 +120,22 @@ std::vector<int> PhotoGrid::_selected_rows() const {
     return rows;
 }
 
+// Takes the rows (ascending) out and puts them back as one block starting at index, which
+// counts the items left after taking them; the block ends up selected.
+int PhotoGrid::_move_rows_to(const std::vector<int>& rows, int index) {
+    std::vector<QListWidgetItem*> taken;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        taken.push_back(takeItem(*it));
+    }
+    std::reverse(taken.begin(), taken.end());
+    index = std::clamp(index, 0, count());
+    for (int i = 0; i < static_cast<int>(taken.size()); ++i) {
+        insertItem(index + i, taken[i]);
+    }
+    _select_rows(index, static_cast<int>(taken.size()));
+    return index;
+}
+
 void PhotoGrid::_select_rows(int first, int n) {
     clearSelection();
     for (int r = first; r < first + n; ++r) {
@@ -142,17 +158,7 @@ void PhotoGrid::move_selected(int delta, bool clamp) {
     if (!moved) {
         return;
     }
-    int index = rows.front() + *moved;
-    std::vector<QListWidgetItem*> taken;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        taken.push_back(takeItem(*it));
-    }
-    std::reverse(taken.begin(), taken.end());
-    index = std::clamp(index, 0, count());
-    for (int i = 0; i < static_cast<int>(taken.size()); ++i) {
-        insertItem(index + i, taken[i]);
-    }
-    _select_rows(index, static_cast<int>(taken.size()));
+    const int index = _move_rows_to(rows, rows.front() + *moved);
     scrollToItem(item(index));
     Q_EMIT orderChanged();
 }
@@ -381,17 +387,7 @@ void PhotoGrid::dropEvent(QDropEvent* event) {
     }
     const int ahead = static_cast<int>(
         std::count_if(rows.begin(), rows.end(), [&](int r) { return r < position; }));
-    int index = position - ahead;
-    std::vector<QListWidgetItem*> taken;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        taken.push_back(takeItem(*it));
-    }
-    std::reverse(taken.begin(), taken.end());
-    index = std::clamp(index, 0, count());
-    for (int i = 0; i < static_cast<int>(taken.size()); ++i) {
-        insertItem(index + i, taken[i]);
-    }
-    _select_rows(index, static_cast<int>(taken.size()));
+    _move_rows_to(rows, position - ahead);
     // The view must remove nothing after the drag returns.
     event->setDropAction(Qt::IgnoreAction);
     event->accept();

@@ -89,6 +89,7 @@ class PhotoGrid : public QListWidget {
     void _set_drop_row(std::optional<int> row);
     void _clear_drop_marker();
     std::vector<int> _selected_rows() const;
+    int _move_rows_to(const std::vector<int>& rows, int index);
     void _select_rows(int first, int count);
     void _paint_page_marks(QPainter& painter);
     void _paint_drop_marker(QPainter& painter);
