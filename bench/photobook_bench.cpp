@@ -1,6 +1,6 @@
 // Times photo book builds of camera-size photos against libvips' own thumbnailer.
 //
-//   photobook_bench [N] [--keep]
+//   photobook_bench [N] [--keep] [--embed-only]
 //
 // Makes N photos of 4000 x 3000 (default 24; every fourth one stored on its side with
 // EXIF orientation 6; 1000 for a figure at a site's scale) in a temporary folder, then
@@ -8,7 +8,9 @@
 // per core and on one thread) and, as the reference for the picture work, vipsthumbnail
 // shrinking the same photos to 800 px. Each build runs in a process of its own, so that
 // the peak memory printed beside it (resident set, from getrusage) is its own.
-// --keep leaves the folder in place and prints where it is.
+// --keep leaves the folder in place and prints where it is. --embed-only times only the
+// embed build on every core: at 5,000 photos the other figures take most of an hour and
+// tell nothing new, while the peak memory is the figure that must not grow.
 #include <vips/vips8>
 
 #include <QCoreApplication>
@@ -17,9 +19,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -110,13 +114,16 @@ int main(int argc, char** argv) {
     }
     int count = 24;
     bool keep = false;
+    bool embed_only = false;
     for (const QString& arg : app.arguments().mid(1)) {
         if (arg == QStringLiteral("--keep")) {
             keep = true;
+        } else if (arg == QStringLiteral("--embed-only")) {
+            embed_only = true;
         } else if (arg.toInt() > 0) {
             count = arg.toInt();
         } else {
-            std::fprintf(stderr, "usage: photobook_bench [N] [--keep]\n");
+            std::fprintf(stderr, "usage: photobook_bench [N] [--keep] [--embed-only]\n");
             return 2;
         }
     }
@@ -128,22 +135,50 @@ int main(int argc, char** argv) {
 
     std::printf("making %d photos of %d x %d ...\n", count, WIDTH, HEIGHT);
     QStringList photos;
-    qint64 bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        photos << QDir(folder).filePath(
+            QStringLiteral("写真_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
+    }
+    // Made on every core: one at a time, a thousand camera photos take six minutes.
     const double made = seconds([&] {
-        for (int i = 0; i < count; ++i) {
-            const QString path = QDir(folder).filePath(
-                QStringLiteral("写真_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
-            bench::make_camera_photo(path, i, i % 4 == 3);
-            photos << path;
-            bytes += QFileInfo(path).size();
+        std::atomic<int> next{0};
+        std::vector<std::thread> makers;
+        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+            makers.emplace_back([&] {
+                for (int i = next++; i < count; i = next++) {
+                    bench::make_camera_photo(photos[i], i, i % 4 == 3);
+                }
+                vips_thread_shutdown();
+            });
+        }
+        for (auto& maker : makers) {
+            maker.join();
         }
     });
+    qint64 bytes = 0;
+    for (const QString& path : photos) {
+        bytes += QFileInfo(path).size();
+    }
     std::printf("  %d photos, %.1f MB, made in %.1f s\n\n", count, bytes / 1e6, made);
 
     const QString out_dir = temp.filePath(QStringLiteral("Excel"));
     auto build = [&](const char* mode, const QString& name, int threads) {
         return measured(QString::fromUtf8(mode), threads, folder, QDir(out_dir).filePath(name));
     };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const QByteArray threads_note = QStringLiteral("(%1 threads)").arg(cores).toUtf8();
+    if (embed_only) {
+        const Figure embed = build(IMAGE_MODE_EMBED, QStringLiteral("embed.xlsx"), 0);
+        std::printf("%d photos of %d x %d, pictures shrunk to %d px:\n", count, WIDTH, HEIGHT,
+                    DEFAULT_MAX_PX);
+        row("embed-mode build", embed, count, threads_note.constData());
+        std::printf("\n  workbook: %.1f MB\n",
+                    QFileInfo(QDir(out_dir).filePath(QStringLiteral("embed.xlsx"))).size() / 1e6);
+        if (keep) {
+            std::printf("  kept in %s\n", temp.path().toUtf8().constData());
+        }
+        return 0;
+    }
     const Figure link = build(IMAGE_MODE_LINK, QStringLiteral("link.xlsx"), 0);
     const Figure embed = build(IMAGE_MODE_EMBED, QStringLiteral("embed.xlsx"), 0);
     const Figure embed_one = build(IMAGE_MODE_EMBED, QStringLiteral("embed1.xlsx"), 1);
@@ -164,8 +199,6 @@ int main(int argc, char** argv) {
     const bool reference_ok =
         vipsthumbnail.exitStatus() == QProcess::NormalExit && vipsthumbnail.exitCode() == 0;
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const QByteArray threads_note = QStringLiteral("(%1 threads)").arg(cores).toUtf8();
     std::printf("%d photos of %d x %d, pictures shrunk to %d px:\n", count, WIDTH, HEIGHT,
                 DEFAULT_MAX_PX);
     row("link-mode build", link, count);
