@@ -217,12 +217,13 @@ QByteArray serialize(pugi::xml_document& doc) {
         set_attr(doc.first_child(), "encoding", "UTF-8");
     }
     ByteWriter writer;
-    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    QByteArray out = std::move(writer.out);
+    // Written first rather than prepended: a worksheet of thousands of photos is megabytes
+    // of text, and prepending would copy all of it once more.
     if (!doc.first_child() || doc.first_child().type() != pugi::node_declaration) {
-        out.prepend("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+        writer.out.append("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     }
-    return out;
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return std::move(writer.out);
 }
 
 }  // namespace ooxml::xml
