@@ -249,10 +249,13 @@ QStringList detect_photo_folders(const QString& root) {
     for (const QString& name : names) {
         keys.push_back(natural_key(name));
     }
+    // Joined to the absolute form, so that a root given with "/" on Windows gives no paths
+    // of mixed separators.
+    const QString base = path_text::absolute(root);
     QStringList folders;
     for (int i : stable_order(keys)) {
         const QString& name = names[i];
-        const QString path = path_text::join(root, name);
+        const QString path = path_text::join(base, name);
         if (!QFileInfo(path).isDir() || is_excluded_dir(name)) {
             continue;
         }
@@ -261,7 +264,7 @@ QStringList detect_photo_folders(const QString& root) {
         }
     }
     if (folders.isEmpty() && !list_photos(root).isEmpty()) {
-        folders.append(path_text::absolute(root));
+        folders.append(base);
     }
     return folders;
 }

@@ -1,22 +1,35 @@
 #include "renamer/capture_dt.h"
 
+#include <QDir>
 #include <QFile>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 
 #include "core/capture_time.h"
+#ifdef _WIN32
+#include "core/windows_api.h"
+#endif
 
 namespace renamer {
 
 namespace fs = std::filesystem;
 
 std::optional<LocalDateTime> modification_time(const QString& path) {
-#ifdef Q_OS_WIN
-    const fs::path native(path.toStdWString());
+#ifdef _WIN32
+    // MinGW's std::filesystem reads whole seconds only; Windows keeps 100 ns ticks since
+    // 1601 (UTC).
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    if (!GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    constexpr qint64 TICKS_1601_TO_1970 = 116444736000000000LL;
+    const qint64 ticks = (static_cast<qint64>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                         data.ftLastWriteTime.dwLowDateTime;
+    const qint64 usecs = (ticks - TICKS_1601_TO_1970) / 10;
 #else
     const fs::path native(QFile::encodeName(path).toStdString());
-#endif
     std::error_code ec;
     const fs::file_time_type written = fs::last_write_time(native, ec);
     if (ec) {
@@ -25,6 +38,7 @@ std::optional<LocalDateTime> modification_time(const QString& path) {
     const auto sys = std::chrono::file_clock::to_sys(written);
     const auto usecs =
         std::chrono::duration_cast<std::chrono::microseconds>(sys.time_since_epoch()).count();
+#endif
     qint64 secs = usecs / 1'000'000;
     qint64 frac = usecs % 1'000'000;
     if (frac < 0) {

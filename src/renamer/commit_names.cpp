@@ -1,5 +1,6 @@
 #include "renamer/commit_names.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
@@ -12,10 +13,14 @@ namespace {
 
 bool is_free(const QString& candidate, const QSet<QString>& reserved) {
     const QFileInfo info(candidate);
-    return !info.exists() && !info.isSymLink() && !reserved.contains(candidate.toLower());
+    return !info.exists() && !info.isSymLink() && !reserved.contains(reserved_key(candidate));
 }
 
 }  // namespace
+
+QString reserved_key(const QString& path) {
+    return QDir::fromNativeSeparators(path).toLower();
+}
 
 QString temporary_name(const QString& ext) {
     return QString::fromLatin1(TEMP_PREFIX) +

@@ -101,11 +101,11 @@ FileStepsResult run_file_steps(const CommitGroups& g, const QString& root, const
     QSet<QString> reserved;
     for (const auto* group : {&g.deletions, &g.moves, &g.renames}) {
         for (const PendingEntry* e : *group) {
-            reserved.insert(e->path.toLower());
+            reserved.insert(reserved_key(e->path));
         }
     }
-    const auto reserve = [&](const QString& path) { reserved.insert(path.toLower()); };
-    const auto release = [&](const QString& path) { reserved.remove(path.toLower()); };
+    const auto reserve = [&](const QString& path) { reserved.insert(reserved_key(path)); };
+    const auto release = [&](const QString& path) { reserved.remove(reserved_key(path)); };
     try {
         if (!g.deletions.empty()) {
             if (root.isEmpty()) {
