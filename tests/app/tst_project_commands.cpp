@@ -19,6 +19,7 @@
 #include "photobook_tab/photobook_tab.h"
 #include "project_store/project_file.h"
 #include "renamer/main_window.h"
+#include "support/json_qtest.h"
 #include "support/modal_answer.h"
 #include "support/photo_fixtures.h"
 #include "support/settings_sandbox.h"
@@ -142,12 +143,18 @@ void write_all(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+// A path as one text whichever separators it was given with; no path reads "(none)".
+QString same_form(const std::optional<QString>& path) {
+    return path ? QDir::fromNativeSeparators(*path) : QStringLiteral("(none)");
+}
+
 // A window over a sandboxed settings file, and a parent folder "現場A" with two photo
 // folders to work on.
 struct Workspace {
     test_support::SettingsSandbox sandbox;
     QString dir = sandbox.path(QStringLiteral("work"));
-    QString site = QDir(dir).filePath(QStringLiteral("現場A"));
+    // In the platform's separators, as the tabs hand paths out.
+    QString site = QDir::toNativeSeparators(QDir(dir).filePath(QStringLiteral("現場A")));
     app::MainWindow window;
 
     Workspace() {
@@ -158,7 +165,9 @@ struct Workspace {
         }
     }
 
-    QString file(const QString& name) const { return QDir(dir).filePath(name); }
+    QString file(const QString& name) const {
+        return QDir::toNativeSeparators(QDir(dir).filePath(name));
+    }
     QString status() const { return window.rename_tab->statusBar()->currentMessage(); }
     // The tabs still answer with empty sections only while their state handling is
     // not there; the tests that need real sections wait for it.
@@ -504,9 +513,10 @@ void TestProjectCommands::save_as_proposes_and_appends_the_extension() {
     QCOMPARE(answers.count(), 1);
     QCOMPARE(answers.unexpected, QString());
     // Named after the parent folder, beside it.
-    QCOMPARE(seen.start_file, w.file(QStringLiteral("現場A.qnvl")));
+    QCOMPARE(QDir::fromNativeSeparators(seen.start_file),
+             QDir::fromNativeSeparators(w.file(QStringLiteral("現場A.qnvl"))));
     QVERIFY(QFileInfo(w.file(written)).isFile());
-    QCOMPARE(w.window._project_path, std::optional<QString>(w.file(written)));
+    QCOMPARE(same_form(w.window._project_path), same_form(w.file(written)));
     QCOMPARE(w.window.windowTitle(), title);
     QCOMPARE(w.status(), QStringLiteral("プロジェクトを保存: ") + w.file(written));
     QVERIFY(!w.window._is_dirty());
@@ -514,7 +524,8 @@ void TestProjectCommands::save_as_proposes_and_appends_the_extension() {
     // The next save-as starts at the project itself; a plain save keeps the title.
     Answers again({inspect(&seen, reject_dialog())});
     QVERIFY(!w.window.save_project_as());
-    QCOMPARE(seen.start_file, w.file(written));
+    QCOMPARE(QDir::fromNativeSeparators(seen.start_file),
+             QDir::fromNativeSeparators(w.file(written)));
     QVERIFY(w.window.save_project());
     QCOMPARE(w.window.windowTitle(), title);
 }
@@ -583,7 +594,7 @@ void TestProjectCommands::unreadable_file_changes_nothing() {
     QCOMPARE(answers.count(), 3);
     QCOMPARE(answers[2].title(), QStringLiteral("プロジェクトを開く"));
     QCOMPARE(answers[2].text(), UNREADABLE_TEXT);
-    QCOMPARE(w.window._project_path, std::optional<QString>(w.file("a.qnvl")));
+    QCOMPARE(same_form(w.window._project_path), same_form(w.file("a.qnvl")));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
     QCOMPARE(w.window.book_tab->root, w.site);
     QVERIFY(w.window._is_dirty());
@@ -626,7 +637,8 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
     QFETCH(bool, real_tabs_take_it);
     Workspace w;
     QDir().mkpath(w.dir);
-    write_all(w.file("odd.qnvl"), QByteArray(bytes).replace("@SITE@", w.site.toUtf8()));
+    write_all(w.file("odd.qnvl"),
+              QByteArray(bytes).replace("@SITE@", test_support::json_escaped(w.site).toUtf8()));
     const bool taken = real_tabs_take_it && w.tabs_have_sections();
     std::vector<Act> acts{pick(w.file("odd.qnvl"))};
     if (!taken) {
@@ -681,11 +693,13 @@ void TestProjectCommands::relink_asks_once_for_a_shared_folder() {
 
     QVERIFY(out);
     const std::string site = w.site.toStdString();
+    const std::string sep = QString(QDir::separator()).toStdString();
     // What followed the folder stays, in this system's separators.
-    QCOMPARE((*out)["photobook"]["root"], ordered_json(site + "/"));
+    QCOMPARE((*out)["photobook"]["root"], ordered_json(site + sep));
     QCOMPARE((*out)["rename"]["root_dir"], ordered_json(site));
-    QCOMPARE((*out)["rename"]["pending"][0]["path"], ordered_json(site + "/着手前/001.jpg"));
-    QVERIFY((*out)["photobook"]["photos"].contains(site + "/着手前"));
+    QCOMPARE((*out)["rename"]["pending"][0]["path"],
+             ordered_json(site + sep + "着手前" + sep + "001.jpg"));
+    QVERIFY((*out)["photobook"]["photos"].contains(site + sep + "着手前"));
 }
 
 void TestProjectCommands::relink_cancelled_changes_nothing_data() {
@@ -731,7 +745,7 @@ void TestProjectCommands::relinked_open_keeps_no_snapshot() {
     w.window.open_project();
     QCOMPARE(answers.count(), int(acts.size()));
     QCOMPARE(answers.unexpected, QString());
-    QCOMPARE(w.window._project_path, std::optional<QString>(w.file("moved.qnvl")));
+    QCOMPARE(same_form(w.window._project_path), same_form(w.file("moved.qnvl")));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － moved"));
     QCOMPARE(w.window._saved_state, std::nullopt);
     if (taken) {
@@ -766,7 +780,7 @@ void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
     }
     QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: a.qnvl"));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
-    QCOMPARE(w.window._project_path, std::optional<QString>(w.file("a.qnvl")));
+    QCOMPARE(same_form(w.window._project_path), same_form(w.file("a.qnvl")));
     if (w.tabs_have_sections()) {
         QCOMPARE(w.window.book_tab->root, w.site);
     }

@@ -10,6 +10,7 @@
 
 #include "core/ooxml/zip_archive.h"
 #include "support/build_checks.h"
+#include "support/linux_tools.h"
 #include "support/paths.h"
 #include "support/processes.h"
 
@@ -36,7 +37,8 @@ TEST(CommandLine, WithoutFoldersPrintsTheCallFormAndFails) {
     const Output out = run_cli({});
     EXPECT_EQ(out.code, 1);
     ASSERT_FALSE(out.lines.isEmpty());
-    EXPECT_TRUE(out.lines[0].contains(QStringLiteral("kanamiru-photobook [オプション] フォルダ [フォルダ ...]")))
+    EXPECT_TRUE(out.lines[0].contains(
+        QStringLiteral("kanamiru-photobook [オプション] フォルダ [フォルダ ...]")))
         << out.lines[0].toStdString();
 }
 
@@ -191,6 +193,8 @@ TEST(CommandLine, EmbedWithSizeTemplateAndOutputFolder) {
     EXPECT_TRUE(out.lines.contains(QStringLiteral("OK -> %1").arg(QDir::toNativeSeparators(book))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Excel"))));
 
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(
+        QStringLiteral("python (pictures in the package, strict check)"));
     const Media media = embedded_media(book);
     EXPECT_EQ(media.count, 10);
     EXPECT_GT(media.longest, 0);
@@ -230,6 +234,7 @@ TEST(CommandLine, DoubleDashAndFailExit) {
         0);
     QDir::setCurrent(previous);
 
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python (the strict checker)"));
     const auto lint = test_support::lint_xlsx(book);
     EXPECT_EQ(lint.exit_code, 0) << lint.output.toStdString();
 }

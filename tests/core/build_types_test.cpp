@@ -43,11 +43,12 @@ TEST_F(FromFolder, DerivesSheetFromFolderAndParent) {
     EXPECT_EQ(job.sheet_name, u8("全景"));
     EXPECT_EQ(job.minor, u8("全景"));
     EXPECT_EQ(job.major, u8("橋梁補修"));
-    EXPECT_EQ(job.source_dir, folder_);
+    // The engine hands out paths in the platform's separators.
+    EXPECT_EQ(job.source_dir, QDir::toNativeSeparators(folder_));
     EXPECT_EQ(names(job),
               QStringList({u8("橋台9.png"), u8("橋台10.jpg"), u8("A～B.jpg"), u8("全景.jpg")}));
     for (const PhotoItem& item : job.photos) {
-        EXPECT_EQ(item.path, folder_ + u'/' + item.name());
+        EXPECT_EQ(item.path, QDir::toNativeSeparators(folder_ + u'/' + item.name()));
         EXPECT_FALSE(item.caption.has_value());
     }
     EXPECT_EQ(job.kind, DEFAULT_KIND);

@@ -188,6 +188,12 @@ TEST(DrawingParts, LinkTargets) {
              QStringLiteral("/rel/x.jpg")},
     };
     for (const auto& c : cases) {
+#ifdef _WIN32
+        // Windows makes every path absolute on a drive first: the POSIX form is not used there.
+        if (!c.windows_form) {
+            continue;
+        }
+#endif
         SCOPED_TRACE(c.path.toStdString());
         EXPECT_EQ(photobook_core::link_target_for(c.path, c.windows_form).toStdString(),
                   c.target.toStdString());

@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "core/ooxml/workbook.h"
 #include "core/photobook_build.h"
+#include "support/linux_tools.h"
 #include "support/paths.h"
 #include "support/picture_fixtures.h"
 #include "support/processes.h"
@@ -96,6 +97,11 @@ class HostileInput : public ::testing::TestWithParam<HostileCase> {
 
 TEST_P(HostileInput, EndsWithAGoodWorkbookOrAMessage) {
     const HostileCase& c = GetParam();
+    const bool made_by_python =
+        c.template_case || (c.photo_case && QByteArray(c.photo_case) != "device");
+    if (made_by_python || !c.message) {
+        KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python (hostile fixtures, strict check)"));
+    }
     const QString photos = dir.filePath(QStringLiteral("写真"));
     const QString output_dir = dir.filePath(QStringLiteral("Excel"));
     ASSERT_TRUE(QDir().mkpath(photos));
@@ -156,9 +162,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::ValuesIn(CASES),
 // Names with characters XML cannot hold (U+FFFE, U+FFFF, controls) in folders, files and
 // sheet names still give a well-formed workbook in both modes.
 TEST(HostileNames, CharactersXmlCannotHoldAreKeptOutOfTheParts) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python (the strict checker)"));
     QTemporaryDir dir;
+#ifdef _WIN32
+    // Windows refuses control characters in file names.
+    const QString folder = dir.filePath(QStringLiteral("現場") + QChar(0xFFFF));
+#else
     const QString folder =
         dir.filePath(QStringLiteral("現場") + QChar(0xFFFF) + QStringLiteral("\x01"));
+#endif
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString photo = folder + QStringLiteral("/橋台") + QChar(0xFFFE) + QStringLiteral(".jpg");
     ASSERT_TRUE(test_support::make_test_jpeg(photo, 64, 48));

@@ -240,6 +240,7 @@ TEST(PrepareTest, TransparencyBecomesWhite) {
 }
 
 TEST(PrepareTest, ParallelRunsGiveTheSameBytes) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (a photo with EXIF orientation)"));
     const QStringList files{fixtures().path("big.jpg"), fixtures().path("o6.jpg"),
                             fixtures().path("alpha.png")};
     std::vector<QByteArray> expected;

@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"no_template", 3, 1,
                     QStringLiteral("テンプレート「写真帳テンプレート.xlsx」が見つかりません。\n"
                                    "アプリと同じ場所(%1)に置いてください。")
-                        .arg(QDir::toNativeSeparators(test_support::program_dir()))},
+                        .arg(QDir::toNativeSeparators(
+                            QFileInfo(test_support::program_dir()).absoluteFilePath()))},
         FailureCase{"no_forms", 3, 2,
                     QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。")},
         // The reasons follow the message.

@@ -97,7 +97,7 @@ TEST(DetectPhotoFoldersTest, SkipsExcludedAndEmptyFolders) {
         }
     }
     touch(root.filePath(QStringLiteral("own.jpg")));
-    const QString base = dir.path() + u'/';
+    const QString base = QDir::toNativeSeparators(dir.path() + u'/');
     EXPECT_EQ(detect_photo_folders(dir.path()), QStringList({base + u8("01現場"), base + u8("2a"),
                                                              base + u8("10b"), base + u8("x1")}));
 }
@@ -111,7 +111,8 @@ TEST(DetectPhotoFoldersTest, RootWithOwnPhotosOnlyGivesItsAbsolutePath) {
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     const QStringList found = detect_photo_folders(QStringLiteral("site/"));
     QDir::setCurrent(previous);
-    EXPECT_EQ(found, QStringList{QDir(dir.path()).canonicalPath() + u8("/site")});
+    EXPECT_EQ(found, QStringList{
+                         QDir::toNativeSeparators(QDir(dir.path()).canonicalPath() + u8("/site"))});
     EXPECT_TRUE(detect_photo_folders(dir.filePath(QStringLiteral("site/empty"))).isEmpty());
     EXPECT_TRUE(detect_photo_folders(dir.filePath(QStringLiteral("nowhere"))).isEmpty());
 }

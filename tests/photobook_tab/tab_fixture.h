@@ -27,7 +27,8 @@ struct TabFixture {
 
     explicit TabFixture(const QString& root_name = QStringLiteral("現場A")) {
         settings = std::make_unique<settings_store::Settings>();
-        root = QDir(dir.path()).filePath(root_name);
+        // In the platform's separators, as the tab hands paths out.
+        root = QDir::toNativeSeparators(QDir(dir.path()).filePath(root_name));
         QDir().mkpath(root);
     }
 
@@ -35,7 +36,7 @@ struct TabFixture {
 
     // A folder under the parent folder with small photos of the given names.
     QString folder(const QString& name, const QStringList& photos) {
-        const QString path = QDir(root).filePath(name);
+        const QString path = QDir::toNativeSeparators(QDir(root).filePath(name));
         QDir().mkpath(path);
         for (const QString& photo : photos) {
             test_support::write_marked_photo(QDir(path).filePath(photo), 32, 24);
@@ -44,7 +45,7 @@ struct TabFixture {
     }
 
     static QString photo(const QString& folder, const QString& name) {
-        return QDir(folder).filePath(name);
+        return QDir::toNativeSeparators(QDir(folder).filePath(name));
     }
 
     // Folder base names of the table rows, in order.

@@ -155,7 +155,7 @@ void TestFolderRows::choosing_a_parent_folder_resets_everything() {
     f.tab->root_btn->click();
     QVERIFY(answer.answered());
     QCOMPARE(answer.title(), QStringLiteral("写真フォルダの親フォルダを選択"));
-    QCOMPARE(f.tab->root, other);
+    QCOMPARE(f.tab->root, QDir::toNativeSeparators(other));
     QCOMPARE(f.row_names(), (QStringList{"01"}));
 }
 

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "support/json_qtest.h"
 #include "tab_fixture.h"
 
 using namespace photobook_tab;
@@ -232,11 +233,12 @@ void TestTabState::values_of_the_wrong_type_read_with_fallbacks() {
     const QString b = f.folder("B", {"1.jpg"});
     f.make_tab();
     QString text = QString::fromUtf8(section);
-    text.replace("{root}", f.root)
-        .replace("{A}", a)
-        .replace("{B}", b)
-        .replace("{P1}", TabFixture::photo(a, "1.jpg"))
-        .replace("{P2}", TabFixture::photo(a, "2.jpg"));
+    using test_support::json_escaped;
+    text.replace("{root}", json_escaped(f.root))
+        .replace("{A}", json_escaped(a))
+        .replace("{B}", json_escaped(b))
+        .replace("{P1}", json_escaped(TabFixture::photo(a, "1.jpg")))
+        .replace("{P2}", json_escaped(TabFixture::photo(a, "2.jpg")));
     const Json parsed = Json::parse(text.toStdString());
     QCOMPARE(f.tab->from_state(parsed), accepted);
     QCOMPARE(f.row_names(), rows);

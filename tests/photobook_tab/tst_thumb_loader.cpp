@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "photobook_tab/thumb_loader.h"
+#include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
 
 using namespace photobook_tab;
@@ -51,6 +52,7 @@ class TestThumbLoader : public QObject {
 
   private Q_SLOTS:
     void initTestCase() {
+        KANAMIRU_QTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (a photo stored on its side)"));
         QVERIFY(dir.isValid());
         upright = dir.filePath(QStringLiteral("upright.jpg"));
         on_side = dir.filePath(QStringLiteral("on_side.jpg"));

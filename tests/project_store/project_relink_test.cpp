@@ -197,5 +197,5 @@ TEST(RelinkLoop, SharedFolderIsAskedOnceAndASecondFolderNext) {
     EXPECT_EQ(missing_roots(data), QStringList{"D:\\現場B"});
     data = remap_root(data, missing_roots(data).front(), b);
     EXPECT_TRUE(missing_roots(data).isEmpty());
-    EXPECT_EQ(data["rename"]["root_dir"], b.toStdString());
+    EXPECT_EQ(data["rename"]["root_dir"], QDir::toNativeSeparators(b).toStdString());
 }

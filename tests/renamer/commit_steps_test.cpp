@@ -11,6 +11,7 @@
 #include "renamer/commit_steps.h"
 #include "renamer/row_data.h"
 #include "support/exif_photos.h"
+#include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
 
 using namespace renamer;
@@ -136,7 +137,8 @@ TEST(CommitSteps, SwapCaseOnlyAndTakenNames) {
     EXPECT_TRUE(tree.holds("Y.jpg", "Y.jpg"));
     EXPECT_TRUE(tree.holds("Y_2.jpg", "X.jpg"));
     // Entries follow their photos.
-    EXPECT_EQ(store.find(_pending_key(tree.path("X.jpg")))->path, tree.path("Y_2.jpg"));
+    EXPECT_EQ(QDir::fromNativeSeparators(store.find(_pending_key(tree.path("X.jpg")))->path),
+              tree.path("Y_2.jpg"));
     expect_same_photos(tree, before);
 }
 
@@ -244,7 +246,7 @@ TEST(CommitSteps, PhotoRemovedByAnotherProgramStopsAndTheStoreFollowsTheDisk) {
         EXPECT_EQ(key, _pending_key(e.path));
     }
     const PendingEntry& left = store.begin()->second;
-    EXPECT_EQ(left.path, tree.path(temps[0]));
+    EXPECT_EQ(QDir::fromNativeSeparators(left.path), tree.path(temps[0]));
     EXPECT_EQ(left.stem, QStringLiteral("エー"));
     EXPECT_TRUE(left.dt.has_value());
 
@@ -303,6 +305,7 @@ TEST(CommitSteps, DateWorkAfterTheFileSteps) {
     EXPECT_EQ(d.failed, 1);
     // Only the sync alone reads the capture date-time, at the photo's new place.
     EXPECT_EQ(read, QStringList{"b.jpg"});
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (the independent reader)"));
     EXPECT_EQ(exiftool_read(tree.path("新.jpg"), {"-DateTimeOriginal"}),
               QByteArray("2023:03:04 05:06:07\n"));
     EXPECT_EQ(QFileInfo(tree.path("新.jpg")).lastModified(),
@@ -322,10 +325,13 @@ TEST(CommitNames, TemporaryNameAndUniqueTarget) {
     Tree tree;
     tree.photo("x.jpg");
     QDir().mkpath(tree.path("x_2.jpg"));  // a folder takes a name as well
-    QSet<QString> reserved{tree.path("X_3.JPG").toLower()};
-    EXPECT_EQ(unique_target(tree.root(), "x", ".jpg", reserved, "underscore", 2),
-              tree.path("x_4.jpg"));
-    EXPECT_EQ(unique_target(tree.root(), "y", ".jpg", reserved, "underscore", 2),
-              tree.path("y.jpg"));
-    EXPECT_EQ(unique_target(tree.root(), "x", ".jpg", {}, "paren", 1), tree.path("x(1).jpg"));
+    QSet<QString> reserved{reserved_key(tree.path("X_3.JPG"))};
+    const auto target = [&](const char* stem, const QSet<QString>& taken, const char* style,
+                            int start) {
+        return QDir::fromNativeSeparators(
+            unique_target(tree.root(), stem, ".jpg", taken, style, start));
+    };
+    EXPECT_EQ(target("x", reserved, "underscore", 2), tree.path("x_4.jpg"));
+    EXPECT_EQ(target("y", reserved, "underscore", 2), tree.path("y.jpg"));
+    EXPECT_EQ(target("x", {}, "paren", 1), tree.path("x(1).jpg"));
 }

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "renamer/exif_date_write.h"
 #include "support/exif_photos.h"
+#include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
 #include "support/processes.h"
 
@@ -129,6 +130,7 @@ class ExifDateWrite : public ::testing::TestWithParam<StartCase> {};
 }  // namespace
 
 TEST_P(ExifDateWrite, ChangesOnlyTheThreeDateTags) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (the independent reader)"));
     const StartCase c = GetParam();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("写真.jpg"));
@@ -169,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Starts, ExifDateWrite,
                          });
 
 TEST(ExifDateWrite, DamagedTagsFallBackToTheThreeTagsOnly) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (the independent reader)"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.jpg"));
     make_start(path, Start::damaged_exif);

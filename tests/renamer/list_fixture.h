@@ -30,7 +30,10 @@ class Fixture {
 
     QString root() const { return renamer_path(tree.path()); }
     QString path(const QString& rel) const {
-        return rel.isEmpty() ? root() : photobook_core::path_text::join(root(), rel);
+        // In the platform's separators, as the window hands paths out.
+        return rel.isEmpty()
+                   ? root()
+                   : QDir::toNativeSeparators(photobook_core::path_text::join(root(), rel));
     }
     QString photo(const QString& rel) {
         const QString p = path(rel);

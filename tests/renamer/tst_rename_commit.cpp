@@ -6,6 +6,7 @@
 
 #include "renamer/commit_names.h"
 #include "renamer/date_time_dialog.h"
+#include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
 #include "window_fixture.h"
 
@@ -84,8 +85,11 @@ class TestRenameCommit : public QObject {
             file.open(QIODevice::ReadOnly);
             return file.readAll();
         }());
-        QCOMPARE(exiftool_read(f.path("a/測点No1_2.jpg"), {"-DateTimeOriginal"}),
-                 QByteArray("2024:05:06 07:08:09\n"));
+        // exiftool reads the date back, where it can run.
+        if (test_support::linux_tools_skip_reason(QStringLiteral("exiftool")).isEmpty()) {
+            QCOMPARE(exiftool_read(f.path("a/測点No1_2.jpg"), {"-DateTimeOriginal"}),
+                     QByteArray("2024:05:06 07:08:09\n"));
+        }
         QCOMPARE(tree_image_hashes(f.root()), before);
         QVERIFY(files_named_like(f.root(), QString::fromLatin1(renamer::TEMP_PREFIX)).isEmpty());
 

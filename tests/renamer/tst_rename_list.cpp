@@ -6,6 +6,7 @@
 
 #include "list_fixture.h"
 #include "renamer/capture_dt.h"
+#include "renamer/file_times.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/naming_dialogs.h"
 #include "renamer/preview_label.h"
@@ -170,11 +171,17 @@ class TestRenameList : public QObject {
     void capture_time_falls_back_to_the_modification_time_in_microseconds() {
         Fixture f;
         const QString p = f.photo(QStringLiteral("plain.jpg"));  // no EXIF
+#ifdef _WIN32
+        // MinGW's std::filesystem sets whole seconds only.
+        renamer::set_file_times(p,
+                                renamer::LocalDateTime::make(QDate(2024, 2, 3), 4, 5, 6, 123456));
+#else
         namespace fs = std::filesystem;
         const auto when = fs::last_write_time(fs::path(p.toStdString()));
         const auto set =
             std::chrono::floor<std::chrono::seconds>(when) + std::chrono::microseconds(123456);
         fs::last_write_time(fs::path(p.toStdString()), set);
+#endif
         const renamer::LocalDateTime dt = renamer::capture_datetime(p);
         QCOMPARE(dt.microsecond(), 123456);
         QCOMPARE(dt.iso_text().right(7), QStringLiteral(".123456"));

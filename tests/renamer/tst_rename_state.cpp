@@ -3,6 +3,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "support/json_qtest.h"
 #include "window_fixture.h"
 
 using namespace rename_test;
@@ -152,13 +153,16 @@ class TestRenameState : public QObject {
         WindowFixture f;
         f.photo("p.jpg");
         f.photo("q.jpg");
-        const json state = json::parse(QString(text).replace("ROOT", f.root()).toStdString());
+        const json state = json::parse(
+            QString(text).replace("ROOT", test_support::json_escaped(f.root())).toStdString());
         QCOMPARE(f.window->from_state(state), taken);
         QCOMPARE(f.window->sort_combo->currentIndex(), sort_index);
         if (taken) {
             QCOMPARE(f.window->directory, f.root());
             QCOMPARE(QString::fromStdString(f.window->to_state()["pending"].dump()),
-                     QString(pending).replace("ROOT", f.root()));
+                     QString(pending)
+                         .replace("ROOT/", test_support::json_escaped(f.root() + QDir::separator()))
+                         .replace("ROOT", test_support::json_escaped(f.root())));
         } else {
             QVERIFY(f.window->root_dir.isEmpty());
         }

@@ -28,8 +28,11 @@ class WindowFixture {
         QTest::qWaitForWindowActive(window.get());
     }
 
-    QString root() const { return tree.path(); }
-    QString path(const QString& rel) const { return rel.isEmpty() ? root() : tree.filePath(rel); }
+    // In the platform's separators, as the window hands paths out.
+    QString root() const { return QDir::toNativeSeparators(tree.path()); }
+    QString path(const QString& rel) const {
+        return rel.isEmpty() ? root() : QDir::toNativeSeparators(tree.filePath(rel));
+    }
     // A photo with real EXIF whose bytes are its own.
     QString photo(const QString& rel) {
         const QString p = path(rel);

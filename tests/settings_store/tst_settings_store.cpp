@@ -247,11 +247,32 @@ void TestSettingsStore::first_run_takes_over_predecessor_settings_by_priority() 
                    "[old_group]\ninner=1\n");
     write_file(QDir(sandbox.appdata_dir()).filePath("Towasen/トワセン設定.ini"),
                "[General]\nboth=user\nuser_only=user\nmax_px=200\n");
+#ifdef _WIN32
+    // Windows keeps native settings in the registry, which no sandbox path moves: the
+    // predecessor's keys are written there and removed again however the test ends.
+    struct RegistryBranches {
+        QSettings own{QSettings::NativeFormat, QSettings::UserScope, "Towasen", "Towasen"};
+        QSettings organisation{QSettings::NativeFormat, QSettings::UserScope, "Towasen"};
+        ~RegistryBranches() {
+            own.clear();
+            organisation.clear();
+        }
+    } registry;
+    registry.own.setValue("both", "native");
+    registry.own.setValue("user_only", "native");
+    registry.own.setValue("native_only", "native");
+    // The organisation-wide branch is not the predecessor's own and is never read.
+    registry.organisation.setValue("native_only", "organisation");
+    registry.organisation.setValue("organisation_only", "organisation");
+    registry.own.sync();
+    registry.organisation.sync();
+#else
     write_file(QDir(sandbox.native_dir()).filePath("Towasen/Towasen.conf"),
                "[General]\nboth=native\nuser_only=native\nnative_only=native\n");
     // The organisation-wide branch is not the predecessor's own and is never read.
     write_file(QDir(sandbox.native_dir()).filePath("Towasen.conf"),
                "[General]\nnative_only=organisation\norganisation_only=organisation\n");
+#endif
 
     // The file exists at once, before anything is stored by the program.
     { Settings s; }

@@ -4,12 +4,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <stdexcept>
 
+#include "support/paths.h"
 #include "support/photo_fixtures.h"
 
 namespace test_support {
@@ -24,38 +22,11 @@ QByteArray read_all(const QString& path) {
     return file.readAll();
 }
 
+// Kept in the repository rather than made by exiftool when the tests run: the suite also
+// runs as Windows executables, which cannot start it. Made once with exiftool from a
+// 320x240 colour ramp; tests/renamer/fixtures/README says how.
 QByteArray make_base() {
-    QTemporaryDir dir;
-    const QString photo = dir.filePath(QStringLiteral("base.jpg"));
-    const QString thumb = dir.filePath(QStringLiteral("thumb.jpg"));
-    QImage image(320, 240, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-        }
-    }
-    if (!image.save(photo, "JPEG", 90)) {
-        throw std::runtime_error("cannot write the base photo");
-    }
-    QImage small(64, 48, QImage::Format_RGB32);
-    small.fill(QColor(200, 30, 30));
-    if (!small.save(thumb, "JPEG", 80)) {
-        throw std::runtime_error("cannot write the thumbnail");
-    }
-    const QString date = QString::fromLatin1(EXIF_PHOTO_DATE);
-    const bool ok = exiftool_write(
-        {{photo,
-          {QStringLiteral("-DateTimeOriginal=") + date, QStringLiteral("-CreateDate=") + date,
-           QStringLiteral("-ModifyDate=") + date, QStringLiteral("-GPSLatitude=35.6586"),
-           QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=139.7454"),
-           QStringLiteral("-GPSLongitudeRef=E"), QStringLiteral("-Orientation#=6"),
-           QStringLiteral("-Make=TestCam"), QStringLiteral("-Model=Site One"),
-           QStringLiteral("-ImageDescription=site photo"),
-           QStringLiteral("-ThumbnailImage<=") + thumb}}});
-    if (!ok) {
-        throw std::runtime_error("exiftool could not make the base photo");
-    }
-    return read_all(photo);
+    return read_all(source_dir() + QStringLiteral("/tests/renamer/fixtures/exif_photo.jpg"));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ inline constexpr const char* EXIF_PHOTO_DATE = "2020:01:02 03:04:05";
 
 // A 320x240 JPEG whose EXIF holds DateTimeOriginal, CreateDate and ModifyDate
 // (EXIF_PHOTO_DATE), GPS position, orientation 6, make, model, a description and a
-// thumbnail; made once by exiftool. `tag` goes into a comment segment, so that every
-// photo made with another tag has other bytes.
+// thumbnail (tests/renamer/fixtures/exif_photo.jpg). `tag` goes into a comment segment, so that
+// every photo made with another tag has other bytes.
 QByteArray exif_photo_bytes(const QString& tag);
 void write_exif_photo(const QString& path, const QString& tag);
 

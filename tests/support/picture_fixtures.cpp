@@ -1,6 +1,7 @@
 #include "support/picture_fixtures.h"
 
 #include <QFileInfo>
+#include <QImage>
 
 #include "support/paths.h"
 
@@ -13,10 +14,10 @@ ProgramRun run_fixture_script(const QString& script, const QStringList& args) {
 }
 
 bool make_test_jpeg(const QString& path, int width, int height, int orientation) {
-    const ProgramRun made = run_program(
-        QStringLiteral("vips"),
-        {QStringLiteral("black"), path, QString::number(width), QString::number(height)});
-    if (made.exit_code != 0 || !QFileInfo::exists(path)) {
+    // Qt writes the picture itself, so that the suite's Windows executables can make it too.
+    QImage black(width, height, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    if (!black.save(path, "JPEG", 90)) {
         return false;
     }
     if (orientation == 0) {

@@ -7,12 +7,6 @@
 #include "support/paths.h"
 #include "support/processes.h"
 
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace ooxml_test {
 
 // The fixture workbooks, one per producer, and the form sheet they share.
