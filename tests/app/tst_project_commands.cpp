@@ -21,6 +21,7 @@
 #include "renamer/main_window.h"
 #include "support/json_qtest.h"
 #include "support/modal_answer.h"
+#include "support/paths.h"
 #include "support/photo_fixtures.h"
 #include "support/settings_sandbox.h"
 
@@ -143,10 +144,7 @@ void write_all(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// A path as one text whichever separators it was given with; no path reads "(none)".
-QString same_form(const std::optional<QString>& path) {
-    return path ? QDir::fromNativeSeparators(*path) : QStringLiteral("(none)");
-}
+using test_support::same_form;
 
 // A window over a sandboxed settings file, and a parent folder "現場A" with two photo
 // folders to work on.

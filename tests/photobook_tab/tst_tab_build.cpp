@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "support/linux_tools.h"
+#include "support/paths.h"
 #include "support/processes.h"
 #include "tab_fixture.h"
 
@@ -133,10 +134,7 @@ void TestTabBuild::jobs_follow_rows_and_photo_order() {
     QCOMPARE(second.photos[1].caption, std::optional<QString>(QString()));
 }
 
-// A path as one text whichever separators it was given with; no path reads "(none)".
-static QString same_form(const std::optional<QString>& path) {
-    return path ? QDir::fromNativeSeparators(*path) : QStringLiteral("(none)");
-}
+using test_support::same_form;
 
 void TestTabBuild::output_path_data() {
     QTest::addColumn<QString>("mode");
