@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/capture_time.h"
+#include "renamer/file_times.h"
 #ifdef _WIN32
 #include "core/windows_api.h"
 #endif
@@ -24,10 +25,9 @@ std::optional<LocalDateTime> modification_time(const QString& path) {
     if (!GetFileAttributesExW(native.c_str(), GetFileExInfoStandard, &data)) {
         return std::nullopt;
     }
-    constexpr qint64 TICKS_1601_TO_1970 = 116444736000000000LL;
     const qint64 ticks = (static_cast<qint64>(data.ftLastWriteTime.dwHighDateTime) << 32) |
                          data.ftLastWriteTime.dwLowDateTime;
-    const qint64 usecs = (ticks - TICKS_1601_TO_1970) / 10;
+    const qint64 usecs = ticks / 10 - SECONDS_1601_TO_1970 * 1'000'000;
 #else
     const fs::path native(QFile::encodeName(path).toStdString());
     std::error_code ec;

@@ -17,8 +17,6 @@ namespace renamer {
 
 namespace {
 
-constexpr std::int64_t SECONDS_1601_TO_1970 = 11644473600LL;
-
 photobook_core::Error time_error(const QString& why) {
     return photobook_core::Error(QStringLiteral("ファイルの日時を設定できません: ") + why);
 }

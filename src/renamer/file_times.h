@@ -11,6 +11,9 @@ namespace renamer {
 // rules of that date apply).
 std::int64_t epoch_usecs(const LocalDateTime& dt);
 
+// Seconds from the start of Windows' FILETIME count (1601-01-01 UTC) to the Unix epoch.
+inline constexpr std::int64_t SECONDS_1601_TO_1970 = 11644473600LL;
+
 // dt as a Windows FILETIME value: 100-nanosecond units since 1601-01-01 00:00:00 UTC.
 std::uint64_t filetime_ticks(const LocalDateTime& dt);
 
