@@ -1,5 +1,6 @@
 // glib names struct members "signals", which Qt defines as a macro: vips comes first.
 #include <vips/vips8>
+#include <vips/vector.h>
 
 #include "core/image_prep.h"
 
@@ -28,6 +29,13 @@ void init_vips_once() {
         // The build prepares one picture per thread itself: each picture on one thread
         // keeps what a thread holds to a single pipeline.
         vips_concurrency_set(1);
+        // Before 8.15, libvips compiles its vector code with orc, whose code memory is
+        // released without a lock: pictures prepared on several threads at once now and
+        // then corrupted the heap (seen once in a few builds of 5,000 photos). The plain C
+        // paths cost about a tenth of the time; later versions use other vector code.
+        if (vips_version(0) == 8 && vips_version(1) < 15) {
+            vips_vector_set_enabled(FALSE);
+        }
     });
 }
 
