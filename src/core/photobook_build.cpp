@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <map>
 
 #include "core/drawing_injection.h"
@@ -150,23 +151,44 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
                             .arg(name)
                             .arg(n));
         }
-        for (int p = 2; p <= total; ++p) {
-            clone_page(ws, layout.page_rows, (p - 1) * layout.page_rows + 1, layout.print_right());
-        }
-
-        std::vector<PictureAnchor> anchors;
-        anchors.reserve(job->photos.size());
-        for (int i = 0; i < n; ++i) {
-            write_photo_texts(ws, layout, *job, i);
-            const QString& path = job->photos[i].path;
-            if (link && is_rotated_by_exif(path)) {
-                ++rotated;
+        std::vector<PictureAnchor> anchors(job->photos.size());
+        // Writes the texts of one page's photos (0-based) and places their pictures.
+        const auto fill_page = [&](int page) {
+            const int end = std::min(n, (page + 1) * layout.per_page);
+            for (int i = page * layout.per_page; i < end; ++i) {
+                write_photo_texts(ws, layout, *job, i);
+                const QString& path = job->photos[i].path;
+                if (link && is_rotated_by_exif(path)) {
+                    ++rotated;
+                }
+                const Slot& slot = layout.slots[i % layout.per_page];
+                anchors[i] =
+                    _anchor_of(ws, layout, slot, page * layout.page_rows, path, apply_exif);
             }
-            const Slot& slot = layout.slots[i % layout.per_page];
-            const int shift = (i / layout.per_page) * layout.page_rows;
-            anchors.push_back(_anchor_of(ws, layout, slot, shift, path, apply_exif));
+            if (page == total - 1) {
+                clear_empty_frame_texts(ws, layout, n, total);
+            }
+        };
+        const auto page_start = [&](int page) { return page * layout.page_rows + 1; };
+        // Pages count from 0 here. The first page is the pattern of every copy, so it is
+        // filled last. A page is filled once
+        // the next one exists, as a picture ending at its foot reaches the next page's
+        // first row, and is then finished: its rows leave memory, which thereby stays the
+        // same for a folder of thousands of photos as for a few. The second page stays
+        // until the first has been filled.
+        for (int page = 1; page < total; ++page) {
+            if (page == 1) {
+                clone_page(ws, layout.page_rows, page_start(1), layout.print_right());
+            }
+            if (page + 1 < total) {
+                clone_page(ws, layout.page_rows, page_start(page + 1), layout.print_right());
+            }
+            fill_page(page);
+            if (page >= 2) {
+                ws.finish_rows(page_start(page), page_start(page + 1) - 1);
+            }
         }
-        clear_empty_frame_texts(ws, layout, n, total);
+        fill_page(0);
         _setup_page_view(ws, layout, total);
 
         if (link) {

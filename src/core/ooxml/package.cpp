@@ -1,6 +1,9 @@
 #include "core/ooxml/package.h"
 
+#include <QRandomGenerator>
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "core/error.h"
@@ -42,7 +45,9 @@ bool is_foreign_name(const std::string& name) {
 
 }  // namespace
 
-Package::Package(std::vector<ZipEntry> entries) {
+Package::Package(std::vector<ZipEntry> entries)
+    : placeholder_name_("kanamiru-spilled-" +
+                        std::to_string(QRandomGenerator::global()->generate64())) {
     order_.reserve(entries.size());
     for (ZipEntry& entry : entries) {
         std::string name = entry.name.toStdString();
@@ -128,6 +133,7 @@ pugi::xml_document& Package::create_xml(const std::string& name) {
     p.bytes.clear();
     p.doc = std::make_unique<pugi::xml_document>();
     p.dirty = true;
+    p.spilled_nodes.clear();
     return *p.doc;
 }
 
@@ -140,6 +146,7 @@ void Package::put_bytes(const std::string& name, QByteArray data) {
     p.spilled = {};
     p.doc.reset();
     p.dirty = false;
+    p.spilled_nodes.clear();
 }
 
 void Package::put_spilled(const std::string& name, SpilledBytes data) {
@@ -151,6 +158,7 @@ void Package::put_spilled(const std::string& name, SpilledBytes data) {
     p.spilled = std::move(data);
     p.doc.reset();
     p.dirty = false;
+    p.spilled_nodes.clear();
 }
 
 void Package::remove(const std::string& name) {
@@ -189,16 +197,108 @@ pugi::xml_document& Package::edit_rels(const std::string& part_name) {
     return doc;
 }
 
+std::shared_ptr<SpillFile> Package::spill_file() {
+    if (!spill_) {
+        spill_ = std::make_shared<SpillFile>();
+    }
+    return spill_;
+}
+
+pugi::xml_node Package::spill_nodes(const std::string& name, pugi::xml_node first,
+                                    pugi::xml_node last) {
+    Part& p = part(name);
+    if (!p.dirty || !first || first.root() != p.doc->root() || last.parent() != first.parent()) {
+        throw Error(QStringLiteral("書き出せない要素です: %1").arg(QString::fromStdString(name)));
+    }
+    QByteArray text;
+    pugi::xml_node parent = first.parent();
+    const pugi::xml_node previous = first.previous_sibling();
+    const pugi::xml_node next = last.next_sibling();
+    std::vector<pugi::xml_node> moved;
+    for (pugi::xml_node node = first;; node = node.next_sibling()) {
+        if (!node) {
+            throw Error(QStringLiteral("書き出す要素の並びが違います: %1")
+                            .arg(QString::fromStdString(name)));
+        }
+        text += xml::serialize_node(node);
+        moved.push_back(node);
+        if (node == last) {
+            break;
+        }
+    }
+    const std::shared_ptr<SpillFile> spill = spill_file();
+    const SpilledBytes spilled{spill, spill->append(text), text.size()};
+    for (pugi::xml_node node : moved) {
+        parent.remove_child(node);
+    }
+    pugi::xml_node placeholder = previous;
+    if (const auto number = placeholder_number(p, previous)) {
+        p.spilled_nodes[*number].push_back(spilled);
+    } else {
+        placeholder = next ? parent.insert_child_before(pugi::node_pi, next)
+                           : parent.append_child(pugi::node_pi);
+        placeholder.set_name(placeholder_name_.c_str());
+        placeholder.set_value(std::to_string(p.spilled_nodes.size()).c_str());
+        p.spilled_nodes.push_back({spilled});
+    }
+    return placeholder;
+}
+
+std::optional<size_t> Package::placeholder_number(const Part& p, pugi::xml_node node) const {
+    if (node.type() != pugi::node_pi || placeholder_name_ != node.name()) {
+        return std::nullopt;
+    }
+    size_t number = 0;
+    const std::string_view value = node.value();
+    const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() ||
+        number >= p.spilled_nodes.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::vector<ContentPiece> Package::spliced_pieces(Part& p) const {
+    const QByteArray text = xml::serialize(*p.doc);
+    const QByteArray opening = QByteArray("<?") + placeholder_name_.c_str() + ' ';
+    std::vector<ContentPiece> pieces;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(opening); at >= 0; at = text.indexOf(opening, from)) {
+        const qsizetype number_at = at + opening.size();
+        const qsizetype end = text.indexOf("?>", number_at);
+        if (end < 0) {
+            break;
+        }
+        size_t number = 0;
+        const auto parsed =
+            std::from_chars(text.constData() + number_at, text.constData() + end, number);
+        if (parsed.ec != std::errc() || parsed.ptr != text.constData() + end ||
+            number >= p.spilled_nodes.size()) {
+            break;
+        }
+        pieces.push_back({text.mid(from, at - from), {}});
+        for (const SpilledBytes& spilled : p.spilled_nodes[number]) {
+            pieces.push_back({{}, spilled});
+        }
+        from = end + 2;
+    }
+    pieces.push_back({text.mid(from), {}});
+    return pieces;
+}
+
 std::vector<ZipEntry> Package::entries() {
     std::vector<ZipEntry> out;
     out.reserve(order_.size());
     for (const std::string& name : order_) {
         Part& p = parts_.at(name);
+        const QString entry_name = QString::fromStdString(name);
         if (p.spilled.file && !p.dirty) {
-            out.push_back({QString::fromStdString(name), QByteArray(), p.spilled});
-            continue;
+            out.push_back({entry_name, QByteArray(), {{QByteArray(), p.spilled}}});
+        } else if (p.dirty && !p.spilled_nodes.empty()) {
+            out.push_back({entry_name, QByteArray(), spliced_pieces(p)});
+        } else {
+            out.push_back({entry_name, p.dirty ? xml::serialize(*p.doc) : p.bytes});
         }
-        out.push_back({QString::fromStdString(name), p.dirty ? xml::serialize(*p.doc) : p.bytes});
     }
     return out;
 }

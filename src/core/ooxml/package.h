@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,16 @@ class Package {
     // The relationships of a part for a change, created empty when missing.
     pugi::xml_document& edit_rels(const std::string& part);
 
+    // Where large contents wait until the package is written, created on first use.
+    std::shared_ptr<SpillFile> spill_file();
+    // Moves consecutive sibling nodes of an edited XML part, first through last, out of
+    // memory: their text waits in the spill file and a placeholder node stands in their
+    // place, to be replaced by that text when the package is written. Nodes that directly
+    // follow a placeholder join it, so that a run of moves leaves one node behind rather
+    // than one each. Returns the placeholder. The moved nodes can no longer be read or
+    // changed.
+    pugi::xml_node spill_nodes(const std::string& name, pugi::xml_node first, pugi::xml_node last);
+
     // The package's entries, edited parts serialised.
     std::vector<ZipEntry> entries();
 
@@ -54,17 +65,26 @@ class Package {
         SpilledBytes spilled;
         std::unique_ptr<pugi::xml_document> doc;
         bool dirty = false;
+        // Texts moved out of the DOM by spill_nodes, by the number their placeholder holds.
+        std::vector<std::vector<SpilledBytes>> spilled_nodes;
     };
     Part& part(const std::string& name);
     const Part& part(const std::string& name) const;
 
     void add_name(const std::string& name);
     void drop_name(const std::string& name);
+    // The number of a placeholder node of the part, or nothing for any other node.
+    std::optional<size_t> placeholder_number(const Part& p, pugi::xml_node node) const;
+    // The serialised part with its spilled nodes put back in their placeholders' places.
+    std::vector<ContentPiece> spliced_pieces(Part& p) const;
 
     std::vector<std::string> order_;
     std::unordered_map<std::string, Part> parts_;
     // Lower-cased name -> stored name, for lookups that ignore case.
     std::unordered_map<std::string, std::string> folded_;
+    std::shared_ptr<SpillFile> spill_;
+    // The placeholders' processing-instruction name, unlikely ever to occur in a part read.
+    std::string placeholder_name_;
 };
 
 }  // namespace ooxml

@@ -381,6 +381,13 @@ Worksheet Workbook::copy_sheet(const Worksheet& source, const QString& new_name)
     WorkbookData& data = *data_;
     WorksheetData& from = *source.data_;
     data.index_of(&from);
+    from.write_merges();
+    for (const auto& [row, entry] : from.rows) {
+        if (entry.finished_through != 0) {
+            throw Error(QStringLiteral("書き出し済みの行があるシートは複製できません: %1")
+                            .arg(source.name()));
+        }
+    }
     check_sheet_name(data, new_name, nullptr);
     Package& package = data.package;
 
@@ -562,15 +569,17 @@ void update_dimensions(WorkbookData& data) {
         }
         int first_row = 0, last_row = 0, first_col = 0, last_col = 0;
         for (const auto& [row, entry] : sheet->rows) {
-            if (entry.cells.empty()) {
+            CellRange held = entry.finished_cells;
+            if (!entry.cells.empty()) {
+                held = {row, entry.cells.begin()->first, row, entry.cells.rbegin()->first};
+            }
+            if (held.first_row == 0) {
                 continue;
             }
-            first_row = first_row == 0 ? row : first_row;
-            last_row = row;
-            const int low = entry.cells.begin()->first;
-            const int high = entry.cells.rbegin()->first;
-            first_col = first_col == 0 ? low : std::min(first_col, low);
-            last_col = std::max(last_col, high);
+            first_row = first_row == 0 ? held.first_row : first_row;
+            last_row = held.last_row;
+            first_col = first_col == 0 ? held.first_col : std::min(first_col, held.first_col);
+            last_col = std::max(last_col, held.last_col);
         }
         pugi::xml_node dimension = xml::ensure_ordered(sheet->root(), "dimension", WORKSHEET_ORDER);
         xml::set_attr(dimension, "ref",
@@ -872,6 +881,9 @@ void Workbook::save(const QString& path) {
     try {
         if (data.sheets.empty()) {
             throw Error(QStringLiteral("シートが一枚もありません"));
+        }
+        for (const auto& sheet : data.sheets) {
+            sheet->write_merges();
         }
         update_dimensions(data);
         drop_calc_chain_and_macros(data);

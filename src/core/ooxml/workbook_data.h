@@ -31,6 +31,11 @@ struct Picture {
 struct RowEntry {
     pugi::xml_node node;
     std::map<int, pugi::xml_node> cells;
+    // Finished rows wait in the spill file; one entry, keyed by the first of them, stands
+    // for them all with their placeholder node, the last of them and the cells they hold
+    // (all zero when they hold none).
+    int finished_through = 0;
+    CellRange finished_cells = {};
 };
 
 struct WorksheetData {
@@ -57,6 +62,10 @@ struct WorksheetData {
     // merge reaches, so that ranges added below every other one need no comparison.
     long long merge_elements = 0;
     int merges_last_row = 0;
+    // Ranges added since the sheet's XML last got them. Written all at once (at the save,
+    // before a copy), they keep their elements out of the memory that rows written in
+    // between use, so that finished rows can give that memory back.
+    std::vector<CellRange> unwritten_merges;
     // The manual row breaks' element count and highest row, for the same reason.
     long long break_elements = -1;
     int breaks_last_row = 0;
@@ -67,6 +76,7 @@ struct WorksheetData {
     // The worksheet XML for a change.
     pugi::xml_document& edit();
     void build_index();
+    void write_merges();
 };
 
 struct WorkbookData {
@@ -82,8 +92,6 @@ struct WorkbookData {
     // Parts reachable through relationships when the package was opened; those no longer
     // reachable at save time (a removed sheet's parts, say) are left out.
     std::set<std::string> reachable_at_open;
-    // Where embedded pictures wait for the save, created with the first one.
-    std::shared_ptr<SpillFile> spill;
     bool sheet_list_changed = false;
     bool formula_written = false;
 

@@ -89,6 +89,24 @@ pugi::xml_document& WorksheetData::edit() {
     return book->package.edit(part);
 }
 
+void WorksheetData::write_merges() {
+    if (unwritten_merges.empty()) {
+        return;
+    }
+    edit();
+    pugi::xml_node element = xml::ensure_ordered(root(), "mergeCells", WORKSHEET_ORDER);
+    for (const CellRange& range : unwritten_merges) {
+        QString ref = range_ref_text(range);
+        if (!ref.contains(u':')) {
+            ref += u':' + ref;
+        }
+        xml::set_attr(xml::append(element, "mergeCell"), "ref", ref);
+    }
+    merge_elements += static_cast<long long>(unwritten_merges.size());
+    xml::set_attr(element, "count", merge_elements);
+    unwritten_merges.clear();
+}
+
 void WorksheetData::build_index() {
     if (indexed) {
         return;
@@ -121,14 +139,31 @@ void WorksheetData::build_index() {
 
 namespace {
 
-pugi::xml_node find_cell(WorksheetData* data, int row, int col) {
+Error finished_row_error(int row) {
+    return Error(QStringLiteral("書き出し済みの行は読み書きできません: %1 行目").arg(row));
+}
+
+// The row's entry, or nullptr when the sheet holds no such row. Throws for a finished row.
+RowEntry* live_row(WorksheetData* data, int row) {
     data->build_index();
-    const auto r = data->rows.find(row);
-    if (r == data->rows.end()) {
+    auto it = data->rows.upper_bound(row);
+    if (it == data->rows.begin()) {
+        return nullptr;
+    }
+    --it;
+    if (it->second.finished_through >= row) {
+        throw finished_row_error(row);
+    }
+    return it->first == row ? &it->second : nullptr;
+}
+
+pugi::xml_node find_cell(WorksheetData* data, int row, int col) {
+    const RowEntry* entry = live_row(data, row);
+    if (!entry) {
         return {};
     }
-    const auto c = r->second.cells.find(col);
-    return c == r->second.cells.end() ? pugi::xml_node() : c->second;
+    const auto c = entry->cells.find(col);
+    return c == entry->cells.end() ? pugi::xml_node() : c->second;
 }
 
 // The style a new cell takes on: its row's, else its column's, as spreadsheet
@@ -149,10 +184,8 @@ RowEntry& row_entry(WorksheetData* data, int row) {
     if (row < 1 || row > MAX_ROW) {
         throw Error(QStringLiteral("行番号が範囲外です: %1").arg(row));
     }
-    data->build_index();
-    const auto it = data->rows.find(row);
-    if (it != data->rows.end()) {
-        return it->second;
+    if (RowEntry* entry = live_row(data, row)) {
+        return *entry;
     }
     pugi::xml_node sheet_data = xml::ensure_ordered(data->root(), "sheetData", WORKSHEET_ORDER);
     pugi::xml_node node = insert_numbered(sheet_data, data->rows, row, "row");
@@ -345,9 +378,8 @@ const std::vector<CellRange>& Worksheet::merged_ranges() const {
 }
 
 std::optional<double> Worksheet::row_height(int row) const {
-    data_->build_index();
-    const auto it = data_->rows.find(row);
-    return it == data_->rows.end() ? std::nullopt : attr_double(it->second.node, "ht");
+    const RowEntry* entry = live_row(data_, row);
+    return entry ? attr_double(entry->node, "ht") : std::nullopt;
 }
 
 std::vector<ColumnDef> Worksheet::column_defs() const {
@@ -384,6 +416,9 @@ int Worksheet::max_row() const {
         if (!it->second.cells.empty()) {
             return it->first;
         }
+        if (it->second.finished_cells.last_row != 0) {
+            return it->second.finished_cells.last_row;
+        }
     }
     return 0;
 }
@@ -395,6 +430,7 @@ int Worksheet::max_column() const {
         if (!entry.cells.empty()) {
             highest = std::max(highest, entry.cells.rbegin()->first);
         }
+        highest = std::max(highest, entry.finished_cells.last_col);
     }
     return highest;
 }
@@ -508,15 +544,9 @@ void Worksheet::add_merged_range(const CellRange& range) {
         }
     }
     data_->edit();
-    pugi::xml_node merges = xml::ensure_ordered(data_->root(), "mergeCells", WORKSHEET_ORDER);
-    QString ref = range_ref_text(range);
-    if (!ref.contains(u':')) {
-        ref += u':' + ref;
-    }
-    xml::set_attr(xml::append(merges, "mergeCell"), "ref", ref);
     data_->merges.push_back(range);
     data_->merges_last_row = std::max(data_->merges_last_row, range.last_row);
-    xml::set_attr(merges, "count", ++data_->merge_elements);
+    data_->unwritten_merges.push_back(range);
 }
 
 void Worksheet::set_row_height(int row, double points) {
@@ -640,19 +670,19 @@ void Worksheet::add_picture(const QByteArray& data, const QString& extension,
         throw Error(QStringLiteral("画像のデータが空です"));
     }
     // Kept on disk until the save, so that memory does not grow with the pictures.
-    WorkbookData& book = *data_->book;
-    if (!book.spill) {
-        book.spill = std::make_shared<SpillFile>();
-    }
-    const qint64 offset = book.spill->append(data);
-    data_->pictures.push_back({{book.spill, offset, data.size()}, ext, QString(), anchor});
+    const std::shared_ptr<SpillFile> spill = data_->book->package.spill_file();
+    const qint64 offset = spill->append(data);
+    data_->pictures.push_back({{spill, offset, data.size()}, ext, QString(), anchor});
 }
 
 std::vector<CellRef> Worksheet::cells_in(const CellRange& range) const {
-    data_->build_index();
+    live_row(data_, range.first_row);
     std::vector<CellRef> out;
     for (auto row = data_->rows.lower_bound(range.first_row);
          row != data_->rows.end() && row->first <= range.last_row; ++row) {
+        if (row->second.finished_through != 0) {
+            throw finished_row_error(row->first);
+        }
         const auto& cells = row->second.cells;
         for (auto cell = cells.lower_bound(range.first_col);
              cell != cells.end() && cell->first <= range.last_col; ++cell) {
@@ -660,6 +690,61 @@ std::vector<CellRef> Worksheet::cells_in(const CellRange& range) const {
         }
     }
     return out;
+}
+
+void Worksheet::finish_rows(int first_row, int last_row) {
+    live_row(data_, first_row);
+    auto& rows = data_->rows;
+    const auto begin = rows.lower_bound(first_row);
+    const auto end = rows.upper_bound(last_row);
+    if (begin == end) {
+        return;
+    }
+    CellRange held;
+    for (auto it = begin; it != end; ++it) {
+        if (it->second.finished_through != 0) {
+            throw finished_row_error(it->first);
+        }
+        const auto& cells = it->second.cells;
+        for (const auto& [col, cell] : cells) {
+            const pugi::xml_node f = xml::child(cell, "f");
+            if (f && std::string_view(f.attribute("t").value()) == "shared") {
+                return;
+            }
+        }
+        if (!cells.empty()) {
+            held.first_row = held.first_row == 0 ? it->first : held.first_row;
+            held.last_row = it->first;
+            const int low = cells.begin()->first;
+            held.first_col = held.first_col == 0 ? low : std::min(held.first_col, low);
+            held.last_col = std::max(held.last_col, cells.rbegin()->first);
+        }
+    }
+    data_->edit();
+    const int last = std::prev(end)->first;
+    const auto before = begin == rows.begin() ? rows.end() : std::prev(begin);
+    const pugi::xml_node placeholder = data_->book->package.spill_nodes(
+        data_->part, begin->second.node, std::prev(end)->second.node);
+    const int first = begin->first;
+    rows.erase(begin, end);
+    if (before != rows.end() && before->second.node == placeholder) {
+        // Joined the finished rows just above.
+        RowEntry& entry = before->second;
+        entry.finished_through = last;
+        if (entry.finished_cells.first_row == 0) {
+            entry.finished_cells = held;
+        } else if (held.first_row != 0) {
+            entry.finished_cells.last_row = held.last_row;
+            entry.finished_cells.first_col =
+                std::min(entry.finished_cells.first_col, held.first_col);
+            entry.finished_cells.last_col = std::max(entry.finished_cells.last_col, held.last_col);
+        }
+        return;
+    }
+    RowEntry& entry = rows[first];
+    entry.node = placeholder;
+    entry.finished_through = last;
+    entry.finished_cells = held;
 }
 
 void Worksheet::add_linked_picture(const QString& target, const TwoCellAnchor& anchor) {

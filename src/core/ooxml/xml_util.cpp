@@ -226,4 +226,10 @@ QByteArray serialize(pugi::xml_document& doc) {
     return std::move(writer.out);
 }
 
+QByteArray serialize_node(pugi::xml_node node) {
+    ByteWriter writer;
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return std::move(writer.out);
+}
+
 }  // namespace ooxml::xml

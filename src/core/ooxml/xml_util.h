@@ -58,5 +58,7 @@ QString encode_escapes(const QString& text);
 // Throws Error naming the part on malformed XML.
 void parse(pugi::xml_document& doc, const QByteArray& data, const QString& part);
 QByteArray serialize(pugi::xml_document& doc);
+// One node and what it holds, written as serialize writes it inside its part.
+QByteArray serialize_node(pugi::xml_node node);
 
 }  // namespace ooxml::xml

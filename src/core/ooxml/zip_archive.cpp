@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -234,21 +236,53 @@ class NewArchiveFile {
     bool committed_ = false;
 };
 
-// The content of a spilled entry, read from its file while libzip compresses it.
-class SpilledSource {
+// The content of an entry made of pieces, read from memory and from spill files while
+// libzip compresses it.
+class PiecesSource {
   public:
-    explicit SpilledSource(SpilledBytes bytes) : bytes_(std::move(bytes)) {
+    explicit PiecesSource(const std::vector<ContentPiece>& pieces) : pieces_(pieces) {
         zip_error_init(&error_);
+        for (const ContentPiece& piece : pieces_) {
+            size_ += size_of(piece);
+        }
     }
-    ~SpilledSource() { zip_error_fini(&error_); }
-    SpilledSource(const SpilledSource&) = delete;
-    SpilledSource& operator=(const SpilledSource&) = delete;
+    ~PiecesSource() { zip_error_fini(&error_); }
+    PiecesSource(const PiecesSource&) = delete;
+    PiecesSource& operator=(const PiecesSource&) = delete;
 
     static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        return static_cast<SpilledSource*>(self)->handle(data, len, cmd);
+        return static_cast<PiecesSource*>(self)->handle(data, len, cmd);
     }
 
   private:
+    static qint64 size_of(const ContentPiece& piece) {
+        return piece.spilled.file ? piece.spilled.size : piece.bytes.size();
+    }
+
+    // Fills out with up to len bytes from the current position; -1 on a read failure.
+    qint64 read(char* out, qint64 len) {
+        qint64 done = 0;
+        while (done < len && piece_ < pieces_.size()) {
+            const ContentPiece& piece = pieces_[piece_];
+            const qint64 want = std::min(len - done, size_of(piece) - within_);
+            if (piece.spilled.file) {
+                if (!piece.spilled.file->read(piece.spilled.offset + within_, out + done, want)) {
+                    return -1;
+                }
+            } else {
+                std::memcpy(out + done, piece.bytes.constData() + within_,
+                            static_cast<size_t>(want));
+            }
+            done += want;
+            within_ += want;
+            if (within_ == size_of(piece)) {
+                ++piece_;
+                within_ = 0;
+            }
+        }
+        return done;
+    }
+
     zip_int64_t handle(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         switch (cmd) {
             case ZIP_SOURCE_SUPPORTS:
@@ -256,25 +290,23 @@ class SpilledSource {
                                                       ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                       ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
             case ZIP_SOURCE_OPEN:
-                position_ = 0;
+                piece_ = 0;
+                within_ = 0;
                 return 0;
             case ZIP_SOURCE_READ: {
-                const qint64 want =
-                    std::min<qint64>(static_cast<qint64>(len), bytes_.size - position_);
-                if (want <= 0) {
-                    return 0;
-                }
-                if (!bytes_.file->read(bytes_.offset + position_, static_cast<char*>(data), want)) {
+                const qint64 got =
+                    read(static_cast<char*>(data),
+                         static_cast<qint64>(std::min<zip_uint64_t>(len, INT64_MAX)));
+                if (got < 0) {
                     zip_error_set(&error_, ZIP_ER_READ, EIO);
                     return -1;
                 }
-                position_ += want;
-                return want;
+                return got;
             }
             case ZIP_SOURCE_STAT: {
                 auto* stat = static_cast<zip_stat_t*>(data);
                 zip_stat_init(stat);
-                stat->size = static_cast<zip_uint64_t>(bytes_.size);
+                stat->size = static_cast<zip_uint64_t>(size_);
                 stat->valid |= ZIP_STAT_SIZE;
                 return sizeof(zip_stat_t);
             }
@@ -289,8 +321,10 @@ class SpilledSource {
         }
     }
 
-    SpilledBytes bytes_;
-    qint64 position_ = 0;
+    const std::vector<ContentPiece>& pieces_;
+    qint64 size_ = 0;
+    size_t piece_ = 0;
+    qint64 within_ = 0;
     zip_error_t error_;
 };
 
@@ -437,14 +471,13 @@ void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
     zip_error_fini(&error);
     // From here on a failure removes what was written.
     FileRemover remover{path};
-    // Sources of spilled entries, alive until zip_close has read them.
-    std::vector<std::unique_ptr<SpilledSource>> spilled;
+    // Sources of entries made of pieces, alive until zip_close has read them.
+    std::vector<std::unique_ptr<PiecesSource>> pieced;
     for (const ZipEntry& entry : entries) {
         zip_source_t* data = nullptr;
-        if (entry.spilled.file) {
-            spilled.push_back(std::make_unique<SpilledSource>(entry.spilled));
-            data =
-                zip_source_function(archive.get(), &SpilledSource::callback, spilled.back().get());
+        if (!entry.pieces.empty()) {
+            pieced.push_back(std::make_unique<PiecesSource>(entry.pieces));
+            data = zip_source_function(archive.get(), &PiecesSource::callback, pieced.back().get());
         } else {
             // The buffers stay alive until zip_close, so libzip need not copy them.
             data = zip_source_buffer(archive.get(), entry.data.constData(),

@@ -39,11 +39,19 @@ struct SpilledBytes {
     QByteArray load() const;
 };
 
+// A piece of an entry's content: bytes in memory, or bytes waiting in a spill file when
+// spilled.file is set.
+struct ContentPiece {
+    QByteArray bytes;
+    SpilledBytes spilled;
+};
+
 struct ZipEntry {
     QString name;  // path inside the archive, "/" separated
     QByteArray data;
-    // When set, the entry's content is read from there instead of data.
-    SpilledBytes spilled = {};
+    // When not empty, the entry's content is these pieces one after another instead of
+    // data, read only while the archive is written.
+    std::vector<ContentPiece> pieces = {};
 };
 
 // Every file entry of the archive in archive order (folder entries are left out).

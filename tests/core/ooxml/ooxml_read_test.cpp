@@ -357,6 +357,26 @@ TEST(ZipArchive, RoundTripIsDeterministic) {
     EXPECT_LT(bytes.size(), 1000) << "entries are compressed";
 }
 
+// An entry can be written from pieces, some in memory and some waiting in a spill file.
+TEST(ZipArchive, EntryMadeOfPieces) {
+    QTemporaryDir dir;
+    const auto spill = std::make_shared<SpillFile>();
+    spill->append("unrelated");
+    const QByteArray middle(100000, 'm');
+    const qint64 at = spill->append(middle);
+    ZipEntry entry{QStringLiteral("pieces.xml"), QByteArray()};
+    entry.pieces = {{QByteArray("<head>"), {}},
+                    {QByteArray(), {spill, at, middle.size()}},
+                    {QByteArray(), {}},
+                    {QByteArray("</head>"), {}}};
+    const QString path = dir.filePath(QStringLiteral("p.zip"));
+    write_zip(path, {entry, {QStringLiteral("plain"), QByteArray("x")}});
+    const std::vector<ZipEntry> back = read_zip(path);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0].data, QByteArray("<head>") + middle + QByteArray("</head>"));
+    EXPECT_EQ(back[1].data, QByteArray("x"));
+}
+
 TEST(ZipArchive, FailedWriteLeavesNoFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("no/such/folder/out.zip"));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 
 #include "core/error.h"
@@ -429,6 +430,99 @@ TEST(SaveWorkbook, UntouchedPartsKeepTheirBytes) {
             EXPECT_EQ(after.at(name), data) << name.toStdString();
         }
     }
+}
+
+// Rows finished early leave memory, yet the workbook comes out byte for byte as if they
+// had stayed: in their place among rows written before, between and after them.
+TEST(FinishedRows, SaveAsIfKeptInMemory) {
+    QTemporaryDir dir;
+    const auto build = [&](bool finish, const QString& name) {
+        Workbook book = Workbook::open(fixture(CRAFTED));
+        Worksheet sheet =
+            book.copy_sheet(*book.sheet(QStringLiteral("Form")), QStringLiteral("写真"));
+        for (int r = 40; r <= 49; ++r) {
+            sheet.set_text(r, 1, QStringLiteral("行%1").arg(r));
+            sheet.set_number(r, 3, r);
+            sheet.set_row_height(r, 20);
+        }
+        if (finish) {
+            sheet.finish_rows(40, 44);
+        }
+        sheet.set_text(39, 2, QStringLiteral("前"));
+        sheet.set_text(60, 2, QStringLiteral("後"));
+        sheet.set_text(45, 2, QStringLiteral("間"));
+        if (finish) {
+            // Two runs, the second joining the first.
+            sheet.finish_rows(46, 47);
+            sheet.finish_rows(48, 49);
+        }
+        // Merges and breaks are not rows: they stay open.
+        sheet.add_merged_range({47, 1, 47, 3});
+        sheet.add_row_break(44);
+        book.save(dir.filePath(name));
+    };
+    build(false, QStringLiteral("kept.xlsx"));
+    build(true, QStringLiteral("finished.xlsx"));
+    const auto kept = entries_of(dir.filePath(QStringLiteral("kept.xlsx")));
+    const auto finished = entries_of(dir.filePath(QStringLiteral("finished.xlsx")));
+    ASSERT_EQ(kept.size(), finished.size());
+    for (const auto& [name, data] : kept) {
+        EXPECT_EQ(finished.at(name), data) << name.toStdString();
+    }
+    expect_lint_clean(dir.filePath(QStringLiteral("finished.xlsx")));
+    Workbook reopened = Workbook::open(dir.filePath(QStringLiteral("finished.xlsx")));
+    const Worksheet back = *reopened.sheet(QStringLiteral("写真"));
+    EXPECT_EQ(back.cell(42, 1), CellValue(QStringLiteral("行42")));
+    EXPECT_EQ(back.cell(45, 2), CellValue(QStringLiteral("間")));
+}
+
+// A finished row can be neither read nor written, not even one the range skipped over;
+// what lies around it stays open, and the sheet still knows how far its cells reach.
+TEST(FinishedRows, CannotBeTouchedAgain) {
+    Workbook book = Workbook::open(fixture(CRAFTED));
+    Worksheet sheet = book.copy_sheet(*book.sheet(QStringLiteral("Form")), QStringLiteral("写真"));
+    sheet.set_text(40, 1, QStringLiteral("上"));
+    sheet.set_text(44, 30, QStringLiteral("右下"));
+    sheet.finish_rows(40, 45);
+    EXPECT_EQ(sheet.max_row(), 44);
+    EXPECT_EQ(sheet.max_column(), 30);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> touches = {
+        {"read a cell", [&] { sheet.cell(40, 1); }},
+        {"read a style", [&] { sheet.style_index(44, 30); }},
+        {"read a height", [&] { sheet.row_height(44); }},
+        {"write into a row", [&] { sheet.set_text(40, 2, QStringLiteral("x")); }},
+        {"write into a row skipped over", [&] { sheet.set_number(42, 1, 1); }},
+        {"set a height", [&] { sheet.set_row_height(41, 30); }},
+        {"list cells from above",
+         [&] {
+             sheet.cells_in({30, 1, 40, 5});
+         }},
+        {"list cells inside",
+         [&] {
+             sheet.cells_in({42, 1, 50, 5});
+         }},
+        {"finish them again", [&] { sheet.finish_rows(44, 50); }},
+        {"copy the sheet", [&] { book.copy_sheet(sheet, QStringLiteral("写し")); }},
+    };
+    for (const auto& [what, touch] : touches) {
+        EXPECT_THROW(touch(), Error) << what;
+    }
+    sheet.set_text(39, 1, QStringLiteral("前"));
+    sheet.set_text(46, 2, QStringLiteral("後"));
+    EXPECT_EQ(sheet.cell(39, 1), CellValue(QStringLiteral("前")));
+    EXPECT_EQ(sheet.cell(46, 2), CellValue(QStringLiteral("後")));
+    EXPECT_EQ(sheet.max_row(), 46);
+}
+
+// A row holding part of a shared formula may still have to be rewritten when its group's
+// anchor changes, so it is kept in memory.
+TEST(FinishedRows, SharedFormulasStayInMemory) {
+    Workbook book = Workbook::open(fixture(CRAFTED));
+    Worksheet form = *book.sheet(QStringLiteral("Form"));
+    form.finish_rows(1, 3);
+    form.set_number(3, 1, 5);
+    EXPECT_EQ(form.cell(3, 2), CellValue(Formula{QStringLiteral("B2*2")}));
 }
 
 TEST(SaveWorkbook, FailureIsReported) {
