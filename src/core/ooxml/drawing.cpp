@@ -58,8 +58,8 @@ int next_shape_id(const pugi::xml_document& doc) {
     return highest + 1;
 }
 
-void add_picture(pugi::xml_document& doc, int shape_id, const std::string& rel_id,
-                 const TwoCellAnchor& anchor, bool linked) {
+pugi::xml_node add_picture(pugi::xml_document& doc, int shape_id, const std::string& rel_id,
+                           const TwoCellAnchor& anchor, bool linked) {
     const std::string xdr = ns_prefix(doc, NS_XDR, "xdr");
     const std::string a = ns_prefix(doc, NS_A, "a");
     const std::string r = ns_prefix(doc, xml::NS_REL, "r");
@@ -98,6 +98,7 @@ void add_picture(pugi::xml_document& doc, int shape_id, const std::string& rel_i
     geometry.append_attribute("prst") = "rect";
     geometry.append_child((a + "avLst").c_str());
     cell_anchor.append_child((xdr + "clientData").c_str());
+    return cell_anchor;
 }
 
 }  // namespace ooxml::drawing

@@ -17,8 +17,8 @@ void init(pugi::xml_document& doc);
 // One above the highest shape id of the drawing.
 int next_shape_id(const pugi::xml_document& doc);
 // Appends a picture moving and sizing with its cells; rel_id names its image, embedded
-// in the package or, when linked, an external file.
-void add_picture(pugi::xml_document& doc, int shape_id, const std::string& rel_id,
-                 const TwoCellAnchor& anchor, bool linked = false);
+// in the package or, when linked, an external file. Returns the picture's anchor element.
+pugi::xml_node add_picture(pugi::xml_document& doc, int shape_id, const std::string& rel_id,
+                           const TwoCellAnchor& anchor, bool linked = false);
 
 }  // namespace ooxml::drawing

@@ -646,28 +646,49 @@ void write_pictures(WorkbookData& data) {
         }
         pugi::xml_document& doc = package.edit(drawing_part);
         pugi::xml_document& drawing_rels = package.edit_rels(drawing_part);
-        int shape_id = drawing::next_shape_id(doc);
+        int& next_shape = data.next_shape_ids[drawing_part];
+        int shape_id = std::max(next_shape, drawing::next_shape_id(doc));
         long long rel_number = rels::next_id_number(drawing_rels);
         const std::string to_media = rels::relative(drawing_part, media);
+        // The anchors leave memory in batches as they are written, so that the drawing of
+        // thousands of pictures needs no more of it than that of a few.
+        constexpr int ANCHORS_PER_BATCH = 256;
+        pugi::xml_node batch_first;
+        pugi::xml_node batch_last;
+        int batched = 0;
+        const auto spill_batch = [&] {
+            if (batched > 0) {
+                package.spill_nodes(drawing_part, batch_first, batch_last);
+            }
+            batched = 0;
+        };
         for (const Picture& picture : sheet->pictures) {
             const std::string rel_id = "rId" + std::to_string(rel_number++);
-            if (!picture.link.isEmpty()) {
+            const bool linked = !picture.link.isEmpty();
+            if (linked) {
                 rels::add_with_id(drawing_rels, rel_id, "image", picture.link.toStdString(), true);
-                drawing::add_picture(doc, shape_id++, rel_id, picture.anchor, true);
-                continue;
+            } else {
+                const std::string ext = picture.extension.toStdString();
+                std::string number;
+                do {
+                    number = std::to_string(next_media++) + "." + ext;
+                } while (!package.find(media + number).empty());
+                package.put_spilled(media + number, picture.data);
+                if (extensions.insert(ext).second) {
+                    content_types::ensure_default(data.edit_content_types(), ext, "image/" + ext);
+                }
+                rels::add_with_id(drawing_rels, rel_id, "image", to_media + number);
             }
-            const std::string ext = picture.extension.toStdString();
-            std::string number;
-            do {
-                number = std::to_string(next_media++) + "." + ext;
-            } while (!package.find(media + number).empty());
-            package.put_spilled(media + number, picture.data);
-            if (extensions.insert(ext).second) {
-                content_types::ensure_default(data.edit_content_types(), ext, "image/" + ext);
+            batch_last = drawing::add_picture(doc, shape_id++, rel_id, picture.anchor, linked);
+            if (batched++ == 0) {
+                batch_first = batch_last;
             }
-            rels::add_with_id(drawing_rels, rel_id, "image", to_media + number);
-            drawing::add_picture(doc, shape_id++, rel_id, picture.anchor);
+            if (batched == ANCHORS_PER_BATCH) {
+                spill_batch();
+            }
         }
+        spill_batch();
+        next_shape = shape_id;
         sheet->pictures.clear();
     }
 }

@@ -92,6 +92,9 @@ struct WorkbookData {
     // Parts reachable through relationships when the package was opened; those no longer
     // reachable at save time (a removed sheet's parts, say) are left out.
     std::set<std::string> reachable_at_open;
+    // The next shape id of each drawing pictures were written to: their anchors leave the
+    // drawing's XML, where the ids could no longer be counted.
+    std::map<std::string, int> next_shape_ids;
     bool sheet_list_changed = false;
     bool formula_written = false;
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "core/error.h"
 #include "core/ooxml/ooxml_test_util.h"
@@ -29,7 +31,12 @@ QString form_of(const QString& book) {
     return book == CRAFTED ? QStringLiteral("Form") : FORM;
 }
 
+// The strict check is a Python program; under wine the Linux side checks the Windows
+// build's workbooks instead, so there it is left out.
 void expect_lint_clean(const QString& path) {
+    if (test_support::running_under_wine()) {
+        return;
+    }
     const auto result = test_support::lint_xlsx(path);
     EXPECT_EQ(result.exit_code, 0) << result.output.toStdString();
 }
@@ -409,6 +416,53 @@ TEST(SaveWorkbook, EmbeddedPictures) {
          QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
          QStringLiteral("--outdir"), dir.path(), out});
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out.pdf")))) << pdf.output.toStdString();
+}
+
+// A drawing of hundreds of pictures is written in batches that leave memory; every
+// picture keeps its anchor and a shape id of its own, also when more come after a save.
+TEST(SaveWorkbook, DrawingOfManyPictures) {
+    QTemporaryDir dir;
+    const QByteArray image = read_zip(fixture(CRAFTED)).back().data;
+    ASSERT_TRUE(image.startsWith("\x89PNG"));
+    // The copy's drawing: the form has one of its own with a single picture.
+    const auto drawing_of = [&](const QString& path) {
+        QByteArray largest;
+        for (const auto& [name, data] : entries_of(path)) {
+            if (name.startsWith(QLatin1String("xl/drawings/drawing")) &&
+                data.size() > largest.size()) {
+                largest = data;
+            }
+        }
+        return QString::fromUtf8(largest);
+    };
+    const auto ids_of = [](const QString& xml) {
+        std::set<QString> ids;
+        int count = 0;
+        static const QRegularExpression id(QStringLiteral("<xdr:cNvPr id=\"(\\d+)\""));
+        for (auto it = id.globalMatch(xml); it.hasNext(); ++count) {
+            ids.insert(it.next().captured(1));
+        }
+        return std::make_pair(count, ids.size());
+    };
+    Workbook book = Workbook::open(fixture(CRAFTED));
+    Worksheet sheet = book.copy_sheet(*book.sheet(QStringLiteral("Form")), QStringLiteral("写真"));
+    for (int i = 0; i < 600; ++i) {
+        sheet.add_picture(image, QStringLiteral("png"),
+                          {0, 0, 2 * i, 0, 1, 0, 2 * i + 1, 0, 600000, 380000});
+    }
+    const QString first = dir.filePath(QStringLiteral("first.xlsx"));
+    book.save(first);
+    const QString xml = drawing_of(first);
+    EXPECT_EQ(ids_of(xml), std::make_pair(600, size_t(600)));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<xdr:row>1198</xdr:row>")));
+    EXPECT_TRUE(xml.endsWith(QStringLiteral("</xdr:wsDr>")));
+    expect_lint_clean(first);
+
+    sheet.add_picture(image, QStringLiteral("png"), {3, 0, 0, 0, 4, 0, 1, 0, 600000, 380000});
+    const QString second = dir.filePath(QStringLiteral("second.xlsx"));
+    book.save(second);
+    EXPECT_EQ(ids_of(drawing_of(second)), std::make_pair(601, size_t(601)));
+    expect_lint_clean(second);
 }
 
 // Parts nobody changed are written back byte for byte.
