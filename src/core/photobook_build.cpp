@@ -171,11 +171,10 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         };
         const auto page_start = [&](int page) { return page * layout.page_rows + 1; };
         // Pages count from 0 here. The first page is the pattern of every copy, so it is
-        // filled last. A page is filled once
-        // the next one exists, as a picture ending at its foot reaches the next page's
-        // first row, and is then finished: its rows leave memory, which thereby stays the
-        // same for a folder of thousands of photos as for a few. The second page stays
-        // until the first has been filled.
+        // filled last. A page is filled once the next one exists, as a picture ending at
+        // its foot reaches the next page's first row, and is then finished: its rows leave
+        // memory, which thereby stays the same for a folder of thousands of photos as for a
+        // few. The second page stays until the first has been filled.
         for (int page = 1; page < total; ++page) {
             if (page == 1) {
                 clone_page(ws, layout.page_rows, page_start(1), layout.print_right());

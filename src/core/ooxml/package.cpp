@@ -244,18 +244,25 @@ pugi::xml_node Package::spill_nodes(const std::string& name, pugi::xml_node firs
     return placeholder;
 }
 
+namespace {
+
+// The whole text as a number below limit, or nothing.
+std::optional<size_t> index_below(std::string_view text, size_t limit) {
+    size_t number = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || number >= limit) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+}  // namespace
+
 std::optional<size_t> Package::placeholder_number(const Part& p, pugi::xml_node node) const {
     if (node.type() != pugi::node_pi || placeholder_name_ != node.name()) {
         return std::nullopt;
     }
-    size_t number = 0;
-    const std::string_view value = node.value();
-    const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size() ||
-        number >= p.spilled_nodes.size()) {
-        return std::nullopt;
-    }
-    return number;
+    return index_below(node.value(), p.spilled_nodes.size());
 }
 
 std::vector<ContentPiece> Package::spliced_pieces(Part& p) const {
@@ -269,15 +276,14 @@ std::vector<ContentPiece> Package::spliced_pieces(Part& p) const {
         if (end < 0) {
             break;
         }
-        size_t number = 0;
-        const auto parsed =
-            std::from_chars(text.constData() + number_at, text.constData() + end, number);
-        if (parsed.ec != std::errc() || parsed.ptr != text.constData() + end ||
-            number >= p.spilled_nodes.size()) {
+        const auto number =
+            index_below(std::string_view(text.constData() + number_at, size_t(end - number_at)),
+                        p.spilled_nodes.size());
+        if (!number) {
             break;
         }
         pieces.push_back({text.mid(from, at - from), {}});
-        for (const SpilledBytes& spilled : p.spilled_nodes[number]) {
+        for (const SpilledBytes& spilled : p.spilled_nodes[*number]) {
             pieces.push_back({{}, spilled});
         }
         from = end + 2;
