@@ -567,24 +567,13 @@ void update_dimensions(WorkbookData& data) {
         if (!sheet->indexed || !data.package.is_edited(sheet->part)) {
             continue;
         }
-        int first_row = 0, last_row = 0, first_col = 0, last_col = 0;
+        CellRange used;
         for (const auto& [row, entry] : sheet->rows) {
-            CellRange held = entry.finished_cells;
-            if (!entry.cells.empty()) {
-                held = {row, entry.cells.begin()->first, row, entry.cells.rbegin()->first};
-            }
-            if (held.first_row == 0) {
-                continue;
-            }
-            first_row = first_row == 0 ? held.first_row : first_row;
-            last_row = held.last_row;
-            first_col = first_col == 0 ? held.first_col : std::min(first_col, held.first_col);
-            last_col = std::max(last_col, held.last_col);
+            used = span_of(used, entry.held_cells(row));
         }
         pugi::xml_node dimension = xml::ensure_ordered(sheet->root(), "dimension", WORKSHEET_ORDER);
         xml::set_attr(dimension, "ref",
-                      first_row == 0 ? QStringLiteral("A1")
-                                     : range_ref_text({first_row, first_col, last_row, last_col}));
+                      used.first_row == 0 ? QStringLiteral("A1") : range_ref_text(used));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +29,18 @@ struct Picture {
     TwoCellAnchor anchor;
 };
 
+// The smallest range covering both; a range of zeros holds nothing and covers nothing.
+inline CellRange span_of(const CellRange& a, const CellRange& b) {
+    if (a.first_row == 0) {
+        return b;
+    }
+    if (b.first_row == 0) {
+        return a;
+    }
+    return {std::min(a.first_row, b.first_row), std::min(a.first_col, b.first_col),
+            std::max(a.last_row, b.last_row), std::max(a.last_col, b.last_col)};
+}
+
 struct RowEntry {
     pugi::xml_node node;
     std::map<int, pugi::xml_node> cells;
@@ -36,6 +49,14 @@ struct RowEntry {
     // (all zero when they hold none).
     int finished_through = 0;
     CellRange finished_cells = {};
+
+    // The cells the entry stands for, as a range (zeros when none); row is its key.
+    CellRange held_cells(int row) const {
+        if (cells.empty()) {
+            return finished_cells;
+        }
+        return {row, cells.begin()->first, row, cells.rbegin()->first};
+    }
 };
 
 struct WorksheetData {

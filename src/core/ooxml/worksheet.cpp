@@ -712,13 +712,7 @@ void Worksheet::finish_rows(int first_row, int last_row) {
                 return;
             }
         }
-        if (!cells.empty()) {
-            held.first_row = held.first_row == 0 ? it->first : held.first_row;
-            held.last_row = it->first;
-            const int low = cells.begin()->first;
-            held.first_col = held.first_col == 0 ? low : std::min(held.first_col, low);
-            held.last_col = std::max(held.last_col, cells.rbegin()->first);
-        }
+        held = span_of(held, it->second.held_cells(it->first));
     }
     data_->edit();
     const int last = std::prev(end)->first;
@@ -731,14 +725,7 @@ void Worksheet::finish_rows(int first_row, int last_row) {
         // Joined the finished rows just above.
         RowEntry& entry = before->second;
         entry.finished_through = last;
-        if (entry.finished_cells.first_row == 0) {
-            entry.finished_cells = held;
-        } else if (held.first_row != 0) {
-            entry.finished_cells.last_row = held.last_row;
-            entry.finished_cells.first_col =
-                std::min(entry.finished_cells.first_col, held.first_col);
-            entry.finished_cells.last_col = std::max(entry.finished_cells.last_col, held.last_col);
-        }
+        entry.finished_cells = span_of(entry.finished_cells, held);
         return;
     }
     RowEntry& entry = rows[first];
