@@ -16,7 +16,8 @@ bool is_volume_root(const QString& path) {
     if (last.size() == 2 && last[1] == u':' && last[0].isLetter() && last[0].unicode() < 128) {
         return true;
     }
-    thread_local const QRegularExpression share(QStringLiteral(R"(^[\\/]{2}[^\\/]+[\\/][^\\/]+$)"));
+    // Shared by every thread, as dup_suffix_re() in photos.cpp explains.
+    static const QRegularExpression share(QStringLiteral(R"(^[\\/]{2}[^\\/]+[\\/][^\\/]+$)"));
     return share.match(path).hasMatch();
 }
 

@@ -24,10 +24,12 @@ namespace {
 // Digits and white space are Unicode ones, so full-width digits count too.
 const char* const DUP_SUFFIX = R"((?:[_-]\d+|\s*\(\d+\))$)";
 
-// QRegularExpression is reentrant, not thread-safe: each thread keeps its own.
+// Shared by every thread: Qt compiles a pattern once, under its own lock, and matching
+// leaves it unchanged. (A thread_local copy was destroyed at thread exit after MinGW had
+// freed the thread's storage: heap corruption on Windows.)
 const QRegularExpression& dup_suffix_re() {
-    thread_local const QRegularExpression re(QString::fromUtf8(DUP_SUFFIX),
-                                             QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(QString::fromUtf8(DUP_SUFFIX),
+                                       QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
@@ -270,10 +272,11 @@ QStringList detect_photo_folders(const QString& root) {
 }
 
 QString strip_date_prefix(const QString& folder_name) {
-    thread_local const QRegularExpression dashed(QStringLiteral(R"(^\d{4}[_-]\d{3,4}[_-])"),
-                                                 QRegularExpression::UseUnicodePropertiesOption);
-    thread_local const QRegularExpression compact(QStringLiteral(R"(^\d{8}[_-])"),
-                                                  QRegularExpression::UseUnicodePropertiesOption);
+    // Shared by every thread, as dup_suffix_re() explains.
+    static const QRegularExpression dashed(QStringLiteral(R"(^\d{4}[_-]\d{3,4}[_-])"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression compact(QStringLiteral(R"(^\d{8}[_-])"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
     QString name = folder_name;
     name.remove(dashed);
     name.remove(compact);
