@@ -4,7 +4,7 @@
 # The prebuilt Windows libvips (npm: @img/sharp-libvips-win32-x64 and -dev, libvips 8.17.3).
 SHARP_LIBVIPS_VERSION=1.2.4
 # Raised whenever build-sysroot changes what it builds or how.
-SYSROOT_RECIPE=1
+SYSROOT_RECIPE=2
 
 KANAMIRU_WINDOWS_CACHE=${KANAMIRU_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kanamiru-windows}
 

@@ -238,12 +238,6 @@ void TestTabBuild::declining_to_overwrite_builds_nothing() {
 }
 
 void TestTabBuild::a_full_build_follows_rows_and_grid_order() {
-    if (test_support::running_under_wine()) {
-        // Under wine 8 this build ends in an access violation inside ntdll's heap when it
-        // runs at full speed, and passes when slowed down; the command line's builds pass
-        // there. Left open until it can be run on Windows itself.
-        QSKIP("crashes under wine only when not slowed down: to be tried on Windows");
-    }
     TabFixture f;
     const QString a = f.folder("01_全景", {"TK1.jpg", "TK2.jpg", "TK3.jpg"});
     f.folder("02_橋台", {"TK4.jpg", "TK5.jpg"});
@@ -278,6 +272,7 @@ void TestTabBuild::a_full_build_follows_rows_and_grid_order() {
     QTRY_VERIFY(!f.tab->building());
     QVERIFY(f.tab->build_btn->isEnabled());
 
+    KANAMIRU_QTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python3 with openpyxl"));
     const QJsonObject book = read_book(out);
     QCOMPARE(strings(book["sheets"]), (QStringList{"03_配筋", "01_全景", "02_橋台"}));
     const QJsonObject tokens = book["tokens"].toObject();
