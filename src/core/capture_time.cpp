@@ -70,9 +70,7 @@ int digits_value(const QString& digits) {
 }
 
 std::optional<QDateTime> parse_exif_datetime(const QString& text) {
-    // Shared by every thread: Qt compiles a pattern once, under its own lock, and matching
-    // leaves it unchanged. (A thread_local copy was destroyed at thread exit after MinGW had
-    // freed the thread's storage: heap corruption on Windows.)
+    // Shared by every thread, as dup_suffix_re() in photos.cpp explains.
     static const std::array<QRegularExpression, 2> patterns{
         QRegularExpression(
             QStringLiteral(R"(^(\d{4}):(\d{1,2}):(\d{1,2}) (\d{1,2}):(\d{1,2}):(\d{1,2})\z)"),
