@@ -10,21 +10,21 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 #ifndef _WIN32
 #include <unistd.h>
 
 #include <cstdio>
 #endif
 
-#include "project_store/system_error_text.h"
+#include "base/system_error_text.h"
 
 namespace project_store {
 
 namespace {
 
 [[noreturn]] void fail(const QString& reason, const QString& file) {
-    throw Error(QStringLiteral("%1\n%2").arg(reason, QDir::toNativeSeparators(file)));
+    throw base::Error(QStringLiteral("%1\n%2").arg(reason, QDir::toNativeSeparators(file)));
 }
 
 void make_folder(const QString& folder) {
@@ -34,7 +34,7 @@ void make_folder(const QString& folder) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), ec);
     if (ec) {
-        fail(system_error_text(ec.value()), folder);
+        fail(base::system_error_text(ec.value()), folder);
     }
 }
 
@@ -53,7 +53,7 @@ void flush_to_disk(const QString& tmp) {
     }
     if (!ok) {
         QFile::remove(tmp);
-        fail(system_error_text(code), tmp);
+        fail(base::system_error_text(code), tmp);
     }
 }
 #endif
@@ -69,7 +69,7 @@ void write_temporary(const QString& tmp, const std::string& text) {
 #ifndef _WIN32
     if (ok && ::fsync(file.handle()) != 0) {
         ok = false;
-        reason = system_error_text(errno);
+        reason = base::system_error_text(errno);
     }
 #endif
     file.close();
@@ -92,14 +92,14 @@ void replace(const QString& tmp, const QString& target) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const int code = int(GetLastError());
         QFile::remove(tmp);
-        fail(system_error_text(code), target);
+        fail(base::system_error_text(code), target);
     }
 #else
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) !=
         0) {
         const int code = errno;
         QFile::remove(tmp);
-        fail(system_error_text(code), target);
+        fail(base::system_error_text(code), target);
     }
 #endif
 }

@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "project_store/error.h"
+#include "base/error.h"
 
 // The project file: one JSON object with "format", "rename" and "photobook".
 namespace project_store {
@@ -33,7 +33,7 @@ QString settings_dir();
 std::string _encode(const nlohmann::ordered_json& data);
 
 // Writes data to path through path + ".tmp" and one replacing rename; makes the folder
-// when it is missing. Throws Error with the system's message; an existing file at path
+// when it is missing. Throws base::Error with the system's message; an existing file at path
 // is then left as it was.
 void save(const QString& path, const nlohmann::ordered_json& data);
 

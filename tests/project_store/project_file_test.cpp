@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "base/error.h"
 #include "project_store/project_file.h"
 
 using nlohmann::ordered_json;
@@ -116,7 +117,7 @@ TEST_P(ProjectFileSaveFails, ReportsTheSystemErrorAndKeepsWhatWasThere) {
     try {
         save(path, sample_project());
         FAIL() << "save did not fail";
-    } catch (const Error& e) {
+    } catch (const base::Error& e) {
         EXPECT_FALSE(e.message().trimmed().isEmpty());
     }
     if (existed) {

@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "renamer/commit_names.h"
 #include "renamer/commit_steps.h"
 #include "renamer/row_data.h"
@@ -16,7 +16,7 @@
 
 using namespace renamer;
 using namespace test_support;
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <ctime>
 
-#include "core/error.h"
+#include "base/error.h"
 #ifdef _WIN32
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 #endif
 #include "renamer/file_times.h"
 #include "support/photo_fixtures.h"
@@ -102,5 +102,5 @@ TEST(FileTimes, MissingFileFails) {
     QTemporaryDir dir;
     EXPECT_THROW(set_file_times(dir.filePath(QStringLiteral("none.jpg")),
                                 LocalDateTime::make(QDate(2024, 1, 1), 0, 0, 0)),
-                 photobook_core::Error);
+                 base::Error);
 }

@@ -20,7 +20,7 @@
 #include <ctime>
 #include <memory>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace ooxml {
 
@@ -359,7 +359,7 @@ SpillFile::SpillFile() {
         }
     }
     if (!file_.isOpen()) {
-        throw Error(QStringLiteral("一時ファイルを作成できません: %1\n%2")
+        throw base::Error(QStringLiteral("一時ファイルを作成できません: %1\n%2")
                         .arg(QDir::toNativeSeparators(QDir::tempPath()), file_.errorString()));
     }
 }
@@ -375,7 +375,7 @@ qint64 SpillFile::append(const QByteArray& data) {
     std::lock_guard lock(mutex_);
     const qint64 at = end_;
     if (!file_.seek(at) || file_.write(data) != data.size()) {
-        throw Error(QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
+        throw base::Error(QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
     }
     end_ += data.size();
     return at;
@@ -389,14 +389,14 @@ bool SpillFile::read(qint64 offset, char* out, qint64 len) {
 QByteArray SpilledBytes::load() const {
     QByteArray out(size, Qt::Uninitialized);
     if (file && !file->read(offset, out.data(), size)) {
-        throw Error(QStringLiteral("一時ファイルを読めません"));
+        throw base::Error(QStringLiteral("一時ファイルを読めません"));
     }
     return out;
 }
 
 std::vector<ZipEntry> read_zip(const QString& path) {
     const auto fail = [&](const QString& reason) {
-        return Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, reason));
+        return base::Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, reason));
     };
     int code = 0;
     ArchivePtr archive(zip_open(libzip_path(path).constData(), ZIP_RDONLY, &code));
@@ -450,7 +450,7 @@ std::vector<ZipEntry> read_zip(const QString& path) {
 
 void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
     const auto fail = [&](const QString& reason) {
-        return Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
+        return base::Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
     };
     NewArchiveFile target(path);
     zip_error_t error;

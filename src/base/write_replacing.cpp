@@ -1,4 +1,4 @@
-#include "core/file_replace.h"
+#include "base/write_replacing.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,15 +13,19 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/error.h"
+#include "base/error.h"
 
-#include "core/windows_api.h"
 #include <cstdio>
+#include "base/windows_api.h"
 #ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
 #endif
+#include <algorithm>
 
-namespace photobook_core {
+#include "base/system_error_text.h"
+
+namespace base {
 
 namespace {
 
@@ -49,8 +53,23 @@ struct Slot {
 };
 std::array<Slot, SLOT_COUNT> slots;
 using Handler = void (*)(int);
-std::atomic<Handler> previous_int{SIG_DFL};
-std::atomic<Handler> previous_term{SIG_DFL};
+// Indexed by the signals handled: SIGINT, SIGTERM and, where it exists, SIGHUP (a closed
+// terminal or a logged-out session ends a build as surely as SIGTERM does).
+#ifdef SIGHUP
+constexpr std::array<int, 3> HANDLED_SIGNALS{SIGINT, SIGTERM, SIGHUP};
+#else
+constexpr std::array<int, 2> HANDLED_SIGNALS{SIGINT, SIGTERM};
+#endif
+std::array<std::atomic<Handler>, HANDLED_SIGNALS.size()> previous_handlers{};
+
+std::size_t signal_index(int sig) {
+    for (std::size_t i = 0; i < HANDLED_SIGNALS.size(); ++i) {
+        if (HANDLED_SIGNALS[i] == sig) {
+            return i;
+        }
+    }
+    return 0;
+}
 
 void remove_native(const NativeChar* path) {
 #ifdef _WIN32
@@ -67,7 +86,10 @@ extern "C" void on_stop_signal(int sig) {
         }
     }
     // Then end as the signal would have ended the program (or as its earlier handler does).
-    const Handler previous = sig == SIGINT ? previous_int.load() : previous_term.load();
+    Handler previous = previous_handlers[signal_index(sig)].load();
+    if (!previous) {
+        previous = SIG_DFL;
+    }
     std::signal(sig, previous);
     std::raise(sig);
 }
@@ -75,14 +97,14 @@ extern "C" void on_stop_signal(int sig) {
 void install_handlers() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const int sig : {SIGINT, SIGTERM}) {
+        for (const int sig : HANDLED_SIGNALS) {
             const Handler previous = std::signal(sig, on_stop_signal);
             if (previous == SIG_IGN || previous == SIG_ERR) {
                 // A program that ignores the signal goes on ignoring it.
                 std::signal(sig, previous == SIG_ERR ? SIG_DFL : previous);
                 continue;
             }
-            (sig == SIGINT ? previous_int : previous_term).store(previous);
+            previous_handlers[signal_index(sig)].store(previous);
         }
     });
 }
@@ -216,6 +238,124 @@ QString locked_message(const QString& target, const QString& detail) {
 
 }  // namespace
 
+namespace {
+std::atomic<int> write_fault_at{0};
+std::atomic<int> writes_counted{0};
+
+[[noreturn]] void throw_write_error(const QString& path, int code) {
+    throw Error(
+        QStringLiteral("「%1」に書き込めません: %2").arg(native(path), system_error_text(code)));
+}
+}  // namespace
+
+void set_write_fault(int nth_write) {
+    writes_counted.store(0);
+    write_fault_at.store(nth_write);
+}
+
+void write_new_file(const QString& path, const QByteArray& data) {
+#ifdef _WIN32
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw_write_error(path, int(GetLastError()));
+    }
+    auto fail = [&](DWORD code) {
+        CloseHandle(file);
+        throw_write_error(path, int(code));
+    };
+#else
+    const int file =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0) {
+        throw_write_error(path, errno);
+    }
+    auto fail = [&](int code) {
+        ::close(file);
+        throw_write_error(path, code);
+    };
+#endif
+    constexpr qsizetype CHUNK = 1 << 20;
+    for (qsizetype done = 0; done < data.size();) {
+        const qsizetype wanted = std::min(CHUNK, data.size() - done);
+        qsizetype count = wanted;
+        const int fault = write_fault_at.load();
+        const bool faulty = fault > 0 && writes_counted.fetch_add(1) + 1 == fault;
+        if (faulty) {
+            count = wanted / 2;
+        }
+#ifdef _WIN32
+        DWORD written = 0;
+        if (!WriteFile(file, data.constData() + done, DWORD(count), &written, nullptr)) {
+            fail(GetLastError());
+        }
+        if (faulty) {
+            fail(ERROR_DISK_FULL);
+        }
+#else
+        const ssize_t written = ::write(file, data.constData() + done, std::size_t(count));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno);
+        }
+        if (faulty) {
+            fail(ENOSPC);
+        }
+#endif
+        done += qsizetype(written);
+    }
+#ifdef _WIN32
+    if (!FlushFileBuffers(file)) {
+        fail(GetLastError());
+    }
+    if (!CloseHandle(file)) {
+        throw_write_error(path, int(GetLastError()));
+    }
+#else
+    if (::fsync(file) != 0) {
+        fail(errno);
+    }
+    if (::close(file) != 0) {
+        throw_write_error(path, errno);
+    }
+#endif
+}
+
+void write_file_replacing(const QString& target, const QByteArray& data) {
+    write_replacing(target, [&](const QString& work) { write_new_file(work, data); });
+}
+
+void flush_to_disk(const QString& path) {
+#ifdef _WIN32
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw_write_error(path, int(GetLastError()));
+    }
+    const bool flushed = FlushFileBuffers(file);
+    const DWORD code = GetLastError();
+    CloseHandle(file);
+    if (!flushed) {
+        throw_write_error(path, int(code));
+    }
+#else
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        throw_write_error(path, errno);
+    }
+    const int result = ::fsync(file);
+    const int code = errno;
+    ::close(file);
+    if (result != 0) {
+        throw_write_error(path, code);
+    }
+#endif
+}
+
 void set_before_replace(std::function<void(const QString&, const QString&)> hook) {
     std::lock_guard lock(hook_mutex);
     before_replace = std::move(hook);
@@ -267,6 +407,7 @@ void write_replacing(const QString& target, const std::function<void(const QStri
     SignalCleanup on_signal(work);
     try {
         write(work);
+        flush_to_disk(work);
         std::function<void(const QString&, const QString&)> hook;
         {
             std::lock_guard lock(hook_mutex);
@@ -287,4 +428,4 @@ void write_replacing(const QString& target, const std::function<void(const QStri
     }
 }
 
-}  // namespace photobook_core
+}  // namespace base

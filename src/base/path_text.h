@@ -4,7 +4,7 @@
 
 // Path pieces as the engine needs them. Paths may arrive in Windows form, so "\" and "/"
 // both separate components; joined paths use the platform's own separator.
-namespace photobook_core::path_text {
+namespace base::path_text {
 
 // The last component; trailing separators are ignored.
 QString file_name(const QString& path);
@@ -20,4 +20,4 @@ QString parent(const QString& absolute_path);
 // file systems ignore letter case; elsewhere names are case-sensitive and stay as they are.
 QString same_path_key(const QString& path);
 
-}  // namespace photobook_core::path_text
+}  // namespace base::path_text

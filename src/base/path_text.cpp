@@ -1,10 +1,10 @@
-#include "core/path_text.h"
+#include "base/path_text.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
-namespace photobook_core::path_text {
+namespace base::path_text {
 
 namespace {
 
@@ -69,4 +69,4 @@ QString same_path_key(const QString& path) {
 #endif
 }
 
-}  // namespace photobook_core::path_text
+}  // namespace base::path_text

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-namespace project_store {
+namespace base {
 
 // The operating system's own description of an error code (errno on POSIX systems, a
 // GetLastError code on Windows), in the user's language where the system has one.
 QString system_error_text(int code);
 
-}  // namespace project_store
+}  // namespace base

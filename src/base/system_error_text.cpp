@@ -1,11 +1,11 @@
-#include "project_store/system_error_text.h"
+#include "base/system_error_text.h"
 
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 #ifndef _WIN32
 #include <cstring>
 #endif
 
-namespace project_store {
+namespace base {
 
 QString system_error_text(int code) {
 #ifdef _WIN32
@@ -23,4 +23,4 @@ QString system_error_text(int code) {
 #endif
 }
 
-}  // namespace project_store
+}  // namespace base
