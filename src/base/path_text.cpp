@@ -24,6 +24,40 @@ qsizetype last_separator(const QString& path) {
     return std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
 }
 
+bool is_drive_letter(QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// The length of the root a path starts with: "\\server\share", "E:\", "E:" (a drive's
+// current folder), "/" or nothing.
+qsizetype root_length(const QString& path) {
+    const qsizetype n = path.size();
+    if (n >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+        // \\server\share: the share is the top; nothing above it can be listed.
+        qsizetype i = 2;
+        while (i < n && is_separator(path[i])) {
+            ++i;
+        }
+        int names = 0;
+        while (i < n && names < 2) {
+            while (i < n && !is_separator(path[i])) {
+                ++i;
+            }
+            ++names;
+            if (names < 2) {
+                while (i < n && is_separator(path[i])) {
+                    ++i;
+                }
+            }
+        }
+        return i;
+    }
+    if (n >= 2 && is_drive_letter(path[0]) && path[1] == u':') {
+        return n >= 3 && is_separator(path[2]) ? 3 : 2;
+    }
+    return n >= 1 && is_separator(path[0]) ? 1 : 0;
+}
+
 }  // namespace
 
 QString file_name(const QString& path) {
@@ -53,9 +87,22 @@ QString absolute(const QString& path) {
 }
 
 QString parent(const QString& absolute_path) {
+    const qsizetype root = root_length(absolute_path);
     const QString trimmed = without_trailing_separators(absolute_path);
+    if (trimmed.size() <= root) {
+        return QString();  // a root, or a drive-relative "E:" whose place is unknown
+    }
     const qsizetype sep = last_separator(trimmed);
-    return sep < 0 ? QString() : trimmed.left(sep);
+    if (sep < 0) {
+        return QString();
+    }
+    QString up = trimmed.left(sep);
+    while (up.size() > root && is_separator(up.back())) {
+        up.chop(1);
+    }
+    // A folder at the top of a drive or of "/" has that root as its parent: "E:\", never
+    // the drive-relative "E:", which names the drive's current folder.
+    return up.size() < root ? absolute_path.left(root) : up;
 }
 
 QString same_path_key(const QString& path) {

@@ -10,20 +10,20 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <mutex>
 
-#include "base/error.h"
-
+#include <algorithm>
 #include <cstdio>
+
+#include "base/error.h"
+#include "base/file_kind.h"
+#include "base/system_error_text.h"
 #include "base/windows_api.h"
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
-#include <algorithm>
-
-#include "base/system_error_text.h"
 
 namespace base {
 
@@ -186,7 +186,102 @@ qint64 own_pid() {
 #endif
 }
 
-void remove_leftovers(const QString& target) {
+// Creates path only if no file of that name exists. 0 on success, else the system's code.
+int create_exclusive(const QString& path) {
+#ifdef _WIN32
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return int(GetLastError());
+    }
+    CloseHandle(file);
+    return 0;
+#else
+    const int file =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0) {
+        return errno;
+    }
+    ::close(file);
+    return 0;
+#endif
+}
+
+bool is_name_taken(int code) {
+#ifdef _WIN32
+    return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+#else
+    return code == EEXIST;
+#endif
+}
+
+// Creates the work file, so that no other file can take its name; a name that exists
+// (a user's file, however it is named) is never opened, only skipped.
+QString create_work_file(const QString& target) {
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const QString stem =
+        QStringLiteral(".~kanamiru-%1-%2-").arg(target_tag(target), QString::number(own_pid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString random;
+        for (int i = 0; i < 8; ++i) {
+            random += QLatin1Char(
+                "0123456789abcdefghijklmnopqrstuvwxyz"[QRandomGenerator::global()->bounded(36)]);
+        }
+        const QString path = folder.filePath(stem + random + QStringLiteral(".tmp"));
+        const int code = create_exclusive(path);
+        if (code == 0) {
+            return path;
+        }
+        if (is_name_taken(code)) {
+            continue;
+        }
+        throw Error(QStringLiteral("「%1」に書き込めません: %2")
+                        .arg(native(folder.absolutePath()), system_error_message(code)));
+    }
+    throw Error(QStringLiteral("「%1」に作業用のファイルを作れません。")
+                    .arg(native(folder.absolutePath())));
+}
+
+// True when something that is no regular file (a device, a pipe, a link to one) has the
+// target's name: replacing it would put a file where the user keeps something else.
+bool names_special_file(const QString& target) {
+#ifdef _WIN32
+    const QFileInfo info(target);
+    return info.exists() && !is_regular_file(target);
+#else
+    struct stat own {};
+    if (::lstat(QFile::encodeName(target).constData(), &own) != 0) {
+        return false;  // nothing there yet
+    }
+    if (S_ISLNK(own.st_mode)) {
+        struct stat pointed {};
+        // A dangling link is replaced like a missing file.
+        return ::stat(QFile::encodeName(target).constData(), &pointed) == 0 &&
+               !S_ISREG(pointed.st_mode);
+    }
+    return !S_ISREG(own.st_mode);
+#endif
+}
+
+QString locked_message(const QString& target, const QString& detail) {
+    return QStringLiteral(
+               "出力ファイル「%1」を上書きできません。ほかのアプリで開いている場合は閉じてくださ"
+               "い: %2")
+        .arg(native(target), detail);
+}
+
+std::atomic<int> write_fault_at{0};
+std::atomic<int> writes_counted{0};
+
+[[noreturn]] void throw_write_error(const QString& path, int code) {
+    throw Error(
+        QStringLiteral("「%1」に書き込めません: %2").arg(native(path), system_error_message(code)));
+}
+
+}  // namespace
+
+void remove_leftover_work_files(const QString& target) {
     const QFileInfo info(target);
     const QString tag = target_tag(target);
     const QDir folder = info.absoluteDir();
@@ -203,50 +298,6 @@ void remove_leftovers(const QString& target) {
         }
     }
 }
-
-// Creates the work file, so that no other file can take its name.
-QString create_work_file(const QString& target) {
-    const QDir folder = QFileInfo(target).absoluteDir();
-    const QString stem = QStringLiteral(".~kanamiru-%1-%2-").arg(target_tag(target)).arg(own_pid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString random;
-        for (int i = 0; i < 8; ++i) {
-            random += QLatin1Char(
-                "0123456789abcdefghijklmnopqrstuvwxyz"[QRandomGenerator::global()->bounded(36)]);
-        }
-        const QString path = folder.filePath(stem + random + QStringLiteral(".tmp"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            return path;
-        }
-        if (QFileInfo::exists(path)) {
-            continue;
-        }
-        throw Error(QStringLiteral("「%1」に書き込めません。\n%2")
-                        .arg(native(folder.absolutePath()), file.errorString()));
-    }
-    throw Error(QStringLiteral("「%1」に作業用のファイルを作れません。")
-                    .arg(native(folder.absolutePath())));
-}
-
-QString locked_message(const QString& target, const QString& detail) {
-    return QStringLiteral(
-               "出力ファイル「%1」を上書きできません。ほかのアプリで開いている場合は閉じてくださ"
-               "い: %2")
-        .arg(native(target), detail);
-}
-
-}  // namespace
-
-namespace {
-std::atomic<int> write_fault_at{0};
-std::atomic<int> writes_counted{0};
-
-[[noreturn]] void throw_write_error(const QString& path, int code) {
-    throw Error(
-        QStringLiteral("「%1」に書き込めません: %2").arg(native(path), system_error_text(code)));
-}
-}  // namespace
 
 void set_write_fault(int nth_write) {
     writes_counted.store(0);
@@ -291,7 +342,7 @@ void write_new_file(const QString& path, const QByteArray& data) {
             fail(GetLastError());
         }
         if (faulty) {
-            fail(ERROR_DISK_FULL);
+            fail(DWORD(disk_full_code()));
         }
 #else
         const ssize_t written = ::write(file, data.constData() + done, std::size_t(count));
@@ -302,7 +353,7 @@ void write_new_file(const QString& path, const QByteArray& data) {
             fail(errno);
         }
         if (faulty) {
-            fail(ENOSPC);
+            fail(disk_full_code());
         }
 #endif
         done += qsizetype(written);
@@ -373,7 +424,7 @@ void replace_file(const QString& written, const QString& target) {
         return;
     }
     const DWORD code = GetLastError();
-    const QString detail = QStringLiteral("Windows のエラー %1").arg(code);
+    const QString detail = system_error_message(int(code));
     if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ||
         code == ERROR_LOCK_VIOLATION) {
         throw Error(locked_message(target, detail));
@@ -385,12 +436,12 @@ void replace_file(const QString& written, const QString& target) {
         return;
     }
     const int code = errno;
-    const QString detail = QString::fromLocal8Bit(std::strerror(code));
+    const QString detail = system_error_message(code);
     if (code == EISDIR || code == ENOTEMPTY || code == EEXIST) {
         throw Error(QStringLiteral("出力先「%1」はフォルダです。ファイルの名前を指定してください。")
                         .arg(native(target)));
     }
-    if (code == EACCES || code == EPERM || code == EBUSY || code == ETXTBSY || code == EROFS) {
+    if (code == EBUSY || code == ETXTBSY) {
         throw Error(locked_message(target, detail));
     }
     throw Error(QStringLiteral("「%1」を保存できません: %2").arg(native(target), detail));
@@ -402,7 +453,11 @@ void write_replacing(const QString& target, const std::function<void(const QStri
         throw Error(QStringLiteral("出力先「%1」はフォルダです。ファイルの名前を指定してください。")
                         .arg(native(target)));
     }
-    remove_leftovers(target);
+    if (names_special_file(target)) {
+        throw Error(QStringLiteral("「%1」は通常のファイルではないため、上書きしません。")
+                        .arg(native(target)));
+    }
+    remove_leftover_work_files(target);
     const QString work = create_work_file(target);
     SignalCleanup on_signal(work);
     try {

@@ -9,11 +9,17 @@ namespace base {
 
 // Writes target through write(work_path): write fills a new file at work_path, a name in
 // target's folder that no user file has, which then replaces target in one step. On any
-// failure target stays as it was and the work file is removed; SIGINT and SIGTERM remove
-// it as well. Work files that an earlier run writing the same target left behind when it
-// was killed are removed first. Throws Error with the user's message; a message naming
-// the work file names target instead.
+// failure target stays as it was and the work file is removed; SIGINT, SIGTERM and SIGHUP
+// remove it as well. Work files that an earlier run writing the same target left behind
+// when it was killed are removed first. A target that exists but is no regular file (a
+// device, a pipe, a link to one) is refused, never replaced. Throws Error with the user's
+// message; a message naming the work file names target instead.
 void write_replacing(const QString& target, const std::function<void(const QString&)>& write);
+
+// Removes the work files that writers of target in processes no longer running left in
+// its folder (killed before they could clean up). Work files of other targets, of running
+// processes and every other file stay.
+void remove_leftover_work_files(const QString& target);
 
 // Writes data into the new file at path in chunks, each write and the close checked, and
 // flushes it to the disk. Throws Error with the system's reason (a full disk, for one).

@@ -96,6 +96,9 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
     const QString tpl = locate_template(template_path, out_path);
     const QString out = normalize_output_path(out_path);
     make_output_folder(out);
+    // A build killed outright (SIGKILL, a power cut) left its hidden work file beside the
+    // output; it goes now rather than at the save, which a failing build never reaches.
+    base::remove_leftover_work_files(out);
 
     report(progress, QStringLiteral("テンプレートを読み込み中: %1").arg(QFileInfo(tpl).fileName()));
     ooxml::Workbook wb = ooxml::Workbook::open(tpl);

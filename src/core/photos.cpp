@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/file_kind.h"
 #include "base/path_text.h"
 
 namespace photobook_core {
@@ -182,12 +183,12 @@ QStringList list_photos(const QString& folder) {
         return {};
     }
     // Only regular files: a folder "x.jpg" is no photo, and a pipe or device under a photo's
-    // name would hang whoever opens it.
+    // name, or a link to one (which QDir::Files lets through), would hang whoever opens it.
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                                               QDir::Name | QDir::IgnoreCase);
     QStringList photos;
     for (const QString& name : entries) {
-        if (has_image_ext(name)) {
+        if (has_image_ext(name) && base::is_regular_file(dir.filePath(name))) {
             photos.append(name);
         }
     }
