@@ -2,12 +2,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "pdf/book_reader.h"
 #include "pdf/fonts.h"
 #include "pdf/header_footer.h"
+#include "pdf/jpeg_objects.h"
 #include "pdf/page_layout.h"
 #include "pdf/page_painter.h"
 #include "pdf/picture_loader.h"
@@ -37,7 +40,7 @@ constexpr int PROGRESS_EVERY = 20;
 // as soon as they are drawn, which keeps memory flat however many photos the book holds.
 class PictureStore {
   public:
-    explicit PictureStore(BookReader& reader) : reader_(reader) {}
+    PictureStore(BookReader& reader, JpegObjects& jpegs) : reader_(reader), jpegs_(jpegs) {}
 
     void count_use(const PictureSource& source) { ++uses_left_[source]; }
 
@@ -60,7 +63,7 @@ class PictureStore {
                 static_cast<int>(std::ceil(placed.rect.width() * zoom / 72.0 * PICTURE_DPI)),
                 static_cast<int>(std::ceil(placed.rect.height() * zoom / 72.0 * PICTURE_DPI)));
             if (entry.image.isNull() || entry.box != box) {
-                entry.image = load_picture(entry.data, source.file, box);
+                entry.image = jpegs_.stand_in(prepare_pdf_picture(entry.data, source.file, box));
                 entry.box = box;
             }
             placed.image = entry.image;
@@ -103,6 +106,7 @@ class PictureStore {
     }
 
     BookReader& reader_;
+    JpegObjects& jpegs_;
     std::map<PictureSource, Entry> entries_;
     std::map<PictureSource, int> uses_left_;
 };
@@ -154,7 +158,8 @@ PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
     // footers run through the whole book.
     // Held by pointer: a sheet's geometry refers to its model.
     std::vector<std::unique_ptr<PreparedSheet>> sheets;
-    PictureStore store(reader);
+    JpegObjects jpegs;
+    PictureStore store(reader, jpegs);
     int total_pages = 0;
     for (int i = 0; i < reader.sheet_count(); ++i) {
         check_cancel();
@@ -192,60 +197,71 @@ PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
     facts.time = now.time().toString(QStringLiteral("H:mm"));
 
     photobook_core::write_replacing(pdf_path, [&](const QString& work_path) {
-        QPdfWriter writer(work_path);
-        writer.setResolution(PDF_RESOLUTION);
-        writer.setCreator(QStringLiteral("カナミル"));
-        writer.setTitle(QFileInfo(xlsx_path).completeBaseName());
-        QPainter painter;
-        bool started = false;
-        int page_number = 0;
-        for (const auto& prepared : sheets) {
-            PreparedSheet& sheet = *prepared;
-            const SheetModel& model = sheet.model;
-            tell(QStringLiteral("%1: PDF %2 ページ").arg(model.name).arg(sheet.pages.pages.size()));
-            QSizeF portrait = paper_size(model.page.paper_size);
-            const QPageLayout layout(
-                QPageSize(portrait, QPageSize::Point, QString(), QPageSize::ExactMatch),
-                model.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                QMarginsF(0, 0, 0, 0));
-            const double dpp = PDF_RESOLUTION / 72.0;
-            const PictureFn picture = [&](int index, QRectF anchor, double zoom) {
-                return store.place(model.pictures[index].source, anchor,
-                                   frame_of(model, *sheet.geometry, anchor), zoom, result.warnings);
-            };
-            for (const SheetPage& page : sheet.pages.pages) {
-                check_cancel();
-                ++page_number;
-                writer.setPageLayout(layout);
-                if (!started) {
-                    if (!painter.begin(&writer)) {
+        // Qt's writer draws into a file beside the work file, which then gets the pictures.
+        const QString drawn_path = work_path + QStringLiteral(".qt");
+        const auto remove_drawn = qScopeGuard([&drawn_path] { QFile::remove(drawn_path); });
+        {
+            QPdfWriter writer(drawn_path);
+            writer.setResolution(PDF_RESOLUTION);
+            writer.setCreator(QStringLiteral("カナミル"));
+            writer.setTitle(QFileInfo(xlsx_path).completeBaseName());
+            QPainter painter;
+            bool started = false;
+            int page_number = 0;
+            for (const auto& prepared : sheets) {
+                PreparedSheet& sheet = *prepared;
+                const SheetModel& model = sheet.model;
+                tell(QStringLiteral("%1: PDF %2 ページ")
+                         .arg(model.name)
+                         .arg(sheet.pages.pages.size()));
+                QSizeF portrait = paper_size(model.page.paper_size);
+                const QPageLayout layout(
+                    QPageSize(portrait, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                    model.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0));
+                const double dpp = PDF_RESOLUTION / 72.0;
+                const PictureFn picture = [&](int index, QRectF anchor, double zoom) {
+                    return store.place(model.pictures[index].source, anchor,
+                                       frame_of(model, *sheet.geometry, anchor), zoom,
+                                       result.warnings);
+                };
+                for (const SheetPage& page : sheet.pages.pages) {
+                    check_cancel();
+                    ++page_number;
+                    writer.setPageLayout(layout);
+                    if (!started) {
+                        if (!painter.begin(&writer)) {
+                            throw Error(QStringLiteral("PDF を書き込めません: %1")
+                                            .arg(QDir::toNativeSeparators(pdf_path)));
+                        }
+                        started = true;
+                    } else if (!writer.newPage()) {
                         throw Error(QStringLiteral("PDF を書き込めません: %1")
                                         .arg(QDir::toNativeSeparators(pdf_path)));
                     }
-                    started = true;
-                } else if (!writer.newPage()) {
-                    throw Error(QStringLiteral("PDF を書き込めません: %1")
-                                    .arg(QDir::toNativeSeparators(pdf_path)));
-                }
-                facts.page = model.page.first_page_number
-                                 ? *model.page.first_page_number +
-                                       static_cast<int>(&page - sheet.pages.pages.data())
-                                 : page_number;
-                facts.sheet = model.name;
-                const double hf_size = reader.styles().default_font.size;
-                PagePainter drawer(painter, dpp, reader.styles(), indent_width);
-                drawer.draw(model, *sheet.geometry, sheet.pages, page, picture,
-                            header_footer_line(model.page.header_text, facts, hf_size),
-                            header_footer_line(model.page.footer_text, facts, hf_size));
-                if (page_number % PROGRESS_EVERY == 0) {
-                    tell(QStringLiteral("PDF: %1 / %2 ページ").arg(page_number).arg(total_pages));
+                    facts.page = model.page.first_page_number
+                                     ? *model.page.first_page_number +
+                                           static_cast<int>(&page - sheet.pages.pages.data())
+                                     : page_number;
+                    facts.sheet = model.name;
+                    const double hf_size = reader.styles().default_font.size;
+                    PagePainter drawer(painter, dpp, reader.styles(), indent_width);
+                    drawer.draw(model, *sheet.geometry, sheet.pages, page, picture,
+                                header_footer_line(model.page.header_text, facts, hf_size),
+                                header_footer_line(model.page.footer_text, facts, hf_size));
+                    if (page_number % PROGRESS_EVERY == 0) {
+                        tell(QStringLiteral("PDF: %1 / %2 ページ")
+                                 .arg(page_number)
+                                 .arg(total_pages));
+                    }
                 }
             }
+            if (!painter.end()) {
+                throw Error(QStringLiteral("PDF を書き込めません: %1")
+                                .arg(QDir::toNativeSeparators(pdf_path)));
+            }
         }
-        if (!painter.end()) {
-            throw Error(
-                QStringLiteral("PDF を書き込めません: %1").arg(QDir::toNativeSeparators(pdf_path)));
-        }
+        jpegs.rewrite(drawn_path, work_path);
     });
     result.pages = total_pages;
     tell(QStringLiteral("PDF 完了: %1").arg(QFileInfo(pdf_path).fileName()));

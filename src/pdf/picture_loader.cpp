@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cstring>
 #include <mutex>
 
@@ -81,31 +82,48 @@ PictureHeader read_picture_header(const QByteArray& data, const QString& path) {
     return header;
 }
 
-QImage load_picture(const QByteArray& data, const QString& path, QSize box) {
+PdfPicture prepare_pdf_picture(const QByteArray& data, const QString& path, QSize box) {
     init_vips_once();
     const int w = std::max(box.width(), 1);
     const int h = std::max(box.height(), 1);
-    VipsBlob* blob = nullptr;
+    QByteArray bytes = data;
+    if (bytes.isEmpty()) {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+            throw Error(unreadable(path));
+        }
+        bytes = file.readAll();
+    }
+    VipsBlob* blob = vips_blob_new(nullptr, bytes.constData(), size_t(bytes.size()));
+    const auto release =
+        qScopeGuard([blob] { vips_area_unref(reinterpret_cast<VipsArea*>(blob)); });
     try {
+        const vips::VImage header = vips::VImage::new_from_buffer(
+            bytes.constData(), size_t(bytes.size()), "",
+            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        const int orientation =
+            header.get_typeof(VIPS_META_ORIENTATION) ? header.get_int(VIPS_META_ORIENTATION) : 1;
+        const bool jpeg = bytes.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"));
+        const bool plain =
+            header.format() == VIPS_FORMAT_UCHAR &&
+            ((header.bands() == 3 && header.interpretation() == VIPS_INTERPRETATION_sRGB) ||
+             (header.bands() == 1 && header.interpretation() == VIPS_INTERPRETATION_B_W));
+        // A little more than the printed size asks for is kept as it is: shrinking it
+        // would cost a new JPEG generation for no visible gain.
+        constexpr double SLACK = 1.1;
+        const bool small = header.width() <= w * SLACK && header.height() <= h * SLACK;
+        if (jpeg && plain && orientation == 1 && small) {
+            return {bytes, QSize(header.width(), header.height()), header.bands() == 1};
+        }
         // thumbnail shrinks while decoding (a 12 MP JPEG wanted small is never decoded
         // whole), finishes with Lanczos and turns the picture by its EXIF orientation.
-        const auto options = [h] {
-            return vips::VImage::option()
-                ->set("height", h)
-                ->set("size", VIPS_SIZE_DOWN)
-                ->set("no_rotate", false)
-                ->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
-        };
-        vips::VImage image;
-        if (data.isEmpty()) {
-            if (!QFileInfo(path).isFile()) {
-                throw Error(unreadable(path));
-            }
-            image = vips::VImage::thumbnail(vips_name(path).constData(), w, options());
-        } else {
-            blob = vips_blob_new(nullptr, data.constData(), size_t(data.size()));
-            image = vips::VImage::thumbnail_buffer(blob, w, options());
-        }
+        vips::VImage image =
+            vips::VImage::thumbnail_buffer(blob, w,
+                                           vips::VImage::option()
+                                               ->set("height", h)
+                                               ->set("size", VIPS_SIZE_DOWN)
+                                               ->set("no_rotate", false)
+                                               ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
         if (image.interpretation() != VIPS_INTERPRETATION_sRGB ||
             image.format() != VIPS_FORMAT_UCHAR) {
             image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -123,23 +141,17 @@ QImage load_picture(const QByteArray& data, const QString& path, QSize box) {
         if (image.format() != VIPS_FORMAT_UCHAR) {
             image = image.cast(VIPS_FORMAT_UCHAR);
         }
+        void* buffer = nullptr;
         size_t size = 0;
-        void* pixels = image.write_to_memory(&size);
-        QImage out(image.width(), image.height(), QImage::Format_RGB888);
-        const int row = image.width() * 3;
-        for (int y = 0; y < out.height(); ++y) {
-            memcpy(out.scanLine(y), static_cast<const uchar*>(pixels) + size_t(y) * row, row);
-        }
-        g_free(pixels);
-        if (blob) {
-            vips_area_unref(reinterpret_cast<VipsArea*>(blob));
-        }
+        image.write_to_buffer(
+            ".jpg", &buffer, &size,
+            vips::VImage::option()->set("Q", PDF_JPEG_QUALITY)->set("strip", true));
+        PdfPicture out{QByteArray(static_cast<const char*>(buffer), qsizetype(size)),
+                       QSize(image.width(), image.height()), false};
+        g_free(buffer);
         return out;
     } catch (const vips::VError&) {
         vips_error_clear();
-        if (blob) {
-            vips_area_unref(reinterpret_cast<VipsArea*>(blob));
-        }
         throw Error(unreadable(path));
     }
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QSize>
 #include <QString>
 
 namespace pdf {
 
-// Printed pictures get at most this many pixels per inch: enough for any office printer,
-// and what keeps a book of camera photos small.
+// Printed pictures get at most about this many pixels per inch: enough for any office
+// printer, and what keeps a book of camera photos small.
 inline constexpr double PICTURE_DPI = 300.0;
+// The quality of pictures shrunk for the PDF, that of the pictures embedded in workbooks.
+inline constexpr int PDF_JPEG_QUALITY = 88;
 
 // A picture's pixel size as it shows upright (EXIF orientation applied), and whether
 // turning it upright swaps width and height.
@@ -18,10 +19,19 @@ struct PictureHeader {
     bool transposed = false;
 };
 
-// Headers and pixels of the picture in data (an embedded picture) or, when data is
-// empty, of the file at path. Throws Error when it cannot be read.
+// A picture as the PDF stores it: a JPEG of the pixels, upright.
+struct PdfPicture {
+    QByteArray jpeg;
+    QSize pixels;
+    bool gray = false;
+};
+
+// The picture in data (an embedded picture) or, when data is empty, the file at path.
+// Throws Error when it cannot be read.
 PictureHeader read_picture_header(const QByteArray& data, const QString& path);
-// The picture upright, as RGB, shrunk to fit within box pixels (never enlarged).
-QImage load_picture(const QByteArray& data, const QString& path, QSize box);
+// The picture upright with at most the pixels of box (never enlarged). An upright JPEG
+// that needs no shrinking is taken byte for byte, any other picture is converted to RGB
+// (transparency on white paper) and stored as a new JPEG.
+PdfPicture prepare_pdf_picture(const QByteArray& data, const QString& path, QSize box);
 
 }  // namespace pdf
