@@ -68,7 +68,13 @@ QStringList families_for(const QString& name) {
             families << family;
         }
     };
-    add(name);
+    // Noto's CJK fonts go behind the Japanese fallback, for the reason given there; the
+    // widths of their Japanese characters are the same.
+    const bool noto_cjk = name.startsWith(QLatin1String("Noto Sans CJK")) ||
+                          name.startsWith(QLatin1String("Noto Serif CJK"));
+    if (!noto_cjk) {
+        add(name);
+    }
     for (const Substitute& s : SUBSTITUTES) {
         if (families.isEmpty() &&
             name.compare(QString::fromUtf8(s.name), Qt::CaseInsensitive) == 0) {
@@ -79,10 +85,14 @@ QStringList families_for(const QString& name) {
             }
         }
     }
-    if (families.isEmpty()) {
+    if (families.isEmpty() && !noto_cjk) {
         // The font the system itself puts in the missing one's place (fontconfig's match).
         QFont asked(name);
-        add(QFontInfo(asked).family());
+        const QString chosen = QFontInfo(asked).family();
+        if (!chosen.startsWith(QLatin1String("Noto Sans CJK")) &&
+            !chosen.startsWith(QLatin1String("Noto Serif CJK"))) {
+            add(chosen);
+        }
     }
     for (const char* f : JAPANESE_FALLBACK) {
         add(QString::fromUtf8(f));
@@ -106,6 +116,9 @@ QFont page_font(const FontSpec& spec, double point_size) {
     font.setUnderline(spec.underline);
     font.setStrikeOut(spec.strike);
     font.setKerning(false);
+    // Ligatures would put one glyph for "ffi" into the PDF, which a search for the letters
+    // then misses; Qt leaves them out when the letters are spaced, by however little.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.02);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }

@@ -155,12 +155,13 @@ QRectF SheetGeometry::picture_rect(const PictureSpec& p) const {
         return {p.x / EMU_PER_POINT, p.y / EMU_PER_POINT, p.cx / EMU_PER_POINT,
                 p.cy / EMU_PER_POINT};
     }
-    // An offset never reaches past its cell, as in the spreadsheet.
+    // An offset counts from its cell's corner even where it reaches past the cell, as
+    // LibreOffice reads it.
     const auto x_at = [this](int col0, long long off) {
-        return col_left(col0 + 1) + std::min(off / EMU_PER_POINT, col_width(col0 + 1));
+        return col_left(col0 + 1) + off / EMU_PER_POINT;
     };
     const auto y_at = [this](int row0, long long off) {
-        return row_top(row0 + 1) + std::min(off / EMU_PER_POINT, row_height(row0 + 1));
+        return row_top(row0 + 1) + off / EMU_PER_POINT;
     };
     const double x = x_at(p.from_col, p.from_coloff);
     const double y = y_at(p.from_row, p.from_rowoff);

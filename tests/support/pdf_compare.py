@@ -85,8 +85,17 @@ def pictures(path):
 
 
 def reading_order(ws):
-    """Words in lines from top to bottom, each line from left to right."""
-    return sorted(ws, key=lambda w: (round((w[2] + w[4]) / 2 / (3 * MM)), w[1]))
+    """Words in lines from top to bottom, each line from left to right. A word joins the
+    line when its middle lies within half its height of the line's first word's middle,
+    so that texts of different sizes side by side read as one line."""
+    lines = []
+    for w in sorted(ws, key=lambda w: (w[2] + w[4]) / 2):
+        middle, half = (w[2] + w[4]) / 2, (w[4] - w[2]) / 2
+        if lines and abs(middle - lines[-1][0]) <= half:
+            lines[-1][1].append(w)
+        else:
+            lines.append((middle, [w]))
+    return [w for _, line in lines for w in sorted(line, key=lambda w: w[1])]
 
 
 def main():
