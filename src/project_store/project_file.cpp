@@ -10,6 +10,7 @@
 
 #include "base/file_kind.h"
 #include "base/system_error_text.h"
+#include "base/user_folders.h"
 #include "base/write_replacing.h"
 #include "project_store/json_object.h"
 
@@ -72,9 +73,7 @@ int nesting_depth(const QByteArray& bytes) {
 }  // namespace
 
 QString settings_dir() {
-    const QString appdata = qEnvironmentVariable("APPDATA");
-    const QString base = appdata.isEmpty() ? QDir::homePath() : appdata;
-    return QDir(base).filePath(QStringLiteral("Kanamiru"));
+    return base::per_user_dir();
 }
 
 std::string encode(const nlohmann::ordered_json& data) {
