@@ -112,8 +112,9 @@ QWidget* SettingsDialog::_make_image_group() {
     px_label = new QLabel(QStringLiteral("画質:"), box);
     px_combo = new QComboBox(box);
     for (std::size_t i = 0; i < PX_CHOICES.size(); ++i) {
-        px_combo->addItem(QStringLiteral("%1px （%2）").arg(PX_CHOICES[i]).arg(utf8(PX_LABELS[i])),
-                          PX_CHOICES[i]);
+        px_combo->addItem(
+            QStringLiteral("%1px （%2）").arg(QString::number(PX_CHOICES[i]), utf8(PX_LABELS[i])),
+            PX_CHOICES[i]);
     }
     quality_row->addWidget(px_label);
     quality_row->addWidget(px_combo);
