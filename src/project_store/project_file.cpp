@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -35,13 +34,6 @@ void make_folder(const QString& folder) {
 
 bool starts_with_bom(const QByteArray& bytes) {
     return bytes.startsWith("\xEF\xBB\xBF");
-}
-
-bool is_utf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
 }
 
 // The deepest nesting of arrays and objects, counted outside strings.
@@ -100,7 +92,8 @@ std::optional<nlohmann::ordered_json> load(const QString& path) {
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
-    if (starts_with_bom(bytes) || !is_utf8(bytes) || nesting_depth(bytes) > MAX_DEPTH) {
+    // Texts that are not UTF-8 are refused by the parser itself.
+    if (starts_with_bom(bytes) || nesting_depth(bytes) > MAX_DEPTH) {
         return std::nullopt;
     }
     std::optional<nlohmann::ordered_json> data = parse_json(bytes);
