@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "base/error.h"
+#include "base/system_error_text.h"
 #include "base/write_replacing.h"
 #include "core/drawing_injection.h"
 #include "core/image_prep.h"
@@ -66,9 +69,16 @@ ooxml::Workbook open_template(const QString& path) {
 
 void make_output_folder(const QString& out_path) {
     const QString folder = QFileInfo(out_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        throw base::Error(QStringLiteral("出力先のフォルダを作成できません: %1")
-                              .arg(QDir::toNativeSeparators(folder)));
+    if (QFileInfo(folder).isDir()) {
+        return;
+    }
+    std::error_code code;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), code);
+    if (code || !QFileInfo(folder).isDir()) {
+        throw base::Error(QStringLiteral("出力先のフォルダ「%1」を作成できません: %2")
+                              .arg(QDir::toNativeSeparators(folder),
+                                   code ? base::system_error_message(code.value())
+                                        : QStringLiteral("同じ名前のファイルがあります")));
     }
 }
 

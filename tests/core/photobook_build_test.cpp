@@ -8,6 +8,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "base/error.h"
 #include "base/write_replacing.h"
 #include "core/ooxml/workbook.h"
@@ -325,6 +332,36 @@ TEST(PhotobookBuildFailures, AMissingPhotoEndsTheBuildWithItsOwnMessage) {
         EXPECT_TRUE(leftovers(dir.path()).isEmpty());
     }
 }
+
+#ifndef _WIN32
+// A build killed outright (SIGKILL) leaves its work file; the next build of the same output
+// removes it when it starts, even when that build then fails.
+TEST(PhotobookBuildFailures, WorkFilesOfAKilledBuildGoAtTheStartOfTheNext) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("book.xlsx"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Stopped for good in the middle of its save, as a kill would stop it.
+        base::set_before_replace([](const QString&, const QString&) { ::raise(SIGKILL); });
+        build_photobook({job_of(QStringLiteral("A"), landscape(1))}, out, shipped_template(), LINK);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList left =
+        QDir(dir.path()).entryList({".~kanamiru-*.tmp"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    const QString other = QStringLiteral(".~kanamiru-00000000-%1-abcdefgh.tmp").arg(child);
+    test_support::write_bytes(dir.filePath(other), "another output's");
+
+    // Fails after its start: no form of kind 4.
+    EXPECT_THROW(build_photobook({job_of(QStringLiteral("四"), landscape(1), 4)}, out,
+                                 shipped_template(), LINK),
+                 base::Error);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{other});
+}
+#endif
 
 // A save that fails between writing and replacing keeps the previous workbook, in both modes.
 TEST(PhotobookBuildFailures, AFailedSaveKeepsThePreviousWorkbook) {
