@@ -34,6 +34,7 @@
 #include "camera_photo.h"
 #include "core/build_types.h"
 #include "core/photobook_build.h"
+#include "core/picture_pool.h"
 #include "pdf/pdf_export.h"
 
 using namespace photobook_core;

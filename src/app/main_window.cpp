@@ -8,9 +8,11 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "app/about_dialog.h"
 #include "photobook_tab/photobook_tab.h"
@@ -109,6 +111,13 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (!_focused_once) {
         _focused_once = true;
         rename_tab->list->setFocus(Qt::OtherFocusReason);
+        if (const QStringList warnings = settings.start_warnings(); !warnings.isEmpty()) {
+            // After the window is up, so that the box has a parent to stand on.
+            QTimer::singleShot(0, this, [this, warnings] {
+                QMessageBox::warning(this, QStringLiteral("設定"),
+                                     warnings.join(QStringLiteral("\n\n")));
+            });
+        }
     }
 }
 

@@ -21,8 +21,8 @@ const char* sentence_for(int code) {
         case ERROR_DISK_QUOTA_EXCEEDED:
             return "ディスクの空き容量が足りません";
         case ERROR_WRITE_PROTECT:
-            return "書き込みが禁止された場所です（読み取り専用のディスクか、書き込み保護されていま"
-                   "す）";
+            return "書き込みが禁止されています。読み取り専用のディスクか、書き込み保護された場所で"
+                   "す";
         case ERROR_ACCESS_DENIED:
         case ERROR_PRIVILEGE_NOT_HELD:
             return "アクセスが許可されていません";
@@ -48,8 +48,8 @@ const char* sentence_for(int code) {
         case ERROR_GEN_FAILURE:
         case ERROR_SECTOR_NOT_FOUND:
         case ERROR_IO_DEVICE:
-            return "ディスクの読み書きに失敗しました（ドライブが取り外されたか、傷んでいる可能性が"
-                   "あります）";
+            return "ディスクの読み書きに失敗しました。ドライブが取り外されたか、傷んでいる可能性が"
+                   "あります";
         default:
             return nullptr;
     }
@@ -62,8 +62,8 @@ const char* sentence_for(int code) {
         case EFBIG:
             return "ディスクの空き容量が足りません";
         case EROFS:
-            return "書き込みが禁止された場所です（読み取り専用のディスクか、書き込み保護されていま"
-                   "す）";
+            return "書き込みが禁止されています。読み取り専用のディスクか、書き込み保護された場所で"
+                   "す";
         case EACCES:
         case EPERM:
             return "アクセスが許可されていません";
@@ -79,8 +79,8 @@ const char* sentence_for(int code) {
         case ENODEV:
             return "ドライブの準備ができていないか、取り外されています";
         case EIO:
-            return "ディスクの読み書きに失敗しました（ドライブが取り外されたか、傷んでいる可能性が"
-                   "あります）";
+            return "ディスクの読み書きに失敗しました。ドライブが取り外されたか、傷んでいる可能性が"
+                   "あります";
         default:
             return nullptr;
     }

@@ -17,8 +17,10 @@
 
 #include "base/error.h"
 #include "base/file_kind.h"
+#include "base/new_file.h"
 #include "base/system_error_text.h"
 #include "base/windows_api.h"
+#include "base/write_fault.h"
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -304,75 +306,16 @@ void set_write_fault(int nth_write) {
     write_fault_at.store(nth_write);
 }
 
+bool next_write_fails() {
+    const int fault = write_fault_at.load();
+    return fault > 0 && writes_counted.fetch_add(1) + 1 == fault;
+}
+
 void write_new_file(const QString& path, const QByteArray& data) {
-#ifdef _WIN32
-    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        throw_write_error(path, int(GetLastError()));
+    NewFile file(path);
+    if (!file.open() || !file.write(data.constData(), data.size()) || !file.commit()) {
+        throw Error(file.error_message());
     }
-    auto fail = [&](DWORD code) {
-        CloseHandle(file);
-        throw_write_error(path, int(code));
-    };
-#else
-    const int file =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (file < 0) {
-        throw_write_error(path, errno);
-    }
-    auto fail = [&](int code) {
-        ::close(file);
-        throw_write_error(path, code);
-    };
-#endif
-    constexpr qsizetype CHUNK = 1 << 20;
-    for (qsizetype done = 0; done < data.size();) {
-        const qsizetype wanted = std::min(CHUNK, data.size() - done);
-        qsizetype count = wanted;
-        const int fault = write_fault_at.load();
-        const bool faulty = fault > 0 && writes_counted.fetch_add(1) + 1 == fault;
-        if (faulty) {
-            count = wanted / 2;
-        }
-#ifdef _WIN32
-        DWORD written = 0;
-        if (!WriteFile(file, data.constData() + done, DWORD(count), &written, nullptr)) {
-            fail(GetLastError());
-        }
-        if (faulty) {
-            fail(DWORD(disk_full_code()));
-        }
-#else
-        const ssize_t written = ::write(file, data.constData() + done, std::size_t(count));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno);
-        }
-        if (faulty) {
-            fail(disk_full_code());
-        }
-#endif
-        done += qsizetype(written);
-    }
-#ifdef _WIN32
-    if (!FlushFileBuffers(file)) {
-        fail(GetLastError());
-    }
-    if (!CloseHandle(file)) {
-        throw_write_error(path, int(GetLastError()));
-    }
-#else
-    if (::fsync(file) != 0) {
-        fail(errno);
-    }
-    if (::close(file) != 0) {
-        throw_write_error(path, errno);
-    }
-#endif
 }
 
 void write_file_replacing(const QString& target, const QByteArray& data) {

@@ -41,7 +41,8 @@ void replace_file(const QString& written, const QString& target);
 // throws ends write_replacing as a failure there would. An empty function removes it.
 void set_before_replace(std::function<void(const QString& work, const QString& target)> hook);
 
-// For tests: from now on the n-th chunk written by write_new_file (counting from 1) fails as
+// For tests: from now on the n-th chunk written by a checked writer (write_new_file, a
+// workbook's ZIP writer; counting from 1) fails as
 // on a full disk, after part of it reached the file; 0 turns the fault off.
 void set_write_fault(int nth_write);
 

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <system_error>
 
-#include "core/drawing_injection.h"
 #include "base/error.h"
+#include "base/system_error_text.h"
 #include "base/write_replacing.h"
+#include "core/drawing_injection.h"
 #include "core/image_prep.h"
 #include "core/ooxml/workbook.h"
 #include "core/photos.h"
@@ -46,11 +49,36 @@ QString locate_template(const std::optional<QString>& template_path, const QStri
     return *found;
 }
 
+// The template, or a failure that says it is the template that is damaged: the package
+// layer's reason (which part, the parser's words) follows for whoever repairs it.
+ooxml::Workbook open_template(const QString& path) {
+    try {
+        return ooxml::Workbook::open(path);
+    } catch (const base::Error& error) {
+        QString reason = error.message();
+        // The package layer's first line names the file again.
+        if (const qsizetype newline = reason.indexOf(u'\n'); newline >= 0) {
+            reason = reason.mid(newline + 1);
+        }
+        throw base::Error(
+            QStringLiteral("テンプレート「%1」が壊れているか、Excel のブックではないため読み込めま"
+                           "せん。アプリに付いているテンプレートに置き換えてください。\n%2")
+                .arg(QDir::toNativeSeparators(path), reason));
+    }
+}
+
 void make_output_folder(const QString& out_path) {
     const QString folder = QFileInfo(out_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        throw base::Error(QStringLiteral("出力先のフォルダを作成できません: %1")
-                        .arg(QDir::toNativeSeparators(folder)));
+    if (QFileInfo(folder).isDir()) {
+        return;
+    }
+    std::error_code code;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), code);
+    if (code || !QFileInfo(folder).isDir()) {
+        throw base::Error(QStringLiteral("出力先のフォルダ「%1」を作成できません: %2")
+                              .arg(QDir::toNativeSeparators(folder),
+                                   code ? base::system_error_message(code.value())
+                                        : QStringLiteral("同じ名前のファイルがあります")));
     }
 }
 
@@ -101,11 +129,12 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
     base::remove_leftover_work_files(out);
 
     report(progress, QStringLiteral("テンプレートを読み込み中: %1").arg(QFileInfo(tpl).fileName()));
-    ooxml::Workbook wb = ooxml::Workbook::open(tpl);
+    ooxml::Workbook wb = open_template(tpl);
 
     const std::map<int, QString> forms = find_form_templates(wb);
     if (forms.empty()) {
-        throw base::Error(QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。"));
+        throw base::Error(
+            QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。"));
     }
     _strip_template_sheets(wb, forms);
 
@@ -146,13 +175,24 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
 
         if (layout.cell_w <= 0 || layout.cell_h <= 0) {
             throw base::Error(QStringLiteral("雛形シート「%1」の写真枠の幅か高さが 0 です。")
-                            .arg(forms.at(job->kind)));
+                                  .arg(forms.at(job->kind)));
         }
         const int total = total_pages(layout, n);
         if (static_cast<long long>(total) * layout.page_rows > ooxml::MAX_ROW) {
-            throw base::Error(QStringLiteral("写真が多すぎて、シート「%1」の行に収まりません (%2 枚)。")
-                            .arg(name)
-                            .arg(n));
+            const long long pages_that_fit = ooxml::MAX_ROW / std::max(1, layout.page_rows);
+            if (pages_that_fit < 2) {
+                // Not a matter of the number of photos: the form itself is as tall as a sheet.
+                throw base::Error(
+                    QStringLiteral("雛形シート「%1」の 1 ページが %2 行もあり、写真帳のページを"
+                                   "並べられません。テンプレートの印刷範囲か写真枠がシートの最後"
+                                   "の行まで広がっていないか確かめてください。")
+                        .arg(forms.at(job->kind), QString::number(layout.page_rows)));
+            }
+            throw base::Error(
+                QStringLiteral("写真が多すぎて、シート「%1」に入りきりません（%2 枚。1 シートに"
+                               "%3 枚までです）。フォルダを分けてください。")
+                    .arg(name, QString::number(n),
+                         QString::number(pages_that_fit * layout.per_page)));
         }
         std::vector<PictureAnchor> anchors(job->photos.size());
         // Writes the texts of one page's photos (0-based) and places their pictures.

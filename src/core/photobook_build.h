@@ -17,8 +17,4 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
                             const QString& image_mode = QString::fromUtf8(IMAGE_MODE_LINK),
                             int max_px = DEFAULT_MAX_PX, const ProgressFn& progress = {});
 
-// How many threads prepare the pictures of an embed-mode build; 0 (the default) means one
-// per processor core. The output does not depend on it; tests use it to prove that.
-void set_picture_threads(int count);
-
 }  // namespace photobook_core

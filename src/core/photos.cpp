@@ -93,7 +93,7 @@ QStringList sorted_by_stem(const QStringList& names) {
 
 bool has_image_ext(const QString& name) {
     const QString lower = name.toLower();
-    return std::any_of(IMAGE_EXTS.begin(), IMAGE_EXTS.end(),
+    return std::any_of(BOOK_PHOTO_EXTS.begin(), BOOK_PHOTO_EXTS.end(),
                        [&lower](const char* ext) { return lower.endsWith(QLatin1String(ext)); });
 }
 

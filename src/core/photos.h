@@ -8,7 +8,9 @@
 
 namespace photobook_core {
 
-inline constexpr std::array<const char*, 3> IMAGE_EXTS{".jpg", ".jpeg", ".png"};
+// The photos a book takes: JPEG and PNG, as libvips reads both. (The rename tab keeps its
+// own, narrower list: it writes EXIF dates, which only JPEG files carry.)
+inline constexpr std::array<const char*, 3> BOOK_PHOTO_EXTS{".jpg", ".jpeg", ".png"};
 inline constexpr std::array<const char*, 7> EXCLUDE_DIRS{"x",    "excel", "thumbs", "×",
                                                          "ボツ", "予備",  "削除"};
 

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "core/photobook_build.h"
-
 namespace photobook_core {
 
 namespace {

@@ -54,6 +54,10 @@ class PicturePool {
     std::vector<std::thread> workers_;
 };
 
+// How many threads prepare the pictures of an embed-mode build; 0 (the default) means one
+// per processor core. The output does not depend on it; tests use it to prove that.
+void set_picture_threads(int count);
+
 // The number of threads that prepare embedded pictures: the forced count when a test set
 // one, else one per processor core.
 int picture_thread_count();

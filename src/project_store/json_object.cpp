@@ -10,12 +10,6 @@ using Members = Json::object_t::Container;
 
 namespace {
 
-// Appends without the search of ordered_map::emplace; the caller knows key is new.
-void append_member(Json& object, std::string key, Json value) {
-    static_cast<Members&>(object.get_ref<Json::object_t&>())
-        .emplace_back(std::move(key), std::move(value));
-}
-
 // Builds the value as the parser reports it: one builder per open object, the open arrays
 // filled in place. Never recursive, so the nesting depth costs no stack.
 class Builder : public nlohmann::json_sax<Json> {
@@ -83,18 +77,26 @@ class Builder : public nlohmann::json_sax<Json> {
 }  // namespace
 
 void ObjectBuilder::set(std::string key, Json value) {
-    const auto [it, added] = index_.try_emplace(key, object_.size());
-    if (added) {
-        append_member(object_, std::move(key), std::move(value));
-    } else {
-        static_cast<Members&>(object_.get_ref<Json::object_t&>())[it->second].second =
-            std::move(value);
+    if (const auto it = index_.find(key); it != index_.end()) {
+        members_[it->second].second = std::move(value);
+        return;
     }
+    members_.emplace_back(std::move(key), std::move(value));
+    index_.emplace(members_.back().first, members_.size() - 1);
 }
 
 Json ObjectBuilder::take() {
     index_.clear();
-    return std::exchange(object_, Json::object());
+    // Filled in place, without ordered_map's search for every key.
+    Members members;
+    members.reserve(members_.size());
+    for (auto& [key, value] : members_) {
+        members.emplace_back(std::move(key), std::move(value));
+    }
+    members_.clear();
+    Json object = Json::object();
+    static_cast<Members&>(object.get_ref<Json::object_t&>()) = std::move(members);
+    return object;
 }
 
 std::optional<Json> parse_json(const QByteArray& text) {

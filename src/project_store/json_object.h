@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // Project data in linear time. nlohmann's ordered_json keeps an object's members in a list
@@ -21,8 +23,10 @@ class ObjectBuilder {
     nlohmann::ordered_json take();
 
   private:
-    nlohmann::ordered_json object_ = nlohmann::ordered_json::object();
-    std::unordered_map<std::string, std::size_t> index_;
+    // Kept apart until take(): a deque does not move its elements, so the index can point
+    // at the keys, and no key is copied when it grows.
+    std::deque<std::pair<std::string, nlohmann::ordered_json>> members_;
+    std::unordered_map<std::string_view, std::size_t> index_;
 };
 
 // The JSON value of text, or nothing when it is no valid JSON. Repeated keys as above.

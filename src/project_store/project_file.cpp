@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "base/file_kind.h"
 #include "base/system_error_text.h"
+#include "base/user_folders.h"
 #include "base/write_replacing.h"
 #include "project_store/json_object.h"
 
@@ -34,13 +34,6 @@ void make_folder(const QString& folder) {
 
 bool starts_with_bom(const QByteArray& bytes) {
     return bytes.startsWith("\xEF\xBB\xBF");
-}
-
-bool is_utf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    Q_UNUSED(text);
-    return !decoder.hasError();
 }
 
 // The deepest nesting of arrays and objects, counted outside strings.
@@ -72,9 +65,7 @@ int nesting_depth(const QByteArray& bytes) {
 }  // namespace
 
 QString settings_dir() {
-    const QString appdata = qEnvironmentVariable("APPDATA");
-    const QString base = appdata.isEmpty() ? QDir::homePath() : appdata;
-    return QDir(base).filePath(QStringLiteral("Kanamiru"));
+    return base::per_user_dir();
 }
 
 std::string encode(const nlohmann::ordered_json& data) {
@@ -101,7 +92,8 @@ std::optional<nlohmann::ordered_json> load(const QString& path) {
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
-    if (starts_with_bom(bytes) || !is_utf8(bytes) || nesting_depth(bytes) > MAX_DEPTH) {
+    // Texts that are not UTF-8 are refused by the parser itself.
+    if (starts_with_bom(bytes) || nesting_depth(bytes) > MAX_DEPTH) {
         return std::nullopt;
     }
     std::optional<nlohmann::ordered_json> data = parse_json(bytes);

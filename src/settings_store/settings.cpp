@@ -35,10 +35,26 @@ const char* style_key(const photobook_core::StyleSample& s) {
 
 }  // namespace
 
-Settings::Settings() : q(app_settings()) {}
+Settings::Settings() {
+    OpenedSettings opened = open_app_settings();
+    q_ = std::move(opened.q);
+    start_warnings_ = std::move(opened.warnings);
+}
+
+QString Settings::file_path() const {
+    return q_->fileName();
+}
+
+QStringList Settings::start_warnings() const {
+    return start_warnings_;
+}
+
+void Settings::sync() {
+    q_->sync();
+}
 
 QString Settings::text(const char* name) const {
-    const QVariant value = q->value(key(name));
+    const QVariant value = q_->value(key(name));
     if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
         // A text with an unquoted comma comes back as a list; it is no valid value.
         return {};
@@ -57,15 +73,15 @@ QString Settings::image_mode() const {
 }
 
 void Settings::set_image_mode(const QString& mode) {
-    q->setValue(key("image_mode"), mode);
+    q_->setValue(key("image_mode"), mode);
 }
 
 int Settings::max_px() const {
-    return _px_choice(q->value(key("max_px")));
+    return _px_choice(q_->value(key("max_px")));
 }
 
 void Settings::set_max_px(int px) {
-    q->setValue(key("max_px"), px);
+    q_->setValue(key("max_px"), px);
 }
 
 QString Settings::output_mode() const {
@@ -74,7 +90,7 @@ QString Settings::output_mode() const {
 }
 
 void Settings::set_output_mode(const QString& mode) {
-    q->setValue(key("output_mode"), mode);
+    q_->setValue(key("output_mode"), mode);
 }
 
 QString Settings::date_prefix() const {
@@ -83,7 +99,7 @@ QString Settings::date_prefix() const {
 
 void Settings::set_date_prefix(const QString& text) {
     // An empty prefix is stored as an empty text, never as "no value".
-    q->setValue(key("date_prefix"), text.isNull() ? QString::fromUtf8("") : text);
+    q_->setValue(key("date_prefix"), text.isNull() ? QString::fromUtf8("") : text);
 }
 
 QString Settings::date_style() const {
@@ -92,7 +108,7 @@ QString Settings::date_style() const {
 }
 
 void Settings::set_date_style(const QString& style) {
-    q->setValue(key("date_style"), style);
+    q_->setValue(key("date_style"), style);
 }
 
 QString Settings::time_style() const {
@@ -101,7 +117,7 @@ QString Settings::time_style() const {
 }
 
 void Settings::set_time_style(const QString& style) {
-    q->setValue(key("time_style"), style);
+    q_->setValue(key("time_style"), style);
 }
 
 QString Settings::photo_view_mode() const {
@@ -109,23 +125,23 @@ QString Settings::photo_view_mode() const {
 }
 
 void Settings::set_photo_view_mode(const QString& mode) {
-    q->setValue(key("photo_view_mode"), mode);
+    q_->setValue(key("photo_view_mode"), mode);
 }
 
 bool Settings::strip_dup() const {
-    return _as_bool(q->value(key("strip_dup")), true);
+    return _as_bool(q_->value(key("strip_dup")), true);
 }
 
 void Settings::set_strip_dup(bool on) {
-    q->setValue(key("strip_dup"), on);
+    q_->setValue(key("strip_dup"), on);
 }
 
 int Settings::default_kind() const {
-    return _as_int(q->value(key("default_kind")), photobook_core::DEFAULT_KIND);
+    return _as_int(q_->value(key("default_kind")), photobook_core::DEFAULT_KIND);
 }
 
 void Settings::set_default_kind(int kind) {
-    q->setValue(key("default_kind"), kind);
+    q_->setValue(key("default_kind"), kind);
 }
 
 QString Settings::last_root() const {
@@ -133,7 +149,7 @@ QString Settings::last_root() const {
 }
 
 void Settings::set_last_root(const QString& path) {
-    q->setValue(key("last_root"), path);
+    q_->setValue(key("last_root"), path);
 }
 
 QString Settings::last_output_dir() const {
@@ -141,11 +157,11 @@ QString Settings::last_output_dir() const {
 }
 
 void Settings::set_last_output_dir(const QString& path) {
-    q->setValue(key("last_output_dir"), path);
+    q_->setValue(key("last_output_dir"), path);
 }
 
 std::optional<QByteArray> Settings::window_geometry() const {
-    const QVariant value = q->value(key("window_geometry"));
+    const QVariant value = q_->value(key("window_geometry"));
     if (value.typeId() != QMetaType::QByteArray) {
         return std::nullopt;
     }
@@ -157,8 +173,8 @@ std::optional<QByteArray> Settings::window_geometry() const {
 }
 
 void Settings::set_window_geometry(const QByteArray& data) {
-    q->setValue(key("window_geometry"), data);
-    q->sync();
+    q_->setValue(key("window_geometry"), data);
+    q_->sync();
 }
 
 photobook_core::DateFormat Settings::date_format() const {

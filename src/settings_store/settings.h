@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -12,7 +13,8 @@ namespace settings_store {
 
 // Typed access to the settings file. Every getter applies its key's reading rule each
 // time it reads, so a hand-edited or damaged file falls back to the defaults silently;
-// setters store what they are given.
+// setters store what they are given. One object per program, handed to everything that
+// reads or writes settings.
 class Settings {
   public:
     static constexpr const char* OUTPUT_SIBLING = "sibling";
@@ -20,8 +22,17 @@ class Settings {
     static constexpr const char* OUTPUT_INSIDE = "inside";
 
     Settings();
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
 
-    std::unique_ptr<QSettings> q;
+    // The settings file in use, for the settings dialog to show.
+    QString file_path() const;
+    // What the user should be told at start: a settings file that was not read (the
+    // settings then start from the defaults and are not saved), a predecessor's file that
+    // was not taken over. Japanese sentences; empty when all is well.
+    QStringList start_warnings() const;
+    // Writes pending changes to the file now.
+    void sync();
 
     QString image_mode() const;
     void set_image_mode(const QString& mode);
@@ -67,6 +78,9 @@ class Settings {
 
   private:
     QString text(const char* key) const;
+
+    std::unique_ptr<QSettings> q_;
+    QStringList start_warnings_;
 };
 
 }  // namespace settings_store

@@ -68,9 +68,9 @@ SettingsDialog::SettingsDialog(Settings& settings, QWidget* parent) : QDialog(pa
     layout->addWidget(_make_file_name_group());
     layout->addWidget(_make_kind_group());
 
-    path_label = note_label(
-        QStringLiteral("設定の保存先: %1").arg(QDir::toNativeSeparators(s.q->fileName())),
-        "color:#888;", this);
+    path_label =
+        note_label(QStringLiteral("設定の保存先: %1").arg(QDir::toNativeSeparators(s.file_path())),
+                   "color:#888;", this);
     path_label->setToolTip(
         QStringLiteral("設定はこのファイルに入ります。exe と一緒にコピーすれば、"
                        "別のパソコンでも同じ設定で使えます"));
@@ -112,8 +112,9 @@ QWidget* SettingsDialog::_make_image_group() {
     px_label = new QLabel(QStringLiteral("画質:"), box);
     px_combo = new QComboBox(box);
     for (std::size_t i = 0; i < PX_CHOICES.size(); ++i) {
-        px_combo->addItem(QStringLiteral("%1px （%2）").arg(PX_CHOICES[i]).arg(utf8(PX_LABELS[i])),
-                          PX_CHOICES[i]);
+        px_combo->addItem(
+            QStringLiteral("%1px （%2）").arg(QString::number(PX_CHOICES[i]), utf8(PX_LABELS[i])),
+            PX_CHOICES[i]);
     }
     quality_row->addWidget(px_label);
     quality_row->addWidget(px_combo);

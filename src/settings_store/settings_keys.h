@@ -5,7 +5,6 @@
 namespace settings_store {
 
 inline constexpr const char* SETTINGS_FILENAME = "カナミル設定.ini";
-inline constexpr const char* APPDATA_DIRNAME = "Kanamiru";
 
 // Where the predecessor product kept its settings; read once, on the very first run.
 inline constexpr const char* OLD_SETTINGS_FILENAME = "トワセン設定.ini";

@@ -1,7 +1,10 @@
 #include "settings_store/settings_location.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "base/user_folders.h"
 
 #include "core/template_locate.h"
 #include "settings_store/settings_keys.h"
@@ -28,45 +31,37 @@ void set_program_dir_override(const QString& dir) {
     program_dir_override() = dir;
 }
 
-QString per_user_base_dir() {
-    const QString appdata = qEnvironmentVariable("APPDATA");
-    if (!appdata.isEmpty()) {
-        return appdata;
-    }
-    return QDir::homePath();
-}
-
-bool _is_writable(const QString& folder) {
-    if (folder.isEmpty()) {
+bool is_writable(const QString& folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         return false;
     }
-    QFile probe(QDir(folder).filePath(QStringLiteral(".__write_test")));
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kanamiru-write-probe-XXXXXX")));
+    if (!probe.open()) {
         return false;
     }
     probe.close();
     return probe.remove();
 }
 
-QString _settings_folder() {
+QString settings_folder() {
     const QString program = program_dir();
-    if (_is_writable(program)) {
+    if (is_writable(program)) {
         return program;
     }
-    const QString per_user = QDir(per_user_base_dir()).filePath(QString::fromUtf8(APPDATA_DIRNAME));
+    const QString per_user = base::per_user_dir();
     QDir().mkpath(per_user);
     return per_user;
 }
 
 QString settings_path() {
-    return QDir(_settings_folder()).filePath(QString::fromUtf8(SETTINGS_FILENAME));
+    return QDir(settings_folder()).filePath(QString::fromUtf8(SETTINGS_FILENAME));
 }
 
-QStringList _old_settings_paths() {
+QStringList old_settings_paths() {
     const QString old_name = QString::fromUtf8(OLD_SETTINGS_FILENAME);
     return {
         QDir(program_dir()).filePath(old_name),
-        QDir(QDir(per_user_base_dir()).filePath(QString::fromUtf8(OLD_APPDATA_DIRNAME)))
+        QDir(QDir(base::per_user_base_dir()).filePath(QString::fromUtf8(OLD_APPDATA_DIRNAME)))
             .filePath(old_name),
     };
 }

@@ -10,18 +10,16 @@ QString program_dir();
 // Lets tests put the program folder elsewhere; an empty text goes back to the real one.
 void set_program_dir_override(const QString& dir);
 
-// The APPDATA folder when that variable is set and not empty, else the home folder.
-QString per_user_base_dir();
-
-// True when an empty ".__write_test" can be created in `folder` and removed again.
-bool _is_writable(const QString& folder);
+// True when a new file can be created in `folder` and removed again. The probe file gets a
+// fresh unique name, so no file of the user's is ever opened or removed by the probe.
+bool is_writable(const QString& folder);
 
 // The program folder when it is writable, else the per-user "Kanamiru" folder (created
 // when missing; a failure to create it is ignored).
-QString _settings_folder();
+QString settings_folder();
 QString settings_path();
 
 // The predecessor's settings file beside the executable, then in its per-user folder.
-QStringList _old_settings_paths();
+QStringList old_settings_paths();
 
 }  // namespace settings_store

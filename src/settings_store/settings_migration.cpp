@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <algorithm>
 
+#include "settings_store/settings_file_check.h"
 #include "settings_store/settings_keys.h"
 #include "settings_store/settings_location.h"
 
@@ -19,7 +20,7 @@ bool listed(const std::array<const char*, N>& keys, const QString& key) {
 
 }  // namespace
 
-int _copy_settings(const QSettings& src, QSettings& dst) {
+int copy_settings(const QSettings& src, QSettings& dst) {
     int copied = 0;
     for (const QString& key : src.allKeys()) {
         if (listed(OBSOLETE_KEYS, key) || dst.contains(key)) {
@@ -38,12 +39,18 @@ int _copy_settings(const QSettings& src, QSettings& dst) {
     return copied;
 }
 
-int _migrate_old(QSettings& q) {
+int migrate_old(QSettings& q, QStringList* warnings) {
     int copied = 0;
-    for (const QString& path : _old_settings_paths()) {
+    for (const QString& path : old_settings_paths()) {
+        if (const std::optional<QString> problem = settings_file_problem(path)) {
+            if (warnings) {
+                *warnings << *problem + QStringLiteral("以前のソフトの設定は引き継ぎません。");
+            }
+            continue;
+        }
         if (QFileInfo(path).isFile()) {
             const QSettings old(path, QSettings::IniFormat);
-            copied += _copy_settings(old, q);
+            copied += copy_settings(old, q);
         }
     }
     QSettings native(QSettings::NativeFormat, QSettings::UserScope, QString::fromUtf8(OLD_REG_ORG),
@@ -51,7 +58,7 @@ int _migrate_old(QSettings& q) {
     // Only the current user's branch of the predecessor counts, not the organisation-wide
     // or machine-wide branches that QSettings would otherwise read through.
     native.setFallbacksEnabled(false);
-    copied += _copy_settings(native, q);
+    copied += copy_settings(native, q);
     if (copied > 0) {
         q.sync();
     }

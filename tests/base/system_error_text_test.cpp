@@ -18,7 +18,7 @@ const Cause CAUSES[] = {
 #ifdef _WIN32
     {ERROR_DISK_FULL, "ディスクの空き容量が足りません"},
     {ERROR_HANDLE_DISK_FULL, "ディスクの空き容量が足りません"},
-    {ERROR_WRITE_PROTECT, "書き込みが禁止された場所です"},
+    {ERROR_WRITE_PROTECT, "書き込みが禁止されています"},
     {ERROR_ACCESS_DENIED, "アクセスが許可されていません"},
     {ERROR_FILENAME_EXCED_RANGE, "ファイル名またはパスが長すぎます"},
     {ERROR_FILE_NOT_FOUND, "ファイルまたはフォルダが見つかりません"},
@@ -27,7 +27,7 @@ const Cause CAUSES[] = {
     {ERROR_SHARING_VIOLATION, "ほかのアプリがこのファイルを使用しています"},
 #else
     {ENOSPC, "ディスクの空き容量が足りません"},
-    {EROFS, "書き込みが禁止された場所です"},
+    {EROFS, "書き込みが禁止されています"},
     {EACCES, "アクセスが許可されていません"},
     {EPERM, "アクセスが許可されていません"},
     {ENAMETOOLONG, "ファイル名またはパスが長すぎます"},

@@ -1,4 +1,5 @@
 #include "core/photobook_build.h"
+#include "core/picture_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +8,22 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "base/error.h"
 #include "base/write_replacing.h"
 #include "core/ooxml/workbook.h"
+#include "core/ooxml/zip_archive.h"
 #include "core/photos.h"
 #include "support/build_checks.h"
 #include "support/linux_tools.h"
 #include "support/paths.h"
+#include "support/photo_fixtures.h"
 #include "support/processes.h"
 
 using namespace photobook_core;
@@ -115,6 +125,77 @@ TEST_F(PhotobookBuild, EmbedModeReportsEmbeddingPerSheet) {
     EXPECT_EQ(sheet_names(result.output_path),
               (QStringList{QStringLiteral("一"), QStringLiteral("二%1")}));
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+}
+
+// Names holding what QString::arg takes for placeholders are shown as they are: in the
+// sheet names, the progress texts, the warnings, the output path and failure messages.
+TEST(PhotobookBuildNames, PlaceholdersInNamesStayAsWritten) {
+    const char* const NAMES[] = {"50%2区間", "x%1y", "%L1", "%1%2%3", "a%9b%", "%%1"};
+    for (const char* raw : NAMES) {
+        const QString name = QString::fromUtf8(raw);
+        SCOPED_TRACE(raw);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString out = QDir(folder).filePath(name + QStringLiteral(".xlsx"));
+        QStringList progress;
+        const BuildResult result = build_photobook(
+            {job_of(name, landscape(2)), job_of(name + QStringLiteral("四"), landscape(1), 4)}, out,
+            shipped_template(), LINK, DEFAULT_MAX_PX,
+            [&](const QString& text) { progress << text; });
+        EXPECT_EQ(result.output_path, out);
+        EXPECT_EQ(result.created_sheets, QStringList{name});
+        ASSERT_EQ(result.counts.size(), 1u);
+        EXPECT_EQ(result.counts[0], std::make_pair(name, 2));
+        EXPECT_EQ(result.warnings,
+                  QStringList{QStringLiteral("「4枚帳票」の雛形がテンプレートにありません: ") +
+                              name + QStringLiteral("四")});
+        EXPECT_TRUE(progress.contains(name + QStringLiteral(": 写真 2 枚")))
+            << progress.join(" / ").toStdString();
+        EXPECT_EQ(progress.last(), QStringLiteral("完了: ") + name + QStringLiteral(".xlsx"));
+        EXPECT_EQ(sheet_names(out), QStringList{name});
+
+        // A damaged template whose path holds the same name is named as it is.
+        const QString broken = QDir(folder).filePath(name + QStringLiteral("テンプレート.xlsx"));
+        test_support::write_bytes(broken, "PK not a zip");
+        try {
+            build_photobook({job_of(name, landscape(1))}, out, broken, LINK);
+            ADD_FAILURE() << "a broken template was read";
+        } catch (const base::Error& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("テンプレート「") +
+                                               QDir::toNativeSeparators(broken) +
+                                               QStringLiteral("」が壊れているか")))
+                << e.message().toStdString();
+        }
+    }
+}
+
+// A template whose XML is damaged is named with a sentence a user can act on; the
+// parser's own words follow for whoever repairs it.
+TEST(PhotobookBuildNames, ADamagedTemplateIsSaidToBeTheTemplate) {
+    QTemporaryDir dir;
+    ooxml::Workbook wb = ooxml::Workbook::open(shipped_template());
+    const QString good = dir.filePath(QStringLiteral("good.xlsx"));
+    wb.save(good);
+    // Cut the first worksheet's XML in the middle of an element.
+    const QString broken = dir.filePath(QStringLiteral("broken.xlsx"));
+    std::vector<ooxml::ZipEntry> entries = ooxml::read_zip(good);
+    for (ooxml::ZipEntry& entry : entries) {
+        if (entry.name == QStringLiteral("xl/workbook.xml")) {
+            entry.data = entry.data.left(entry.data.size() / 2);
+        }
+    }
+    ooxml::write_zip(broken, entries);
+    try {
+        build_photobook({job_of(QStringLiteral("A"), landscape(1))}, dir.filePath("out.xlsx"),
+                        broken, LINK);
+        FAIL() << "a broken template was read";
+    } catch (const base::Error& e) {
+        const QString message = e.message();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("テンプレート「"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("「xl/workbook.xml」が壊れています")))
+            << message.toStdString();
+    }
 }
 
 TEST_F(PhotobookBuild, MissingFormIsAWarningAndTheOthersAreBuilt) {
@@ -251,6 +332,36 @@ TEST(PhotobookBuildFailures, AMissingPhotoEndsTheBuildWithItsOwnMessage) {
         EXPECT_TRUE(leftovers(dir.path()).isEmpty());
     }
 }
+
+#ifndef _WIN32
+// A build killed outright (SIGKILL) leaves its work file; the next build of the same output
+// removes it when it starts, even when that build then fails.
+TEST(PhotobookBuildFailures, WorkFilesOfAKilledBuildGoAtTheStartOfTheNext) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("book.xlsx"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Stopped for good in the middle of its save, as a kill would stop it.
+        base::set_before_replace([](const QString&, const QString&) { ::raise(SIGKILL); });
+        build_photobook({job_of(QStringLiteral("A"), landscape(1))}, out, shipped_template(), LINK);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const QStringList left =
+        QDir(dir.path()).entryList({".~kanamiru-*.tmp"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    const QString other = QStringLiteral(".~kanamiru-00000000-%1-abcdefgh.tmp").arg(child);
+    test_support::write_bytes(dir.filePath(other), "another output's");
+
+    // Fails after its start: no form of kind 4.
+    EXPECT_THROW(build_photobook({job_of(QStringLiteral("四"), landscape(1), 4)}, out,
+                                 shipped_template(), LINK),
+                 base::Error);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{other});
+}
+#endif
 
 // A save that fails between writing and replacing keeps the previous workbook, in both modes.
 TEST(PhotobookBuildFailures, AFailedSaveKeepsThePreviousWorkbook) {

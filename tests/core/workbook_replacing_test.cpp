@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <iostream>
 
 #include "base/error.h"
 #include "core/ooxml/workbook.h"
+#include "support/full_disk.h"
 #include "support/paths.h"
 
 #ifndef _WIN32
@@ -99,12 +101,84 @@ TEST_F(WriteReplacing, AFailureBeforeTheReplacementKeepsTheEarlierFile) {
     EXPECT_EQ(read_bytes(out + QStringLiteral(".tmp")), QByteArray("mine"));
 }
 
+// A disk that fills up while the workbook is written: a real full file system where the
+// test may mount one, else the writer's fault hook. Either way the earlier workbook stays
+// byte for byte, the message says why in Japanese, and no work file is left.
+TEST_F(WriteReplacing, AFullDiskKeepsTheEarlierWorkbookAndSaysSo) {
+    for (const bool real : {true, false}) {
+        SCOPED_TRACE(real ? "full tmpfs" : "write fault");
+        test_support::SmallFileSystem small(512);
+        if (real && !small.skip_reason().isEmpty()) {
+            std::cout << "[ SKIPPED  ] full tmpfs: " << small.skip_reason().toStdString() << "\n";
+            continue;
+        }
+        const QString folder = real ? small.path() : dir.path();
+        const QString out = QDir(folder).filePath(QStringLiteral("写真帳.xlsx"));
+        ooxml::Workbook small_book = ooxml::Workbook::open(shipped_template());
+        base::write_replacing(out, [&](const QString& work) { small_book.save(work); });
+        const QByteArray before = read_bytes(out);
+
+        // Big enough not to fit in what is left, and to need several writes.
+        ooxml::Workbook big = edited_book();
+        QByteArray noise(3 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < noise.size(); ++i) {
+            noise[i] = char((i * 2654435761u) >> 13);
+        }
+        big.sheets().front().add_picture(noise, QStringLiteral("jpeg"),
+                                         ooxml::TwoCellAnchor{1, 0, 1, 0, 3, 0, 5, 0, 100, 100});
+        if (real) {
+            small.fill();
+        } else {
+            base::set_write_fault(2);
+        }
+        const QStringList files_before = all_files(folder);
+        try {
+            base::write_replacing(out, [&](const QString& work) { big.save(work); });
+            base::set_write_fault(0);
+            ADD_FAILURE() << "the save went through";
+        } catch (const Error& e) {
+            base::set_write_fault(0);
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ディスクの空き容量が足りません")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(out)))
+                << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral(".~kanamiru")));
+        }
+        EXPECT_TRUE(read_bytes(out) == before);
+        EXPECT_EQ(all_files(folder), files_before);
+    }
+}
+
+// Names the writer could be thought to pick, held by the user's own files: never opened,
+// never removed, never renamed.
+TEST_F(WriteReplacing, FilesNamedLikeWorkFilesOfOtherTargetsAreLeftAlone) {
+    const QString out = dir.filePath(QStringLiteral("写真帳.xlsx"));
+    const QStringList theirs{"写真帳.xlsx.tmp",
+                             "写真帳.tmp",
+                             "写真帳.xlsx.build.xlsx",
+                             "現場.qnvl.tmp",
+                             "other.xlsx.tmp",
+                             ".~kanamiru-0000000-1-abc.tmp",
+                             ".~kanamiru-deadbeef-1-abcdefgh.tmp",
+                             "~$写真帳.xlsx"};
+    for (const QString& name : theirs) {
+        write_bytes(dir.filePath(name), name.toUtf8());
+    }
+    ooxml::Workbook wb = edited_book();
+    for (int round = 0; round < 3; ++round) {
+        base::write_replacing(out, [&](const QString& work) { wb.save(work); });
+    }
+    for (const QString& name : theirs) {
+        EXPECT_EQ(read_bytes(dir.filePath(name)), name.toUtf8()) << name.toStdString();
+    }
+    EXPECT_EQ(all_files(dir.path()).size(), theirs.size() + 1);
+}
+
 TEST_F(WriteReplacing, TargetsThatCannotBeReplacedAreReportedAndKept) {
     const QString folder = dir.filePath(QStringLiteral("出力.xlsx"));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/中身")));
     try {
-        base::write_replacing(folder,
-                                        [](const QString& work) { write_bytes(work, "x"); });
+        base::write_replacing(folder, [](const QString& work) { write_bytes(work, "x"); });
         ADD_FAILURE() << "a folder was replaced";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("フォルダ"))) << e.what();
@@ -134,8 +208,7 @@ TEST_F(WriteReplacing, AFolderThatRefusesWritingIsReported) {
     const QString out = dir.filePath(QStringLiteral("book.xlsx"));
     write_bytes(out, "earlier");
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
-    EXPECT_THROW(
-        base::write_replacing(out, [](const QString& w) { write_bytes(w, "x"); }), Error);
+    EXPECT_THROW(base::write_replacing(out, [](const QString& w) { write_bytes(w, "x"); }), Error);
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     EXPECT_EQ(read_bytes(out), QByteArray("earlier"));
 }

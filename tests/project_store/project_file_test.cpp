@@ -9,6 +9,7 @@
 #include "base/write_replacing.h"
 #include "project_store/json_object.h"
 #include "project_store/project_file.h"
+#include "support/full_disk.h"
 
 using nlohmann::ordered_json;
 using namespace project_store;
@@ -155,6 +156,31 @@ TEST(ProjectFileSave, AFullDiskIsSaidInJapaneseAndTheOldProjectStays) {
     EXPECT_EQ(read_all(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"現場.qnvl"});
+}
+
+TEST(ProjectFileSave, OnAFullFileSystemTheOldProjectStays) {
+    test_support::SmallFileSystem small(256);
+    if (!small.skip_reason().isEmpty()) {
+        GTEST_SKIP() << small.skip_reason().toStdString() << " (the write fault test covers it)";
+    }
+    const QString path = QDir(small.path()).filePath("現場.qnvl");
+    save(path, sample_project());
+    const QByteArray before = read_all(path);
+    small.fill();
+    const QStringList files_before =
+        QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ordered_json big = sample_project();
+    big["photobook"]["note"] = std::string(1 << 20, 'x');
+    try {
+        save(path, big);
+        FAIL() << "save did not fail";
+    } catch (const base::Error& e) {
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("ディスクの空き容量が足りません")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(read_all(path), before);
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              files_before);
 }
 
 // A user's own files whose names look like a temporary name any writer could pick.

@@ -40,7 +40,7 @@ struct Opened {
 
     // What the file holds once written, read by an independent reader.
     QVariantMap file_contents() {
-        settings->q->sync();
+        settings->sync();
         QSettings file(sandbox.settings_file(), QSettings::IniFormat);
         QVariantMap values;
         for (const QString& key : file.allKeys()) {

@@ -5,6 +5,10 @@
 #include <functional>
 #include <map>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "settings_store/app_settings.h"
 #include "settings_store/rename_keys.h"
 #include "settings_store/settings.h"
@@ -30,7 +34,9 @@ QByteArray read_file(const QString& path) {
 // Every value the store hands out, as text, by key.
 QString read_as_text(const QString& key) {
     Settings s;
-    const auto& q = *s.q;
+    // The rename tab's keys, until they have typed accessors, through the same file.
+    const std::unique_ptr<QSettings> rename_keys = settings_store::app_settings();
+    const auto& q = *rename_keys;
     static const std::map<QString, std::function<QString(const Settings&)>> readers{
         {"image_mode", [](const Settings& s) { return s.image_mode(); }},
         {"max_px", [](const Settings& s) { return QString::number(s.max_px()); }},
@@ -77,6 +83,10 @@ class TestSettingsStore : public QObject {
     void takeover_happens_only_once();
     void nothing_to_take_over_writes_no_file();
     void history_keeps_newest_first_without_repeats();
+    void unusable_settings_file_gives_defaults_a_warning_and_stays_data();
+    void unusable_settings_file_gives_defaults_a_warning_and_stays();
+    void unusable_predecessor_file_is_not_taken_over();
+    void a_users_file_with_the_old_probe_name_survives_the_start();
 };
 
 void TestSettingsStore::reading_rules_data() {
@@ -167,20 +177,22 @@ void TestSettingsStore::values_survive_a_round_trip_through_the_file() {
         s.set_window_geometry(geometry);
         // The geometry is on disk at once, while the object is still alive.
         QVERIFY(read_file(sandbox.settings_file()).contains("window_geometry="));
-        s.q->setValue(QStringLiteral("words"), QStringList{QStringLiteral("安全対策")});
-        s.q->setValue(QStringLiteral("dir_history"), QStringList{});
+        auto q = settings_store::app_settings();
+        q->setValue(QStringLiteral("words"), QStringList{QStringLiteral("安全対策")});
+        q->setValue(QStringLiteral("dir_history"), QStringList{});
     }
     Settings s;
     QCOMPARE(s.max_px(), 1600);
     QCOMPARE(s.strip_dup(), false);
     QCOMPARE(s.default_kind(), 2);
-    QVERIFY(s.q->contains(QStringLiteral("date_prefix")));
+    const std::unique_ptr<QSettings> q = settings_store::app_settings();
+    QVERIFY(q->contains(QStringLiteral("date_prefix")));
     QCOMPARE(s.date_prefix(), QString());
     QCOMPARE(s.last_root(), QStringLiteral("C:/現場, 第1工区"));
     QCOMPARE(s.window_geometry().value_or(QByteArray()), geometry);
-    QCOMPARE(settings_store::read_list(*s.q, QStringLiteral("words")),
+    QCOMPARE(settings_store::read_list(*q, QStringLiteral("words")),
              QStringList{QStringLiteral("安全対策")});
-    QCOMPARE(settings_store::read_list(*s.q, QStringLiteral("dir_history")), QStringList{});
+    QCOMPARE(settings_store::read_list(*q, QStringLiteral("dir_history")), QStringList{});
 
     s.set_date_prefix(QStringLiteral("撮影日："));
     s.set_date_style(QStringLiteral("kanji"));
@@ -206,8 +218,8 @@ void TestSettingsStore::writable_probe() {
     test_support::SettingsSandbox sandbox;
     write_file(sandbox.path("a_file"), "x");
     const QString path = QDir::isAbsolutePath(folder) ? folder : sandbox.path(folder);
-    QCOMPARE(settings_store::_is_writable(path), writable);
-    QVERIFY(!QFileInfo::exists(QDir(path).filePath(".__write_test")));
+    QCOMPARE(settings_store::is_writable(path), writable);
+    QCOMPARE(QDir(path).entryList(QDir::Files | QDir::Hidden).filter("write-probe"), QStringList());
 }
 
 void TestSettingsStore::unwritable_program_folder_falls_back_to_per_user_folder_data() {
@@ -343,6 +355,100 @@ void TestSettingsStore::history_keeps_newest_first_without_repeats() {
     auto q = settings_store::app_settings();
     QCOMPARE(settings_store::read_list(*q, QStringLiteral("name_history")).first(),
              QStringLiteral("new"));
+}
+
+namespace {
+
+// A value nested 100,000 lists deep, as Qt writes a QVariantList inside a QVariantList: its
+// reader recursed once per level and overflowed the stack at every start.
+QByteArray nested_variant_line(int depth) {
+    QByteArray line = "image_mode=@Variant(";
+    for (int i = 0; i < depth; ++i) {
+        line += "\\0\\0\\0\\t\\0\\0\\0\\x1";
+    }
+    return line + "\\0\\0\\0\\t\\0\\0\\0\\0)\n";
+}
+
+enum class Kind { Text, Pipe, LinkToPipe };
+
+}  // namespace
+
+void TestSettingsStore::unusable_settings_file_gives_defaults_a_warning_and_stays_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("deeply nested value")
+        << int(Kind::Text) << "[General]\nmax_px=1600\n" + nested_variant_line(100000);
+    QTest::newRow("nested value continued over lines")
+        << int(Kind::Text)
+        << "[General]\nmax_px=1600\nimage_mode=@Variant(\\0\\\n" +
+               nested_variant_line(1000).mid(20);
+    QTest::newRow("too large") << int(Kind::Text)
+                               << "[General]\nmax_px=1600\nx=" + QByteArray(2 << 20, 'x') + "\n";
+#ifndef _WIN32
+    QTest::newRow("named pipe") << int(Kind::Pipe) << QByteArray();
+    QTest::newRow("link to a named pipe") << int(Kind::LinkToPipe) << QByteArray();
+#endif
+}
+
+void TestSettingsStore::unusable_settings_file_gives_defaults_a_warning_and_stays() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, text);
+    test_support::SettingsSandbox sandbox;
+    const QString file = sandbox.settings_file();
+    if (Kind(kind) == Kind::Text) {
+        write_file(file, text);
+    } else {
+#ifndef _WIN32
+        const QString pipe = Kind(kind) == Kind::Pipe ? file : sandbox.path("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        if (pipe != file) {
+            QVERIFY(QFile::link(pipe, file));
+        }
+#endif
+    }
+    {
+        Settings s;
+        QCOMPARE(s.max_px(), 800);
+        QCOMPARE(s.image_mode(), QStringLiteral("link"));
+        QCOMPARE(s.start_warnings().size(), 1);
+        QVERIFY2(s.start_warnings().first().contains(QStringLiteral("カナミル設定.ini")),
+                 qPrintable(s.start_warnings().first()));
+        QVERIFY(s.start_warnings().first().contains(QStringLiteral("標準の設定で起動します")));
+        s.set_max_px(200);
+        s.set_window_geometry("geometry");
+        QCOMPARE(s.max_px(), 200);  // kept for this run
+    }
+    if (Kind(kind) == Kind::Text) {
+        QCOMPARE(read_file(file), text);
+    } else {
+        QVERIFY(!QFileInfo(file).isFile());
+        QCOMPARE(QFileInfo(file).isSymLink(), Kind(kind) == Kind::LinkToPipe);
+    }
+}
+
+void TestSettingsStore::unusable_predecessor_file_is_not_taken_over() {
+    test_support::SettingsSandbox sandbox;
+    const QString old_file = QDir(sandbox.program_dir()).filePath("トワセン設定.ini");
+    write_file(old_file, "[General]\ndate_style=kanji\n" + nested_variant_line(100000));
+    write_file(QDir(sandbox.appdata_dir()).filePath("Towasen/トワセン設定.ini"),
+               "[General]\ntime_style=hm\n");
+    Settings s;
+    QCOMPARE(s.date_style(), QStringLiteral("slash"));
+    QCOMPARE(s.time_style(), QStringLiteral("hm"));
+    QCOMPARE(s.start_warnings().size(), 1);
+    QVERIFY(s.start_warnings().first().contains(QStringLiteral("トワセン設定.ini")));
+}
+
+void TestSettingsStore::a_users_file_with_the_old_probe_name_survives_the_start() {
+    test_support::SettingsSandbox sandbox;
+    const QString theirs = QDir(sandbox.program_dir()).filePath(".__write_test");
+    write_file(theirs, "mine");
+    {
+        Settings s;
+        s.set_max_px(1600);
+    }
+    QCOMPARE(read_file(theirs), QByteArray("mine"));
+    QVERIFY(QFileInfo(sandbox.settings_file()).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -55,12 +55,6 @@ void remove_override(pugi::xml_document& doc, const std::string& part) {
     }
 }
 
-void rename_override(pugi::xml_document& doc, const std::string& from, const std::string& to) {
-    if (pugi::xml_node node = override_of(doc, from)) {
-        xml::set_attr(node, "PartName", ("/" + to).c_str());
-    }
-}
-
 void ensure_default(pugi::xml_document& doc, const std::string& extension,
                     const std::string& type) {
     const QString wanted = QString::fromStdString(extension);

@@ -25,8 +25,6 @@ inline constexpr const char* RELATIONSHIPS =
 std::string type_of(const pugi::xml_document& doc, const std::string& part);
 void set_override(pugi::xml_document& doc, const std::string& part, const std::string& type);
 void remove_override(pugi::xml_document& doc, const std::string& part);
-// Moves a part's override to its new name; nothing when it has none.
-void rename_override(pugi::xml_document& doc, const std::string& from, const std::string& to);
 // Adds a default for the extension unless one exists.
 void ensure_default(pugi::xml_document& doc, const std::string& extension, const std::string& type);
 

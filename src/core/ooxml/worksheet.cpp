@@ -332,7 +332,8 @@ std::optional<double> attr_double(const pugi::xml_node& node, const char* name) 
     }
     bool ok = false;
     const double value = QString::fromUtf8(a.value()).toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    // "nan" and "inf" read as numbers; no size or position can be one.
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 bool overlaps(const CellRange& a, const CellRange& b) {
@@ -526,7 +527,8 @@ void Worksheet::set_border(int row, int col, const Border& border) {
 void Worksheet::add_merged_range(const CellRange& range) {
     if (range.first_row < 1 || range.first_col < 1 || range.last_row < range.first_row ||
         range.last_col < range.first_col) {
-        throw base::Error(QStringLiteral("結合範囲が正しくありません: %1").arg(range_ref_text(range)));
+        throw base::Error(
+            QStringLiteral("結合範囲が正しくありません: %1").arg(range_ref_text(range)));
     }
     merged_ranges();
     // Pages are added below everything the sheet has: no comparison is needed then.
@@ -540,7 +542,7 @@ void Worksheet::add_merged_range(const CellRange& range) {
         }
         if (overlaps(existing, range)) {
             throw base::Error(QStringLiteral("結合範囲 %1 が %2 と重なります")
-                            .arg(range_ref_text(range), range_ref_text(existing)));
+                                  .arg(range_ref_text(range), range_ref_text(existing)));
         }
     }
     data_->edit();
@@ -551,7 +553,10 @@ void Worksheet::add_merged_range(const CellRange& range) {
 
 void Worksheet::set_row_height(int row, double points) {
     if (!(points >= 0 && points <= 409.5)) {
-        throw base::Error(QStringLiteral("行の高さが範囲外です: %1").arg(points));
+        throw base::Error(
+            QStringLiteral(
+                "%1 行目の高さ %2 ポイントは設定できません（0〜409.5 ポイントまでです）。")
+                .arg(QString::number(row), QString::number(points)));
     }
     data_->edit();
     pugi::xml_node node = row_entry(data_, row).node;

@@ -193,10 +193,13 @@ void parse(pugi::xml_document& doc, const QByteArray& data, const QString& part)
     const pugi::xml_parse_result result = doc.load_buffer(
         data.constData(), static_cast<size_t>(data.size()), options, pugi::encoding_auto);
     if (!result || !doc.document_element()) {
+        // The parser's own words and place stay after the sentence, for whoever repairs it.
+        const QString detail = result ? QStringLiteral("要素がありません")
+                                      : QStringLiteral("%1、%2 バイト目")
+                                            .arg(QString::fromUtf8(result.description()),
+                                                 QString::number(result.offset));
         throw base::Error(
-            QStringLiteral("%1 を読めません: %2 (位置 %3)")
-                .arg(part, QString::fromUtf8(result ? "要素がありません" : result.description()))
-                .arg(result.offset));
+            QStringLiteral("ブックの中の「%1」が壊れています（%2）。").arg(part, detail));
     }
 }
 

@@ -2,12 +2,6 @@
 
 #include <zip.h>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +15,8 @@
 #include <memory>
 
 #include "base/error.h"
+#include "base/new_file.h"
+#include "base/system_error_text.h"
 
 namespace ooxml {
 
@@ -61,9 +57,14 @@ QByteArray libzip_path(const QString& path) {
 QString libzip_reason(zip_error_t* error) {
     const QString detail = QString::fromUtf8(zip_error_strerror(error));
     QString meaning;
-    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) == ENOSPC) {
-        meaning = QStringLiteral("ディスクの空き容量が足りません");
-    } else {
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0) {
+        // The system's reason (a full disk, a pulled drive) rather than libzip's step.
+        const QString reason = base::system_error_message(detail);
+        if (reason != detail) {
+            return reason;
+        }
+    }
+    {
         switch (zip_error_code_zip(error)) {
             case ZIP_ER_NOZIP:
             case ZIP_ER_INCONS:
@@ -90,7 +91,7 @@ QString libzip_reason(zip_error_t* error) {
                 meaning = QStringLiteral("ファイルを書き込めません");
                 break;
             default:
-                meaning = QStringLiteral("ZIP の処理に失敗しました");
+                meaning = QStringLiteral("ブック（ZIP 形式）の読み書きに失敗しました");
         }
     }
     return QStringLiteral("%1（%2）").arg(meaning, detail);
@@ -102,15 +103,6 @@ QString file_error_text(const QFileDevice& file) {
                                 ? QStringLiteral("ディスクの空き容量が足りません")
                                 : QStringLiteral("ファイルを書き込めません");
     return QStringLiteral("%1（%2）").arg(meaning, file.errorString());
-}
-
-// The data on the disk itself before the file is put in place of another.
-bool sync_to_disk(QFile& file) {
-#ifdef _WIN32
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
 }
 
 QString open_reason(int code) {
@@ -143,8 +135,9 @@ struct FileCloser {
 };
 
 // The destination of a new archive: libzip writes straight into the file at path, which
-// this program opens itself. So no file of libzip's own naming is ever left beside it,
-// and on Windows the path reaches the system as UTF-16 whatever the code page.
+// this program opens itself. So no file of libzip's own naming is ever left beside it, on
+// Windows the path reaches the system as UTF-16 whatever the code page, and a failed write
+// keeps the system's own reason (a full disk), which libzip would turn into its own code.
 class NewArchiveFile {
   public:
     explicit NewArchiveFile(const QString& path) : file_(path) { zip_error_init(&error_); }
@@ -161,7 +154,9 @@ class NewArchiveFile {
 
   private:
     zip_int64_t fail(int code) {
-        failure_ = file_error_text(file_);
+        if (failure_.isEmpty()) {
+            failure_ = base::system_error_message(file_.error());
+        }
         zip_error_set(&error_, code, 0);
         return -1;
     }
@@ -194,33 +189,29 @@ class NewArchiveFile {
                 // Nothing of an earlier archive is ever read back.
                 return 0;
             case ZIP_SOURCE_BEGIN_WRITE:
-                return file_.open(QIODevice::WriteOnly | QIODevice::Truncate) ? 0
-                                                                              : fail(ZIP_ER_OPEN);
-            case ZIP_SOURCE_WRITE: {
-                const qint64 done =
-                    file_.write(static_cast<const char*>(data), static_cast<qint64>(len));
-                return done == static_cast<qint64>(len) ? done : fail(ZIP_ER_WRITE);
-            }
+                return file_.open() ? 0 : fail(ZIP_ER_OPEN);
+            case ZIP_SOURCE_WRITE:
+                return file_.write(static_cast<const char*>(data), static_cast<qint64>(len))
+                           ? static_cast<zip_int64_t>(len)
+                           : fail(ZIP_ER_WRITE);
             case ZIP_SOURCE_SEEK_WRITE: {
                 const zip_int64_t at = zip_source_seek_compute_offset(
-                    static_cast<zip_uint64_t>(file_.pos()), static_cast<zip_uint64_t>(file_.size()),
-                    data, len, &error_);
+                    static_cast<zip_uint64_t>(file_.position()),
+                    static_cast<zip_uint64_t>(file_.size()), data, len, &error_);
                 if (at < 0) {
                     return -1;
                 }
                 return file_.seek(at) ? 0 : fail(ZIP_ER_SEEK);
             }
             case ZIP_SOURCE_TELL_WRITE:
-                return file_.pos();
+                return file_.position();
             case ZIP_SOURCE_COMMIT_WRITE:
-                if (!file_.flush() || !sync_to_disk(file_)) {
+                if (!file_.commit()) {
                     return fail(ZIP_ER_WRITE);
                 }
-                file_.close();
                 committed_ = true;
                 return 0;
             case ZIP_SOURCE_ROLLBACK_WRITE:
-                file_.close();
                 return 0;
             case ZIP_SOURCE_ERROR:
                 return zip_error_to_data(&error_, data, len);
@@ -230,7 +221,7 @@ class NewArchiveFile {
         }
     }
 
-    QFile file_;
+    base::NewFile file_;
     zip_error_t error_;
     QString failure_;
     bool committed_ = false;
@@ -383,8 +374,9 @@ SpillFile::SpillFile() {
         }
     }
     if (!file_.isOpen()) {
-        throw base::Error(QStringLiteral("一時ファイルを作成できません: %1\n%2")
-                        .arg(QDir::toNativeSeparators(QDir::tempPath()), file_.errorString()));
+        throw base::Error(
+            QStringLiteral("一時ファイルを作成できません: %1\n%2")
+                .arg(QDir::toNativeSeparators(QDir::tempPath()), file_.errorString()));
     }
 }
 
@@ -399,7 +391,8 @@ qint64 SpillFile::append(const QByteArray& data) {
     std::lock_guard lock(mutex_);
     const qint64 at = end_;
     if (!file_.seek(at) || file_.write(data) != data.size()) {
-        throw base::Error(QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
+        throw base::Error(
+            QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
     }
     end_ += data.size();
     return at;
@@ -456,7 +449,8 @@ std::vector<ZipEntry> read_zip(const QString& path) {
 
 void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
     const auto fail = [&](const QString& reason) {
-        return base::Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
+        return base::Error(
+            QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
     };
     NewArchiveFile target(path);
     zip_error_t error;
@@ -514,10 +508,10 @@ void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
     archive.release();
     if (entries.empty()) {
         // libzip writes nothing for an empty archive; an empty ZIP is still a valid file.
-        QFile file(path);
+        base::NewFile file(path);
         static const char empty_zip[22] = {'P', 'K', 5, 6};
-        if (!file.open(QIODevice::WriteOnly) || file.write(empty_zip, sizeof empty_zip) != 22) {
-            throw fail(file.errorString());
+        if (!file.open() || !file.write(empty_zip, sizeof empty_zip) || !file.commit()) {
+            throw fail(base::system_error_message(file.error()));
         }
     }
     remover.path.clear();

@@ -1,0 +1,82 @@
+#include "settings_store/settings_file_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/file_kind.h"
+
+namespace settings_store {
+
+namespace {
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// True when one logical line (continued over lines ending in "\") holds a "@Variant("
+// value longer than MAX_VARIANT_VALUE_LENGTH.
+bool has_overlong_variant(const QByteArray& text) {
+    static const QByteArray marker("@Variant(");
+    qsizetype from = 0;
+    while ((from = text.indexOf(marker, from)) >= 0) {
+        qsizetype end = from;
+        while (end < text.size()) {
+            const qsizetype newline = text.indexOf('\n', end);
+            if (newline < 0) {
+                end = text.size();
+                break;
+            }
+            qsizetype before = newline;
+            if (before > 0 && text[before - 1] == '\r') {
+                --before;
+            }
+            end = newline + 1;
+            if (before == 0 || text[before - 1] != '\\') {
+                break;
+            }
+        }
+        if (end - from > MAX_VARIANT_VALUE_LENGTH) {
+            return true;
+        }
+        from += marker.size();
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<QString> settings_file_problem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        return std::nullopt;
+    }
+    if (!base::is_regular_file(path)) {
+        return QStringLiteral(
+                   "設定ファイル「%1」が通常のファイルではありません（名前付きパイプや"
+                   "デバイス、またはそれへのリンクです）。")
+            .arg(native(path));
+    }
+    if (info.size() > MAX_SETTINGS_FILE_SIZE) {
+        return QStringLiteral("設定ファイル「%1」が大きすぎます（%2 バイト）。")
+            .arg(native(path), QString::number(info.size()));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("設定ファイル「%1」を読めません: %2")
+            .arg(native(path), file.errorString());
+    }
+    const QByteArray text = file.read(MAX_SETTINGS_FILE_SIZE + 1);
+    if (text.size() > MAX_SETTINGS_FILE_SIZE) {
+        return QStringLiteral("設定ファイル「%1」が大きすぎます。").arg(native(path));
+    }
+    if (has_overlong_variant(text)) {
+        return QStringLiteral(
+                   "設定ファイル「%1」が壊れています（読み込めないほど深く入れ子に"
+                   "なった値があります）。")
+            .arg(native(path));
+    }
+    return std::nullopt;
+}
+
+}  // namespace settings_store
