@@ -3,27 +3,25 @@
 //
 //   commit_bench [N] [--keep]
 //
-// Makes N photos (default 1000) of 2000 x 1500 with camera-like EXIF (dates, GPS,
-// orientation, a thumbnail) in a temporary folder, copies them to a second folder, then
-// times the commit's file steps (every photo renamed through its temporary name) and its
-// date steps (three EXIF tags and the file times of every photo), and, as the reference,
-// `exiftool -overwrite_original -AllDates=...` over the copy.
-//
-// Measured on the 8-core build machine (Debian 12, ext4 on a virtual disk), 1000 photos of
-// 1.5 MB: renames 0.08 s, EXIF dates + file times 9.1 s (each photo written to a file
-// beside it, flushed to disk and renamed over the original), total 9.2 s; exiftool
-// -AllDates= on the same photos 14.1 s.
+// Writes N photos (default 1000) into a temporary folder and a copy of it: each is the
+// camera-like photo of bench/camera_photo.h (4000 x 3000, about 5 MB, EXIF with dates and a
+// thumbnail; made once and kept in the system's temporary folder) with a comment segment
+// of its own, so that no two photos have the same bytes. Then times the commit's file steps
+// (every photo renamed through its temporary name) and its date steps (three EXIF tags and
+// the file times of every photo), and, as the reference,
+// `exiftool -overwrite_original -AllDates=...` over the copy, and prints the ratio.
+#include <vips/vips8>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 
+#include "camera_photo.h"
 #include "renamer/commit_steps.h"
 #include "renamer/row_data.h"
 
@@ -44,44 +42,19 @@ bool run(const QString& program, const QStringList& args) {
     return process.waitForFinished(-1) && process.exitCode() == 0;
 }
 
-// A noisy picture, so that the JPEG has the size of a real one, with EXIF by exiftool.
-QByteArray make_base(const QString& dir) {
-    QImage image(2000, 1500, QImage::Format_RGB32);
-    QRandomGenerator rng(7);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = static_cast<int>(rng.bounded(40));
-            line[x] = qRgb((x / 8 + n) % 256, (y / 6 + n) % 256, (x + y) / 14 % 256);
-        }
-    }
-    const QString photo = dir + QStringLiteral("/base.jpg");
-    const QString thumb = dir + QStringLiteral("/thumb.jpg");
-    image.save(photo, "JPEG", 90);
-    image.scaled(160, 120).save(thumb, "JPEG", 80);
-    const QString date = QStringLiteral("2020:01:02 03:04:05");
-    if (!run(QStringLiteral("exiftool"),
-             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-              QStringLiteral("-AllDates=") + date, QStringLiteral("-GPSLatitude=35.6"),
-              QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=139.7"),
-              QStringLiteral("-GPSLongitudeRef=E"), QStringLiteral("-Orientation#=6"),
-              QStringLiteral("-Make=BenchCam"), QStringLiteral("-ThumbnailImage<=") + thumb,
-              photo})) {
-        std::fprintf(stderr, "exiftool failed; is it installed?\n");
-        return {};
-    }
-    QFile file(photo);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
-    QFile::remove(photo);
-    QFile::remove(thumb);
-    return bytes;
+// The cached camera photo's bytes.
+QByteArray camera_photo_bytes() {
+    QFile file(bench::cached_camera_photos(1).value(0));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (VIPS_INIT(argv[0])) {
+        vips_error_exit(nullptr);
+    }
     int n = 1000;
     bool keep = false;
     for (const QString& arg : app.arguments().mid(1)) {
@@ -97,7 +70,7 @@ int main(int argc, char** argv) {
     const QString theirs = tmp.filePath(QStringLiteral("exiftool"));
     QDir().mkpath(ours);
     QDir().mkpath(theirs);
-    const QByteArray base = make_base(tmp.path());
+    const QByteArray base = camera_photo_bytes();
     if (base.isEmpty()) {
         return 1;
     }
@@ -146,6 +119,7 @@ int main(int argc, char** argv) {
              QStringLiteral("-AllDates=2024:05:06 07:08:09"), theirs});
     });
     std::printf("exiftool -AllDates= on the same photos: %.2f s\n", t_exiftool);
+    std::printf("ratio of the commit to exiftool: %.2f\n", (t_files + t_dates) / t_exiftool);
     if (keep) {
         std::printf("kept in %s\n", qPrintable(tmp.path()));
     }

@@ -1,247 +1,293 @@
-// Times photo book builds of camera-size photos against libvips' own thumbnailer.
+// Times photo book builds of camera photos, as whole processes of the command line
+// kanamiru-photobook, against libvips' own tools over the same files.
 //
-//   photobook_bench [N] [--keep] [--embed-only]
+//   photobook_bench [N] [--runs R] [--link-only] [--embed-only] [--distinct D] [--keep]
 //
-// Makes N photos of 4000 x 3000 (default 24; every fourth one stored on its side with
-// EXIF orientation 6; 1000 for a figure at a site's scale) in a temporary folder, then
-// times a link-mode build, an embed-mode build (pictures shrunk to 800 px, on one thread
-// per core and on one thread) and, as the reference for the picture work, vipsthumbnail
-// shrinking the same photos to 800 px. Each build runs in a process of its own, so that
-// the peak memory printed beside it (resident set, from getrusage) is its own.
-// The PDF of the embed-mode workbook is timed the same way, in a process of its own, and
-// its size set beside the workbook's.
-// --keep leaves the folder in place and prints where it is. --embed-only times only the
-// embed build on every core and its PDF: at 5,000 photos the other figures take most of an
-// hour and tell nothing new, while the peak memory is the figure that must not grow.
+// Places N camera-like photos (default 1000; bench/camera_photo.h: 4000 x 3000, about
+// 5 MB, noise per channel, EXIF dates and a thumbnail, every fourth on its side with
+// orientation 6) in 10 photo folders of a temporary site folder. The photos are made on
+// every core once and kept in the system's temporary folder for later runs; beyond D
+// distinct photos (default 1000) they are hard links to the same files under further
+// names. Then, R times each (default 3), alternating:
+// - link mode: kanamiru-photobook SITE against `vipsheader` over the same files (one
+//   process, every file named), the header reader libvips itself offers;
+// - embed mode: kanamiru-photobook --embed SITE (pictures shrunk to 800 px on every core)
+//   against `vipsthumbnail -s 800` over the same files (one process, sequential).
+// The medians are printed with their ratio and, for the builds, the peak memory (resident
+// set of the process, from wait4). A first vipsheader pass, not timed, brings the photos
+// into the file cache. --keep leaves the site folder in place and prints where it is.
 #include <vips/vips8>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <atomic>
+#include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
 #endif
 
 #include "camera_photo.h"
-#include "core/build_types.h"
-#include "core/photobook_build.h"
-#include "core/picture_pool.h"
-#include "pdf/pdf_export.h"
-
-using namespace photobook_core;
 
 namespace {
 
-constexpr int WIDTH = bench::PHOTO_WIDTH;
-constexpr int HEIGHT = bench::PHOTO_HEIGHT;
+constexpr int FOLDERS = 10;
+constexpr double LINK_GOAL = 1.5;
+constexpr double EMBED_GOAL = 0.3;
 
-double seconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-struct Figure {
+struct Run {
     double secs = 0;
     double peak_mb = 0;
+    bool ok = false;
 };
 
-// Peak resident memory of this process so far. On Linux getrusage keeps the peak of the
-// process that started this one (it survives exec), so the kernel's own figure for this
-// program's memory is read instead.
-double peak_mb() {
-#ifdef _WIN32
-    return 0;
-#else
+// Resident memory of this process now, in MB.
+double own_rss_mb() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:")) {
+            if (line.startsWith("VmRSS:")) {
                 return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
             }
         }
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-#endif
-}
-
-// One build in a process of its own (this program, called back with --child), so that the
-// peak memory is the build's own.
-Figure measured(const QString& mode, int threads, const QString& folder, const QString& out) {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), mode, QString::number(threads), folder, out});
-    child.waitForFinished(-1);
-    const QStringList parts = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
-    if (child.exitCode() != 0 || parts.size() != 2) {
-        std::fprintf(stderr, "%s\n", child.readAllStandardError().constData());
-        return {};
-    }
-    return {parts[0].toDouble(), parts[1].toDouble()};
-}
-
-int run_child(const QStringList& args) {
-    if (args[0] == QStringLiteral("pdf")) {
-        const double secs = seconds([&] { pdf::write_workbook_pdf(args[2], args[3]); });
-        std::printf("%f %f", secs, peak_mb());
-        return 0;
-    }
-    set_picture_threads(args[1].toInt());
-    const SheetJob job = SheetJob::from_folder(args[2]);
-    const double secs =
-        seconds([&] { build_photobook({job}, args[3], std::nullopt, args[0], DEFAULT_MAX_PX); });
-    std::printf("%f %f", secs, peak_mb());
     return 0;
 }
 
-void row(const char* what, const Figure& figure, int photos, const char* note = "") {
-    std::printf("  %-34s %8.2f s %9.1f ms/photo %8.0f MB peak  %s\n", what, figure.secs,
-                figure.secs * 1000.0 / photos, figure.peak_mb, note);
+// One process from start to exit, with its peak resident memory. Linux keeps, in a
+// child's peak, the memory of the process it was started from until it replaced itself
+// with the program (it survives exec), and this bench holds far more than a build: the
+// program is started through GNU time, a small process, which reads the peak for us
+// (both the program and its reference, so that both pay the same small start). Without
+// it the figure is at least this bench's own memory, which is printed beside.
+Run run_process(const QString& program, const QStringList& args, const QString& cwd) {
+    Run run;
+    QElapsedTimer clock;
+#ifndef _WIN32
+    static const bool have_time = QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable();
+    QTemporaryFile peak_file;
+    std::vector<QByteArray> bytes;
+    if (have_time && peak_file.open()) {
+        bytes = {"/usr/bin/time", "-f", "%M", "-o", QFile::encodeName(peak_file.fileName())};
+    }
+    bytes.push_back(QFile::encodeName(program));
+    for (const QString& arg : args) {
+        bytes.push_back(QFile::encodeName(arg));
+    }
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes) {
+        argv.push_back(b.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The tools' own output is not wanted; their exit code tells whether they succeeded.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const QByteArray old_cwd = QFile::encodeName(QDir::currentPath());
+    QDir::setCurrent(cwd);
+    clock.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    QDir::setCurrent(QFile::decodeName(old_cwd));
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return run;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.secs = double(clock.nsecsElapsed()) / 1e9;
+    run.peak_mb = double(usage.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (bytes.front() == "/usr/bin/time") {
+        // GNU time reports the peak in kB on the file's last line.
+        const QList<QByteArray> lines = peak_file.readAll().trimmed().split('\n');
+        run.peak_mb = lines.last().trimmed().toDouble() / 1024.0;
+    }
+#else
+    QProcess process;
+    process.setWorkingDirectory(cwd);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    clock.start();
+    process.start(program, args);
+    process.waitForFinished(-1);
+    run.secs = double(clock.nsecsElapsed()) / 1e9;
+    run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+#endif
+    return run;
+}
+
+struct Series {
+    std::vector<Run> runs;
+
+    double median_secs() const {
+        std::vector<double> s;
+        for (const Run& r : runs) {
+            s.push_back(r.secs);
+        }
+        std::sort(s.begin(), s.end());
+        return s.empty() ? 0 : s[s.size() / 2];
+    }
+    double peak_mb() const {
+        double peak = 0;
+        for (const Run& r : runs) {
+            peak = std::max(peak, r.peak_mb);
+        }
+        return peak;
+    }
+    bool ok() const {
+        return std::all_of(runs.begin(), runs.end(), [](const Run& r) { return r.ok; });
+    }
+    QString spread() const {
+        QStringList all;
+        for (const Run& r : runs) {
+            all << QString::number(r.secs, 'f', 2);
+        }
+        return all.join(QStringLiteral(" "));
+    }
+};
+
+void row(const char* what, const Series& series, int photos, bool memory) {
+    const double secs = series.median_secs();
+    std::printf("  %-36s %8.2f s %8.2f ms/photo", what, secs, secs * 1000.0 / photos);
+    if (memory) {
+        std::printf(" %6.0f MB peak", series.peak_mb());
+    }
+    std::printf("   runs: %s%s\n", series.spread().toUtf8().constData(),
+                series.ok() ? "" : "  (FAILED)");
+}
+
+// Program and reference runs, alternating, so that neither gains from the other's
+// warming of caches or loses to a burst of other work on the machine.
+void compare(const QString& program, const QStringList& program_args, const QString& reference,
+             const QStringList& reference_args, const QString& cwd, int runs, Series& ours,
+             Series& theirs) {
+    for (int i = 0; i < runs; ++i) {
+        ours.runs.push_back(run_process(program, program_args, cwd));
+        theirs.runs.push_back(run_process(reference, reference_args, cwd));
+    }
+}
+
+double load_average() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-    // The PDF needs fonts, which come with a GUI application; no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-#endif
-    QGuiApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     if (VIPS_INIT(argv[0])) {
         vips_error_exit(nullptr);
     }
-    if (app.arguments().size() == 6 && app.arguments()[1] == QStringLiteral("--child")) {
-        return run_child(app.arguments().mid(2));
-    }
-    int count = 24;
+    int count = 1000;
+    int runs = 3;
+    int distinct = 1000;
     bool keep = false;
-    bool embed_only = false;
-    for (const QString& arg : app.arguments().mid(1)) {
+    bool link = true;
+    bool embed = true;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
         if (arg == QStringLiteral("--keep")) {
             keep = true;
         } else if (arg == QStringLiteral("--embed-only")) {
-            embed_only = true;
+            link = false;
+        } else if (arg == QStringLiteral("--link-only")) {
+            embed = false;
+        } else if (arg == QStringLiteral("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
+        } else if (arg == QStringLiteral("--distinct") && i + 1 < args.size()) {
+            distinct = std::max(1, args[++i].toInt());
         } else if (arg.toInt() > 0) {
             count = arg.toInt();
         } else {
-            std::fprintf(stderr, "usage: photobook_bench [N] [--keep] [--embed-only]\n");
+            std::fprintf(stderr,
+                         "usage: photobook_bench [N] [--runs R] [--link-only] [--embed-only] "
+                         "[--distinct D] [--keep]\n");
             return 2;
         }
     }
 
     QTemporaryDir temp;
     temp.setAutoRemove(!keep);
-    const QString folder = temp.filePath(QStringLiteral("現場/01_写真"));
-    QDir().mkpath(folder);
-
-    std::printf("making %d photos of %d x %d ...\n", count, WIDTH, HEIGHT);
-    QStringList photos;
-    for (int i = 0; i < count; ++i) {
-        photos << QDir(folder).filePath(
-            QStringLiteral("写真_%1.jpg").arg(i + 1, 3, 10, QLatin1Char('0')));
-    }
-    // Made on every core: one at a time, a thousand camera photos take six minutes.
-    const double made = seconds([&] {
-        std::atomic<int> next{0};
-        std::vector<std::thread> makers;
-        for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
-            makers.emplace_back([&] {
-                for (int i = next++; i < count; i = next++) {
-                    bench::make_camera_photo(photos[i], i, i % 4 == 3);
-                }
-                vips_thread_shutdown();
-            });
-        }
-        for (auto& maker : makers) {
-            maker.join();
-        }
-    });
+    const QString site = temp.filePath(QStringLiteral("現場"));
+    const QStringList photos = bench::place_camera_photos(site, count, FOLDERS, distinct);
+    QStringList relative;
     qint64 bytes = 0;
     for (const QString& path : photos) {
+        relative << QDir(site).relativeFilePath(path);
         bytes += QFileInfo(path).size();
     }
-    std::printf("  %d photos, %.1f MB, made in %.1f s\n\n", count, bytes / 1e6, made);
-
-    const QString out_dir = temp.filePath(QStringLiteral("Excel"));
-    auto build = [&](const char* mode, const QString& name, int threads) {
-        return measured(QString::fromUtf8(mode), threads, folder, QDir(out_dir).filePath(name));
-    };
-    const QString embed_book = QDir(out_dir).filePath(QStringLiteral("embed.xlsx"));
-    const QString embed_pdf = QDir(out_dir).filePath(QStringLiteral("embed.pdf"));
-    auto print_pdf = [&] {
-        const Figure pdf = measured(QStringLiteral("pdf"), 1, embed_book, embed_pdf);
-        row("PDF of the embed-mode workbook", pdf, count, "(one thread)");
-        return pdf;
-    };
-    auto sizes = [&] {
-        const double book = QFileInfo(embed_book).size() / 1e6;
-        const double pdf = QFileInfo(embed_pdf).size() / 1e6;
-        std::printf("  embed workbook %.1f MB, its PDF %.1f MB (%.2f x)\n", book, pdf,
-                    book > 0 ? pdf / book : 0.0);
-    };
+    const QString cli =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("kanamiru-photobook"));
+    const QString out = temp.filePath(QStringLiteral("Excel"));
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const QByteArray threads_note = QStringLiteral("(%1 threads)").arg(cores).toUtf8();
-    if (embed_only) {
-        const Figure embed = build(IMAGE_MODE_EMBED, QStringLiteral("embed.xlsx"), 0);
-        std::printf("%d photos of %d x %d, pictures shrunk to %d px:\n", count, WIDTH, HEIGHT,
-                    DEFAULT_MAX_PX);
-        row("embed-mode build", embed, count, threads_note.constData());
-        print_pdf();
-        std::printf("\n");
-        sizes();
-        if (keep) {
-            std::printf("  kept in %s\n", temp.path().toUtf8().constData());
-        }
-        return 0;
+    std::printf(
+        "%d camera photos of %d x %d in %d folders (%d distinct), %.1f MB each on "
+        "average; %u cores, load average %.1f at the start\n",
+        count, bench::PHOTO_WIDTH, bench::PHOTO_HEIGHT, std::min(FOLDERS, count),
+        std::min(count, distinct), double(bytes) / count / 1e6, cores, load_average());
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    if (!QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable()) {
+        std::printf("no GNU time (package time): peaks below %.0f MB are this bench's own\n",
+                    own_rss_mb());
     }
-    const Figure link = build(IMAGE_MODE_LINK, QStringLiteral("link.xlsx"), 0);
-    const Figure embed = build(IMAGE_MODE_EMBED, QStringLiteral("embed.xlsx"), 0);
-    const Figure embed_one = build(IMAGE_MODE_EMBED, QStringLiteral("embed1.xlsx"), 1);
+    std::fflush(stdout);
+    run_process(QStringLiteral("vipsheader"), relative, site);
 
-    const QString thumbs = temp.filePath(QStringLiteral("thumbs"));
-    QDir().mkpath(thumbs);
-    QProcess vipsthumbnail;
-    const Figure reference{
-        seconds([&] {
-            vipsthumbnail.start(
+    const QString workbook = QDir(out).filePath(QStringLiteral("現場_写真帳.xlsx"));
+    if (link) {
+        Series ours;
+        Series theirs;
+        compare(cli, {QStringLiteral("--out"), out, QStringLiteral("--fail-exit"), site},
+                QStringLiteral("vipsheader"), relative, site, runs, ours, theirs);
+        std::printf("link mode, median of %d runs each:\n", runs);
+        row("kanamiru-photobook", ours, count, true);
+        row("vipsheader (reference)", theirs, count, false);
+        std::printf("  ratio %.2f (goal at most %.1f); workbook %.2f MB\n",
+                    ours.median_secs() / theirs.median_secs(), LINK_GOAL,
+                    double(QFileInfo(workbook).size()) / 1e6);
+        std::fflush(stdout);
+    }
+    if (embed) {
+        const QString thumbs = temp.filePath(QStringLiteral("thumbs"));
+        QDir().mkpath(thumbs);
+        Series ours;
+        Series theirs;
+        compare(cli,
+                {QStringLiteral("--embed"), QStringLiteral("--out"), out,
+                 QStringLiteral("--fail-exit"), site},
                 QStringLiteral("vipsthumbnail"),
                 QStringList{QStringLiteral("-s"), QStringLiteral("800"), QStringLiteral("-o"),
                             thumbs + QStringLiteral("/%s.jpg[Q=88,strip]")} +
-                    photos);
-            vipsthumbnail.waitForFinished(-1);
-        }),
-        0};
-    const bool reference_ok =
-        vipsthumbnail.exitStatus() == QProcess::NormalExit && vipsthumbnail.exitCode() == 0;
-
-    std::printf("%d photos of %d x %d, pictures shrunk to %d px:\n", count, WIDTH, HEIGHT,
-                DEFAULT_MAX_PX);
-    row("link-mode build", link, count);
-    row("embed-mode build", embed, count, threads_note.constData());
-    row("embed-mode build, one thread", embed_one, count);
-    print_pdf();
-    row("vipsthumbnail -s 800 (reference)", reference, count,
-        reference_ok ? "(one process, sequential)" : "(vipsthumbnail failed)");
-    std::printf("\n  workbooks: link %.1f MB, embed %.1f MB\n",
-                QFileInfo(QDir(out_dir).filePath(QStringLiteral("link.xlsx"))).size() / 1e6,
-                QFileInfo(QDir(out_dir).filePath(QStringLiteral("embed.xlsx"))).size() / 1e6);
-    sizes();
+                    relative,
+                site, runs, ours, theirs);
+        std::printf("embed mode, pictures shrunk to 800 px, median of %d runs each:\n", runs);
+        row("kanamiru-photobook --embed", ours, count, true);
+        row("vipsthumbnail -s 800 (sequential)", theirs, count, false);
+        std::printf("  ratio %.2f (goal at most %.1f); workbook %.1f MB\n",
+                    ours.median_secs() / theirs.median_secs(), EMBED_GOAL,
+                    double(QFileInfo(workbook).size()) / 1e6);
+    }
+    std::printf("load average %.1f at the end\n", load_average());
     if (keep) {
-        std::printf("  kept in %s\n", temp.path().toUtf8().constData());
+        std::printf("kept in %s\n", temp.path().toUtf8().constData());
     }
     return 0;
 }

@@ -1,67 +1,119 @@
-// Times the rename tab listing a folder of many photos, and moving the cursor over them.
+// Times the rename tab listing a folder of many camera photos, and moving the cursor
+// over them.
 //
-//   rename_bench [N]
+//   rename_bench [N] [--distinct D]
 //
-// Makes N photos (default 2000) of 4000 x 3000 in a temporary folder, a few with pending
-// renames, deletions and incoming moves, then times load_files (the goal is well under
-// 0.3 s for 2,000 photos) and a cursor move, which reads one picture for the preview.
+// Places N camera-like photos (default 2000; bench/camera_photo.h: 4000 x 3000, about 5 MB,
+// EXIF dates and a thumbnail, every fourth on its side) in one folder; they are made on
+// every core once and kept in the system's temporary folder for later runs, and beyond D
+// distinct photos (default 2000) hard links repeat them under further names. A few get
+// pending renames, deletions and incoming moves. Times the first load_files, after the
+// photos were dropped from the file cache (as after copying them from a card and a while of
+// other work), then warm ones (the goal is well under 0.3 s for 2,000 photos), and a cursor
+// move, which reads one picture for the preview.
+#include <vips/vips8>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
+#include <QFile>
 #include <QListWidgetItem>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "camera_photo.h"
 #include "renamer/main_window.h"
 #include "renamer/row_data.h"
 #include "settings_store/settings_location.h"
+
+namespace {
+
+// Asks the kernel to forget the cached pages of the photos (only pages nobody changed
+// are dropped): the next read comes from the disk, as on a first visit.
+bool drop_from_file_cache(const QStringList& paths) {
+#ifndef _WIN32
+    bool all = true;
+    for (const QString& path : paths) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) {
+            all = false;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    return all;
+#else
+    Q_UNUSED(paths);
+    return false;
+#endif
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
+    if (VIPS_INIT(argv[0])) {
+        vips_error_exit(nullptr);
+    }
+    int n = 2000;
+    int distinct = 2000;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--distinct") && i + 1 < args.size()) {
+            distinct = std::max(1, args[++i].toInt());
+        } else if (args[i].toInt() > 0) {
+            n = args[i].toInt();
+        } else {
+            std::fprintf(stderr, "usage: rename_bench [N] [--distinct D]\n");
+            return 2;
+        }
+    }
 
     QTemporaryDir work;
     settings_store::set_program_dir_override(work.path());
-    QDir(work.path()).mkpath(QStringLiteral("photos/other"));
-    const QString folder = QDir(work.path()).filePath(QStringLiteral("photos"));
-    QImage picture(4000, 3000, QImage::Format_RGB32);
-    picture.fill(QColor(40, 90, 160));
-    QByteArray bytes;
-    {
-        QImage small = picture;
-        small.save(QDir(folder).filePath(QStringLiteral("IMG_0000.jpg")), "JPEG", 80);
-        QFile first(QDir(folder).filePath(QStringLiteral("IMG_0000.jpg")));
-        first.open(QIODevice::ReadOnly);
-        bytes = first.readAll();
-    }
-    for (int i = 1; i < n; ++i) {
-        QFile file(
-            QDir(folder).filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-    }
+    const QString root = QDir(work.path()).filePath(QStringLiteral("photos"));
+    const QStringList photos = bench::place_camera_photos(root, n, 1, distinct);
+    const QString folder = QFileInfo(photos.first()).absolutePath();
+    QDir(root).mkpath(QStringLiteral("other"));
+    const bool dropped = drop_from_file_cache(photos);
 
     renamer::MainWindow window;
     window.resize(1100, 720);
     window.show();
-    window.root_dir = folder;
+    window.root_dir = root;
     window.directory = folder;
+    QElapsedTimer clock;
+    clock.start();
     window.load_files();
+    const double first = clock.nsecsElapsed() / 1e9;
     // Some pending changes, so that the listing restores them too.
     for (int row = 1; row < window.list->count(); row += 50) {
         window._set_pending(window.list->item(row), QStringLiteral("renamed_%1").arg(row));
     }
 
     constexpr int runs = 5;
-    QElapsedTimer clock;
-    clock.start();
+    std::vector<double> warm;
     for (int i = 0; i < runs; ++i) {
+        clock.restart();
         window.load_files();
+        warm.push_back(clock.nsecsElapsed() / 1e9);
     }
-    const double listing = clock.nsecsElapsed() / 1e9 / runs;
+    const double listing = median(warm);
 
     clock.restart();
     constexpr int moves = 20;
@@ -70,7 +122,12 @@ int main(int argc, char** argv) {
     }
     const double move = clock.nsecsElapsed() / 1e9 / moves;
 
-    std::printf("load_files of %d photos: %.3f s (goal < 0.300 s)\n", n, listing);
+    std::printf("%d camera photos of %d x %d (%d distinct)\n", n, bench::PHOTO_WIDTH,
+                bench::PHOTO_HEIGHT, std::min(n, distinct));
+    std::printf("first load_files: %.3f s (%s)\n", first,
+                dropped ? "photos dropped from the file cache before"
+                        : "the file cache could not be emptied: warm");
+    std::printf("load_files, warm, median of %d: %.3f s (goal < 0.300 s)\n", runs, listing);
     std::printf("cursor move with preview (4000 x 3000 JPEG): %.3f s\n", move);
     settings_store::set_program_dir_override(QString());
     return 0;

@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <array>
 #include <exiv2/exiv2.hpp>
 #include <map>
 #include <mutex>
 
 #include "base/error.h"
+#include "core/photo_header.h"
 
 namespace photobook_core {
 
@@ -17,6 +17,8 @@ namespace {
 constexpr uint16_t TAG_DATETIME_ORIGINAL = 36867;
 constexpr uint16_t TAG_DATETIME_DIGITIZED = 36868;
 constexpr uint16_t TAG_DATETIME = 306;
+// Foreign files are read whole for exiv2; beyond this they are not photos worth a date.
+constexpr qint64 MAX_FOREIGN_METADATA_READ = 128 * 1024 * 1024;
 
 void init_exiv2_once() {
     static std::once_flag once;
@@ -61,56 +63,34 @@ std::map<uint16_t, QString> merged_date_tags(const Exiv2::ExifData& exif) {
     return ifd0;
 }
 
-int digits_value(const QString& digits) {
-    int v = 0;
-    for (QChar c : digits) {
-        v = v * 10 + c.digitValue();
-    }
-    return v;
-}
-
-std::optional<QDateTime> parse_exif_datetime(const QString& text) {
-    // Shared by every thread, as dup_suffix_re() in photos.cpp explains.
-    static const std::array<QRegularExpression, 2> patterns{
-        QRegularExpression(
-            QStringLiteral(R"(^(\d{4}):(\d{1,2}):(\d{1,2}) (\d{1,2}):(\d{1,2}):(\d{1,2})\z)"),
-            QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(
-            QStringLiteral(R"(^(\d{4})-(\d{1,2})-(\d{1,2}) (\d{1,2}):(\d{1,2}):(\d{1,2})\z)"),
-            QRegularExpression::UseUnicodePropertiesOption),
-    };
-    for (const QRegularExpression& re : patterns) {
-        const QRegularExpressionMatch m = re.match(text);
-        if (!m.hasMatch()) {
-            continue;
-        }
-        const QDate date(digits_value(m.captured(1)), digits_value(m.captured(2)),
-                         digits_value(m.captured(3)));
-        const QTime time(digits_value(m.captured(4)), digits_value(m.captured(5)),
-                         digits_value(m.captured(6)));
-        if (date.isValid() && time.isValid()) {
-            return QDateTime(date, time, Qt::LocalTime);
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<QDateTime> exif_capture_datetime(const QString& path) {
+    return exif_capture_datetime(path, read_photo_header(path));
+}
+
+std::optional<QDateTime> exif_capture_datetime(const QString& path, const PhotoHeader& header) {
+    if (header.exif_datetime || header.format == PhotoHeader::Format::jpeg || !header.opened) {
+        return header.exif_datetime;
+    }
+    if (header.format == PhotoHeader::Format::png && header.has_exif) {
+        return std::nullopt;
+    }
+    // A PNG may keep its EXIF in a text chunk, and a file named like a photo may hold
+    // another format: exiv2 reads those, from the file's bytes read in memory.
     init_exiv2_once();
     try {
-        // Mapped rather than opened by name: exiv2 0.27 takes narrow paths only, and a
-        // mapping reads just the pages holding the metadata.
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() <= 0) {
+        if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 ||
+            file.size() > MAX_FOREIGN_METADATA_READ) {
             return std::nullopt;
         }
-        const uchar* data = file.map(0, file.size());
-        if (data == nullptr) {
+        const QByteArray data = file.readAll();
+        if (data.size() != file.size()) {
             return std::nullopt;
         }
-        const auto image = Exiv2::ImageFactory::open(data, static_cast<long>(file.size()));
+        const auto image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(data.constData()), static_cast<long>(data.size()));
         if (image.get() == nullptr) {
             return std::nullopt;
         }
@@ -132,11 +112,20 @@ std::optional<QDateTime> exif_capture_datetime(const QString& path) {
 }
 
 QDateTime capture_datetime(const QString& path) {
-    if (auto dt = exif_capture_datetime(path)) {
+    return capture_datetime(path, read_photo_header(path));
+}
+
+QDateTime capture_datetime(const QString& path, const PhotoHeader& header) {
+    if (auto dt = exif_capture_datetime(path, header)) {
         return *dt;
     }
-    const QFileInfo info(path);
-    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    // The header's time is that of the file it read; only a file that could not be opened
+    // (a folder under a photo's name, say) is asked again by name.
+    QDateTime modified = header.modified;
+    if (!header.opened) {
+        const QFileInfo info(path);
+        modified = info.exists() ? info.lastModified() : QDateTime();
+    }
     if (!modified.isValid()) {
         throw base::Error(QString::fromUtf8("撮影日時を読めません: %1").arg(path));
     }

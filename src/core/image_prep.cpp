@@ -17,10 +17,45 @@ namespace {
 constexpr int ORIENTATION_TRANSPOSED_FIRST = 5;
 constexpr int ORIENTATION_TRANSPOSED_LAST = 8;
 
+#ifndef _WIN32
+// The folder of the running program, empty when it cannot be told.
+QByteArray program_folder() {
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    const QString target = exe.canonicalFilePath();
+    return target.isEmpty() ? QByteArray() : QFile::encodeName(QFileInfo(target).absolutePath());
+}
+#endif
+
+// libvips 8.14 as Debian builds it loads every module of its module folder at start-up
+// (HEIF, JPEG XL, PDF, ImageMagick, OpenSlide, with the libraries they pull in), which costs
+// a noticeable part of a link build and of opening the window, and none of which reads
+// JPEG or PNG. It has no switch for that: it finds the folder under its install prefix,
+// which it takes from VIPSHOME when that is set. Pointed at the program folder, where no
+// modules are, it loads none. A VIPSHOME the user set is left alone. The Windows build of
+// libvips has everything built in and no modules.
+int start_vips() {
+#ifndef _WIN32
+    const bool own_home = qEnvironmentVariableIsEmpty("VIPSHOME");
+    const QByteArray home = own_home ? program_folder() : QByteArray();
+    if (!home.isEmpty()) {
+        qputenv("VIPSHOME", home);
+    }
+    const int failed = VIPS_INIT("kanamiru");
+    // libvips keeps the prefix it found; the variable goes, so that programs started from
+    // here see the environment this one was given.
+    if (!home.isEmpty()) {
+        qunsetenv("VIPSHOME");
+    }
+    return failed;
+#else
+    return VIPS_INIT("kanamiru");
+#endif
+}
+
 void init_vips_once() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (VIPS_INIT("kanamiru") != 0) {
+        if (start_vips() != 0) {
             return;
         }
         // Photos are rewritten by the rename tab while the program runs; a cached header
@@ -136,6 +171,16 @@ QByteArray reencode(const QString& path, int max_px) {
 }  // namespace
 
 bool is_rotated_by_exif(const QString& path) {
+    return is_rotated_by_exif(path, read_photo_header(path));
+}
+
+bool is_rotated_by_exif(const QString& path, const PhotoHeader& header) {
+    if (header.format != PhotoHeader::Format::none) {
+        return header.readable() && header.transposed();
+    }
+    if (!header.opened) {
+        return false;
+    }
     try {
         return is_transposing(orientation_of(open_header(path)));
     } catch (...) {
@@ -144,6 +189,20 @@ bool is_rotated_by_exif(const QString& path) {
 }
 
 std::pair<int, int> image_size(const QString& path, bool apply_exif) {
+    return image_size(path, read_photo_header(path), apply_exif);
+}
+
+std::pair<int, int> image_size(const QString& path, const PhotoHeader& header, bool apply_exif) {
+    if (header.format != PhotoHeader::Format::none) {
+        if (!header.readable()) {
+            throw base::Error(cannot_read(path));
+        }
+        if (apply_exif && header.transposed()) {
+            return {header.height, header.width};
+        }
+        return {header.width, header.height};
+    }
+    // Neither JPEG nor PNG inside, though named like one: libvips may still know it.
     const vips::VImage image = open_header(path);
     const int w = image.width();
     const int h = image.height();

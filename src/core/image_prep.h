@@ -4,6 +4,8 @@
 #include <QString>
 #include <utility>
 
+#include "core/photo_header.h"
+
 namespace photobook_core {
 
 inline constexpr int EMBED_JPEG_QUALITY = 88;
@@ -13,9 +15,12 @@ inline constexpr long long MAX_PICTURE_PIXELS = 120'000'000;
 
 // Whether the EXIF orientation asks for a quarter turn (5 to 8); false on any failure.
 bool is_rotated_by_exif(const QString& path);
+// The same from the photo's header read before (read_photo_header of path).
+bool is_rotated_by_exif(const QString& path, const PhotoHeader& header);
 // (width, height) from the header; as displayed when apply_exif. Throws base::Error when the
 // file is missing or not a picture.
 std::pair<int, int> image_size(const QString& path, bool apply_exif);
+std::pair<int, int> image_size(const QString& path, const PhotoHeader& header, bool apply_exif);
 
 // The bytes stored in the workbook for an embedded picture.
 struct PreparedPicture {

@@ -14,6 +14,7 @@
 #include "core/drawing_injection.h"
 #include "core/image_prep.h"
 #include "core/ooxml/workbook.h"
+#include "core/photo_header.h"
 #include "core/photos.h"
 #include "core/picture_placement.h"
 #include "core/picture_pool.h"
@@ -96,6 +97,14 @@ void embed_pictures(ooxml::Worksheet& ws, const std::vector<PictureAnchor>& anch
     }
 }
 
+// A photo as warnings name it: its folder's name and its own.
+QString shown_name(const SheetJob& job, const QString& path) {
+    const QFileInfo info(path);
+    const QString folder =
+        job.source_dir.isEmpty() ? info.dir().dirName() : QFileInfo(job.source_dir).fileName();
+    return folder + u'/' + info.fileName();
+}
+
 }  // namespace
 
 BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& out_path,
@@ -150,6 +159,7 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
     // embedded pictures are turned upright before they are stored.
     const bool apply_exif = !link;
     int rotated = 0;
+    QStringList truncated_names;
     std::map<QString, std::vector<PictureAnchor>> plan;
     std::optional<PicturePool> pool;
     if (!link) {
@@ -199,14 +209,19 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         const auto fill_page = [&](int page) {
             const int end = std::min(n, (page + 1) * layout.per_page);
             for (int i = page * layout.per_page; i < end; ++i) {
-                write_photo_texts(ws, layout, *job, i);
                 const QString& path = job->photos[i].path;
-                if (link && is_rotated_by_exif(path)) {
+                // One read gives the date, the size and the orientation.
+                const PhotoHeader header = read_photo_header(path);
+                write_photo_texts(ws, layout, *job, i, &header);
+                if (link && is_rotated_by_exif(path, header)) {
                     ++rotated;
                 }
+                if (link && header.truncated) {
+                    truncated_names.append(shown_name(*job, path));
+                }
                 const Slot& slot = layout.slots[i % layout.per_page];
-                anchors[i] =
-                    _anchor_of(ws, layout, slot, page * layout.page_rows, path, apply_exif);
+                anchors[i] = anchor_of_size(ws, layout, slot, page * layout.page_rows, path,
+                                            image_size(path, header, apply_exif));
             }
             if (page == total - 1) {
                 clear_empty_frame_texts(ws, layout, n, total);
@@ -247,6 +262,12 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         QStringList lines{QStringLiteral("貼り付けできるシートがありませんでした。")};
         lines += result.warnings;
         throw base::Error(lines.join(u'\n'));
+    }
+    if (!truncated_names.isEmpty()) {
+        // Embedding refuses such a photo; a link shows what there is of it.
+        result.warnings.append(
+            QStringLiteral("画像が途中で切れているため、次の写真は一部しか表示されません: %1")
+                .arg(truncated_names.join(QStringLiteral("、"))));
     }
     if (rotated > 0) {
         result.warnings.append(

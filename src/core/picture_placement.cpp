@@ -72,7 +72,13 @@ std::pair<int, long long> walk_cols(const ooxml::Worksheet& ws, int from_col0,
 
 PictureAnchor _anchor_of(const ooxml::Worksheet& ws, const SheetLayout& layout, const Slot& slot,
                          int row_shift, const QString& src_path, bool apply_exif) {
-    const auto [iw, ih] = image_size(src_path, apply_exif);
+    return anchor_of_size(ws, layout, slot, row_shift, src_path, image_size(src_path, apply_exif));
+}
+
+PictureAnchor anchor_of_size(const ooxml::Worksheet& ws, const SheetLayout& layout,
+                             const Slot& slot, int row_shift, const QString& src_path,
+                             std::pair<int, int> size) {
+    const auto [iw, ih] = size;
     const auto [cx, cy] = _fit_box(iw, ih, layout);
     const long long rowoff = std::max(0LL, (layout.cell_h - cy) / 2);
     const long long coloff = std::max(0LL, (layout.cell_w - cx) / 2);

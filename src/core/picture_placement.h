@@ -25,6 +25,11 @@ std::pair<int, long long> walk_cols(const ooxml::Worksheet& ws, int from_col0,
                                     long long distance_emu);
 PictureAnchor _anchor_of(const ooxml::Worksheet& ws, const SheetLayout& layout, const Slot& slot,
                          int row_shift, const QString& src_path, bool apply_exif);
+// The same for a picture of the given size (image_size), read before with the photo's other
+// facts.
+PictureAnchor anchor_of_size(const ooxml::Worksheet& ws, const SheetLayout& layout,
+                             const Slot& slot, int row_shift, const QString& src_path,
+                             std::pair<int, int> size);
 
 // Embeds the photo of the anchor; max_px 0 means no shrinking.
 void add_embedded_image(ooxml::Worksheet& ws, const PictureAnchor& item, int max_px);

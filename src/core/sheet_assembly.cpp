@@ -199,7 +199,8 @@ void clone_page(ooxml::Worksheet& ws, int page_rows, int dest_start, int max_col
 }
 
 std::vector<std::pair<TextKind, QString>> photo_text_values(const SheetJob& job,
-                                                            const PhotoItem& photo, bool labelled) {
+                                                            const PhotoItem& photo, bool labelled,
+                                                            const PhotoHeader* header) {
     std::vector<std::pair<TextKind, QString>> values;
     values.emplace_back(TextKind::major, job.with_major ? job.major : QString());
     values.emplace_back(TextKind::minor, job.with_minor ? job.minor : QString());
@@ -215,9 +216,12 @@ std::vector<std::pair<TextKind, QString>> photo_text_values(const SheetJob& job,
     values.emplace_back(TextKind::caption, caption);
 
     // The capture time costs a file read, so it is looked up only when it is written.
-    values.emplace_back(TextKind::date, job.with_datetime
-                                            ? job.date_format.format(capture_datetime(photo.path))
-                                            : QString());
+    QString date;
+    if (job.with_datetime) {
+        date = job.date_format.format(header ? capture_datetime(photo.path, *header)
+                                             : capture_datetime(photo.path));
+    }
+    values.emplace_back(TextKind::date, date);
     if (!labelled) {
         values.emplace_back(TextKind::spare, QString());
     }
@@ -225,10 +229,10 @@ std::vector<std::pair<TextKind, QString>> photo_text_values(const SheetJob& job,
 }
 
 void write_photo_texts(ooxml::Worksheet& ws, const SheetLayout& layout, const SheetJob& job,
-                       int photo_index) {
+                       int photo_index, const PhotoHeader* header) {
     const Slot& slot = layout.slots[photo_index % layout.per_page];
     const int shift = (photo_index / layout.per_page) * layout.page_rows;
-    const auto values = photo_text_values(job, job.photos[photo_index], layout.labelled);
+    const auto values = photo_text_values(job, job.photos[photo_index], layout.labelled, header);
 
     for (const auto& [kind, value] : values) {
         if (layout.page_label(kind)) {

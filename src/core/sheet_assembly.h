@@ -7,6 +7,7 @@
 
 #include "core/build_types.h"
 #include "core/ooxml/workbook.h"
+#include "core/photo_header.h"
 #include "core/template_layout.h"
 
 namespace photobook_core {
@@ -26,13 +27,15 @@ std::optional<std::pair<ooxml::Worksheet, SheetLayout>> _prepare_sheet(
 // Copies rows 1..page_rows to the rows beginning at dest_start.
 void clone_page(ooxml::Worksheet& ws, int page_rows, int dest_start, int max_col = 0);
 
-// The text value of each kind for one photo, in kind order.
+// The text value of each kind for one photo, in kind order. header, when given, is the
+// photo's header read before, so that its capture date costs no second read.
 std::vector<std::pair<TextKind, QString>> photo_text_values(const SheetJob& job,
-                                                            const PhotoItem& photo, bool labelled);
+                                                            const PhotoItem& photo, bool labelled,
+                                                            const PhotoHeader* header = nullptr);
 // Writes the texts of photo i (and the page texts when it opens its page), then clears
 // its frame.
 void write_photo_texts(ooxml::Worksheet& ws, const SheetLayout& layout, const SheetJob& job,
-                       int photo_index);
+                       int photo_index, const PhotoHeader* header = nullptr);
 void _clear_frame(ooxml::Worksheet& ws, const Slot& slot, int row_shift);
 // Empties the text cells of the frames n .. total_page * per_page - 1.
 void clear_empty_frame_texts(ooxml::Worksheet& ws, const SheetLayout& layout, int photo_count,

@@ -223,6 +223,34 @@ TEST_F(PhotobookBuild, RotatedPhotosAreCountedInLinkModeOnly) {
     EXPECT_TRUE(embedded.warnings.isEmpty());
 }
 
+TEST_F(PhotobookBuild, TruncatedPhotosAreNamedInLinkModeAndRefusedWhenEmbedded) {
+    // A copy broken off in the middle of the picture data, beside whole photos.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("写真")));
+    const QString cut = dir.filePath(QStringLiteral("写真/切れた.jpg"));
+    QFile source(landscape(1)[0]);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    QFile target(cut);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write(bytes.left(bytes.size() / 2));
+    target.close();
+    const QStringList photos{landscape(2)[1], cut, landscape(5)[3]};
+
+    const auto linked = build({job_of(QStringLiteral("切"), photos)}, QStringLiteral("link.xlsx"));
+    EXPECT_EQ(
+        linked.warnings,
+        QStringList{QStringLiteral(
+            "画像が途中で切れているため、次の写真は一部しか表示されません: 写真/切れた.jpg")});
+    EXPECT_EQ(linked.counts[0], std::make_pair(QStringLiteral("切"), 3));
+    try {
+        build({job_of(QStringLiteral("切"), photos)}, QStringLiteral("embed.xlsx"), EMBED);
+        ADD_FAILURE() << "embedding a truncated photo did not fail";
+    } catch (const base::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("途中で切れている"))) << e.what();
+        EXPECT_TRUE(e.message().contains(cut)) << e.what();
+    }
+}
+
 TEST_F(PhotobookBuild, MacroOutputNameGivesAPlainWorkbook) {
     const auto result =
         build({job_of(QStringLiteral("A"), landscape(1))}, QStringLiteral("写真帳.xlsm"));

@@ -40,7 +40,11 @@ zip_uint32_t compression_level(const QString& name) {
             return 1;
         }
     }
-    return 0;  // libzip's default
+    // libzip's default is zlib's slowest level, 9. On the sheets of a link-mode build of
+    // 12,000 photos (27 MB of XML) level 6 took a fifth of its time for a package 8 %
+    // larger (2.30 MB against 2.14 MB); level 1 saves another tenth of a second there but
+    // makes the package 37 % larger.
+    return 6;
 }
 
 // libzip takes file names in UTF-8 on Windows (it converts them to UTF-16 itself) and in

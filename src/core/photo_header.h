@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace photobook_core {
+
+// What the engine and the photo lists need to know of a photo without decoding it: its
+// size, EXIF orientation and capture date, whether its picture data ends early, and the
+// file's modification time. All of it comes from one open of the file, reading only the
+// segments in front of the picture data and a few kilobytes at its end, with ordinary
+// reads: a mapped file on a USB stick pulled out mid-read would kill the program with a
+// bus error that no exception handler sees.
+struct PhotoHeader {
+    enum class Format { none, jpeg, png };
+
+    bool opened = false;  // a regular file that could be opened
+    QDateTime modified;   // local time; invalid when the file could not be opened
+    // The signature found; none for a file that is neither JPEG nor PNG inside.
+    Format format = Format::none;
+    int width = 0;  // as stored, 0 when the header could not be read
+    int height = 0;
+    int orientation = 1;                     // EXIF orientation of the primary directory, 1 to 8
+    bool has_exif = false;                   // an EXIF block was found where the format keeps it
+    std::optional<QDateTime> exif_datetime;  // as exif_capture_datetime defines it
+    bool truncated = false;                  // the file ends before the picture data does
+
+    // The size could be read from a JPEG or PNG header.
+    bool readable() const { return width > 0 && height > 0; }
+    // The orientation exchanges width and height (5 to 8).
+    bool transposed() const { return orientation >= 5 && orientation <= 8; }
+};
+
+// Never throws: whatever could not be read stays at its default.
+PhotoHeader read_photo_header(const QString& path);
+
+// The capture date of an EXIF block (a TIFF structure, as in a JPEG's APP1 segment after
+// "Exif\0\0" or a PNG's eXIf chunk), and its orientation; exposed for tests.
+struct ExifFacts {
+    int orientation = 1;
+    std::optional<QDateTime> datetime;
+};
+ExifFacts parse_exif_block(const QByteArray& tiff);
+
+// An EXIF date-time text ("2026:07:24 11:25:00", or with dashes) as a local date-time;
+// nothing unless the whole text forms a valid date and time.
+std::optional<QDateTime> parse_exif_datetime(const QString& text);
+
+}  // namespace photobook_core
