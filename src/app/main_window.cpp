@@ -134,7 +134,7 @@ void MainWindow::_on_tab_changed(int index) {
     if (page == rename_tab) {
         rename_tab->list->setFocus(Qt::TabFocusReason);
     } else if (page == book_tab) {
-        book_tab->table->setFocus(Qt::TabFocusReason);
+        book_tab->focus_folders();
     }
 }
 

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <map>
 
-#include "core/drawing_injection.h"
 #include "base/error.h"
 #include "base/write_replacing.h"
+#include "core/drawing_injection.h"
 #include "core/image_prep.h"
 #include "core/ooxml/workbook.h"
 #include "core/photos.h"
@@ -46,24 +46,31 @@ QString locate_template(const std::optional<QString>& template_path, const QStri
     return *found;
 }
 
+void check_cancel(const CancelFn& cancelled) {
+    if (cancelled && cancelled()) {
+        throw BuildCancelled();
+    }
+}
+
 void make_output_folder(const QString& out_path) {
     const QString folder = QFileInfo(out_path).absolutePath();
     if (!QDir().mkpath(folder)) {
         throw base::Error(QStringLiteral("出力先のフォルダを作成できません: %1")
-                        .arg(QDir::toNativeSeparators(folder)));
+                              .arg(QDir::toNativeSeparators(folder)));
     }
 }
 
 // Prepares the sheet's pictures on the pool's threads and adds them in photo order, so
 // the package is the same whatever the number of threads.
 void embed_pictures(ooxml::Worksheet& ws, const std::vector<PictureAnchor>& anchors,
-                    PicturePool& pool) {
+                    PicturePool& pool, const CancelFn& cancelled) {
     std::vector<std::size_t> tickets;
     tickets.reserve(anchors.size());
     for (const auto& anchor : anchors) {
         tickets.push_back(pool.submit(anchor.target));
     }
     for (std::size_t k = 0; k < anchors.size(); ++k) {
+        check_cancel(cancelled);
         add_embedded_image(ws, anchors[k], pool.take(tickets[k]));
     }
 }
@@ -72,7 +79,7 @@ void embed_pictures(ooxml::Worksheet& ws, const std::vector<PictureAnchor>& anch
 
 BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& out_path,
                             const std::optional<QString>& template_path, const QString& image_mode,
-                            int max_px, const ProgressFn& progress) {
+                            int max_px, const ProgressFn& progress, const CancelFn& cancelled) {
     std::vector<const SheetJob*> todo;
     for (const auto& job : jobs) {
         if (!job.photos.empty()) {
@@ -102,7 +109,8 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
 
     const std::map<int, QString> forms = find_form_templates(wb);
     if (forms.empty()) {
-        throw base::Error(QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。"));
+        throw base::Error(
+            QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。"));
     }
     _strip_template_sheets(wb, forms);
 
@@ -143,19 +151,22 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
 
         if (layout.cell_w <= 0 || layout.cell_h <= 0) {
             throw base::Error(QStringLiteral("雛形シート「%1」の写真枠の幅か高さが 0 です。")
-                            .arg(forms.at(job->kind)));
+                                  .arg(forms.at(job->kind)));
         }
         const int total = total_pages(layout, n);
         if (static_cast<long long>(total) * layout.page_rows > ooxml::MAX_ROW) {
-            throw base::Error(QStringLiteral("写真が多すぎて、シート「%1」の行に収まりません (%2 枚)。")
-                            .arg(name)
-                            .arg(n));
+            throw base::Error(
+                QStringLiteral("写真が多すぎて、シート「%1」の行に収まりません (%2 枚)。")
+                    .arg(name)
+                    .arg(n));
         }
         std::vector<PictureAnchor> anchors(job->photos.size());
         // Writes the texts of one page's photos (0-based) and places their pictures.
         const auto fill_page = [&](int page) {
+            check_cancel(cancelled);
             const int end = std::min(n, (page + 1) * layout.per_page);
             for (int i = page * layout.per_page; i < end; ++i) {
+                check_cancel(cancelled);
                 write_photo_texts(ws, layout, *job, i);
                 const QString& path = job->photos[i].path;
                 if (link && is_rotated_by_exif(path)) {
@@ -194,7 +205,7 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
             plan[name] = std::move(anchors);
         } else {
             report(progress, QStringLiteral("%1: 画像を埋め込み中...").arg(name));
-            embed_pictures(ws, anchors, *pool);
+            embed_pictures(ws, anchors, *pool, cancelled);
         }
     }
     pool.reset();
@@ -209,9 +220,8 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         result.warnings.append(
             QStringLiteral("縦位置で撮った写真が %1 "
                            "枚あります。リンク貼り付けではエクセルが向きを直せないため、"
-                           "横向きに貼られます。設定で「シート内にデータを貼り付け」か「データ貼付"
-                           "け後に縮小」を選ぶと、"
-                           "正しい向きになります。")
+                           "横向きに貼られます。「設定」の「写真貼り付け方法」で"
+                           "「シート内にデータを貼り付け」を選ぶと、正しい向きになります。")
                 .arg(rotated));
     }
 
@@ -227,6 +237,8 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         inject_drawings(wb, plan);
         report(progress, QStringLiteral("画像を配置中..."));
     }
+    // The last point at which a stop leaves the earlier workbook as it was.
+    check_cancel(cancelled);
     base::write_replacing(out, [&](const QString& work_path) { wb.save(work_path); });
 
     report(progress, QStringLiteral("完了: %1").arg(QFileInfo(out).fileName()));

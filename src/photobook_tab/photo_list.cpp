@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/capture_time.h"
 #include "base/path_text.h"
+#include "core/capture_time.h"
 #include "core/photos.h"
 #include "photobook_tab/build_worker.h"
 #include "photobook_tab/folder_table.h"
@@ -22,6 +22,7 @@
 #include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
 #include "photobook_tab/preview_dialog.h"
+#include "photobook_tab/regular_file.h"
 #include "photobook_tab/tab_text.h"
 #include "settings_store/settings.h"
 
@@ -52,7 +53,7 @@ QString PhotobookTab::_label_of(const QString& path, const std::optional<QString
         name = pt::file_name(path);
     }
     if (_view_mode == QLatin1String(VIEW_LIST) && number > 0) {
-        return QStringLiteral("%1.  %2").arg(number).arg(name);
+        return numbered_name(number, name);
     }
     return name;
 }
@@ -113,9 +114,7 @@ void PhotobookTab::_update_grid_head() {
         return;
     }
     const PhotoList entries = _photos.list(_current_folder);
-    QString text = QStringLiteral("%1  (%2 枚)  ドラッグ、または Ctrl+←↑↓→ で順番を入れ替え")
-                       .arg(pt::file_name(_current_folder))
-                       .arg(entries.size());
+    QString text = grid_heading(pt::file_name(_current_folder), entries.size());
     if (_view_mode == QLatin1String(VIEW_LIST)) {
         text += QStringLiteral("   ［番号・ファイル名 ／ 撮影日時 ／ データサイズ］");
     } else if (_view_mode == QLatin1String(VIEW_PAGE)) {
@@ -125,9 +124,8 @@ void PhotobookTab::_update_grid_head() {
             text += QStringLiteral("  /  貼る写真がありません(「すべて貼る」で戻せます)");
         } else {
             text += QStringLiteral("  /  %1 で 全 %2 ページ(貼る %3 枚だけを並べています)")
-                        .arg(photobook_core::kind_label(kind))
-                        .arg((used + kind - 1) / kind)
-                        .arg(used);
+                        .arg(photobook_core::kind_label(kind),
+                             QString::number((used + kind - 1) / kind), QString::number(used));
         }
     } else {
         text += QStringLiteral("  /  チェックを外すと貼りません");
@@ -237,6 +235,10 @@ void PhotobookTab::_prepare_meta(const QStringList& paths) {
             continue;  // read by a nested call while events ran
         }
         QString when;
+        if (!is_regular_file(path)) {
+            _meta_cache.insert(path, {QString(), QString()});
+            continue;
+        }
         try {
             when = photobook_core::capture_datetime(path).toString(
                 QStringLiteral("yyyy/MM/dd HH:mm:ss"));

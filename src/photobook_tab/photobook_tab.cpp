@@ -57,15 +57,7 @@ PhotobookTab::PhotobookTab(settings_store::Settings& settings, QWidget* parent)
 
 PhotobookTab::~PhotobookTab() {
     // Threads still running when the tab goes must not outlive the objects they signal.
-    for (ThumbLoader* loader : _loaders) {
-        loader->stop();
-    }
-    for (ThumbLoader* loader : _loaders) {
-        loader->wait();
-    }
-    if (_worker) {
-        _worker->wait();
-    }
+    stop_threads();
 }
 
 void PhotobookTab::_build_layout() {

@@ -159,10 +159,19 @@ nlohmann::ordered_json _swap(const nlohmann::ordered_json& value, const QString&
 
 QString _swap_head(const QString& text, const QString& old_nc, const QString& new_root,
                    std::optional<QChar> rest_separator) {
-    if (old_nc.isEmpty() || _nc(text).left(old_nc.size()) != old_nc) {
+    if (old_nc.isEmpty()) {
         return text;
     }
-    QString rest = text.mid(old_nc.size());
+    // A stored path need not be in clean form ("D:\\site\\..\\現場A", "D:\\\\現場A"); it is
+    // compared, and then carried on, in the form the folder was cleaned to.
+    QString source = text;
+    if (_nc(source).left(old_nc.size()) != old_nc) {
+        source = _clean_folder(text, _windows_shaped(text) ? PathStyle::Windows : PathStyle::Posix);
+        if (_nc(source).left(old_nc.size()) != old_nc) {
+            return text;
+        }
+    }
+    QString rest = source.mid(old_nc.size());
     if (rest.isEmpty()) {
         return new_root;
     }
