@@ -57,6 +57,9 @@ void BuildWorker::run() {
                       QString::fromUtf8(WHERE));
         return;
     }
+    // Further outputs made from the finished workbook (a PDF copy, when the settings ask
+    // for one) belong here: after the workbook is in place, under the same cancel hook,
+    // with their warnings added to the result before it is reported.
     Q_EMIT finished_ok(result);
 }
 

@@ -255,8 +255,7 @@ void PhotobookTab::load_root(const QString& new_root, bool keep) {
     const QStringList folders = photobook_core::detect_photo_folders(root);
     if (!keep) {
         _photos.clear();
-        _thumb_cache.clear();
-        _page_cache.clear();
+        _thumbs.clear();
         _meta_cache.clear();
     }
 
@@ -485,6 +484,15 @@ bool PhotobookTab::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Right && key->modifiers() == Qt::NoModifier) {
             return _focus_grid();
         }
+        // The form picker of the current row, as a combo box opens its list.
+        if ((key->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+            (key->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
+            if (auto* cell =
+                    qobject_cast<KindCell*>(table->cellWidget(table->currentRow(), COL_KIND))) {
+                cell->combo->showPopup();
+            }
+            return true;
+        }
         if (mods == Qt::ControlModifier &&
             (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
             _move_row(key->key() == Qt::Key_Up ? -1 : +1);
@@ -580,8 +588,7 @@ void PhotobookTab::clear_all() {
     _current_folder.clear();
     _saved_photo.reset();
     _photos.clear();
-    _thumb_cache.clear();
-    _page_cache.clear();
+    _thumbs.clear();
     _meta_cache.clear();
     const bool blocked = table->blockSignals(true);
     table->setRowCount(0);

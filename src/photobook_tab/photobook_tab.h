@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -19,6 +20,7 @@
 #include "photobook_tab/form_picker.h"
 #include "photobook_tab/path_moves.h"
 #include "photobook_tab/photo_store.h"
+#include "photobook_tab/thumb_cache.h"
 
 class QCheckBox;
 class QComboBox;
@@ -197,7 +199,9 @@ class PhotobookTab : public QWidget {
     // Thumbnails.
     void _start_thumbs(const QStringList& paths);
     void _apply_icon(QListWidgetItem* item, int number);
-    const QHash<QString, QPixmap>& _icon_cache() const;
+    // The cache key of a photo's icon in the current view mode.
+    QString _thumb_key(const QString& path) const;
+    const ThumbCache& thumb_cache() const { return _thumbs; }
     int live_loaders() const { return int(_loaders.size()); }
 
   private:
@@ -235,8 +239,10 @@ class PhotobookTab : public QWidget {
     double _icon_scale(const QPixmap& base) const;
 
     PhotoStore _photos;
-    QHash<QString, QPixmap> _thumb_cache;
-    QHash<QString, QPixmap> _page_cache;
+    // Both icon sizes, under one bound; keys from thumb_key().
+    ThumbCache _thumbs;
+    // Where each shown photo sits in the grid; an index a move invalidated is looked up again.
+    QHash<QString, QPersistentModelIndex> _grid_index;
     QHash<QString, std::pair<QString, QString>> _meta_cache;
     std::vector<ThumbLoader*> _loaders;
     QPointer<BuildWorker> _worker;

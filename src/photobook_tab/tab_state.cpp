@@ -158,8 +158,7 @@ bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
     _fill_outname(false);
 
     _photos.clear();
-    _thumb_cache.clear();
-    _page_cache.clear();
+    _thumbs.clear();
     _meta_cache.clear();
     const auto saved_photos = section.find("photos");
     if (saved_photos != section.end() && saved_photos->is_object()) {

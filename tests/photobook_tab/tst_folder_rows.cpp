@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,7 @@ class TestFolderRows : public QObject {
     void a_newer_request_takes_over_a_running_load();
     void clearing_empties_the_tab();
     void only_regular_files_are_photos();
+    void folder_names_are_readable_at_1280_px();
 };
 
 void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
@@ -415,6 +417,28 @@ void TestFolderRows::only_regular_files_are_photos() {
     }
     QTRY_COMPARE(f.tab->live_loaders(), 0);
 #endif
+}
+
+void TestFolderRows::folder_names_are_readable_at_1280_px() {
+    TabFixture f;
+    f.folder("01_全景と着手前の状況", {"1.jpg"});
+    f.folder("02_基礎工事_床付け検査", {"1.jpg"});
+    f.make_tab();
+    f.tab->resize(1280, 760);
+    f.tab->show();
+    f.tab->load_root(f.root, false);
+    f.settle();
+    QHeaderView* header = f.tab->table->horizontalHeader();
+    const QFontMetrics metrics(f.tab->table->font());
+    for (int row = 0; row < f.tab->table->rowCount(); ++row) {
+        const QString name = f.tab->table->item(row, COL_FOLDER)->text();
+        QVERIFY2(header->sectionSize(COL_FOLDER) >= metrics.horizontalAdvance(name),
+                 qPrintable(name));
+    }
+    QVERIFY(header->sectionSize(COL_FOLDER) >=
+            QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("フォルダ")));
+    // Every column is on screen: no sideways scrolling to reach the counts.
+    QVERIFY(header->length() <= f.tab->table->viewport()->width());
 }
 
 QTEST_MAIN(TestFolderRows)
