@@ -35,6 +35,7 @@ class TestFolderRows : public QObject {
     void clearing_empties_the_tab();
     void only_regular_files_are_photos();
     void folder_names_are_readable_at_1280_px();
+    void keys_reach_the_form_picker_and_the_reload();
 };
 
 void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
@@ -439,6 +440,31 @@ void TestFolderRows::folder_names_are_readable_at_1280_px() {
             QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("フォルダ")));
     // Every column is on screen: no sideways scrolling to reach the counts.
     QVERIFY(header->length() <= f.tab->table->viewport()->width());
+}
+
+void TestFolderRows::keys_reach_the_form_picker_and_the_reload() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg"});
+    f.make_tab();
+    f.tab->show();
+    f.tab->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.tab.get()));
+    f.tab->load_root(f.root, false);
+    f.tab->table->setFocus();
+    f.tab->table->setCurrentCell(0, COL_FOLDER);
+
+    // F5 reads the folder again: a photo added on disk appears.
+    test_support::write_marked_photo(TabFixture::photo(a, "2.jpg"), 16, 12);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QTRY_COMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg"}));
+    QVERIFY(f.tab->root_btn->toolTip().contains(QStringLiteral("Ctrl+O")));
+    QVERIFY(f.tab->reload_btn->toolTip().contains(QStringLiteral("F5")));
+
+    f.tab->table->setFocus();
+    f.tab->table->setCurrentCell(0, COL_FOLDER);
+    QTest::keyClick(f.tab->table, Qt::Key_F4);
+    QTRY_VERIFY(f.kind_cell(0)->combo->form_popup());
+    f.kind_cell(0)->combo->form_popup()->close();
 }
 
 QTEST_MAIN(TestFolderRows)
