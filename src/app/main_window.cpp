@@ -79,7 +79,8 @@ QWidget* MainWindow::_make_corner_buttons() {
 
     project_btn = new QPushButton(QStringLiteral("プロジェクト"), corner);
     project_btn->setToolTip(QStringLiteral(
-        "ここまでの作業をまとめて保存・読み込みします(続きをあとでやるときに使ってください)"));
+        "ここまでの作業をまとめて保存・読み込みします(続きをあとでやるときに使ってください)\n"
+        "P で「プロジェクトを開く」、Ctrl+Shift+S で「プロジェクトを保存」"));
     auto* menu = new QMenu(project_btn);
     connect(menu->addAction(QStringLiteral("プロジェクトを開く...")), &QAction::triggered, this,
             &MainWindow::open_project);
@@ -88,7 +89,8 @@ QWidget* MainWindow::_make_corner_buttons() {
     project_btn->setMenu(menu);
 
     settings_btn = new QPushButton(QStringLiteral("設定"), corner);
-    settings_btn->setToolTip(QStringLiteral("写真の持ち方・保存先・テンプレートなどを変えます"));
+    settings_btn->setToolTip(
+        QStringLiteral("写真の持ち方・保存先・テンプレートなどを変えます(Ctrl+,)"));
     connect(settings_btn, &QPushButton::clicked, this, &MainWindow::open_settings);
 
     help_btn = new QPushButton(QStringLiteral("使い方"), corner);
@@ -103,6 +105,15 @@ QWidget* MainWindow::_make_corner_buttons() {
     act_new->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     connect(act_new, &QAction::triggered, this, &MainWindow::new_project);
     addAction(act_new);
+    // The corner buttons are out of the keyboard's way (Tab switches the tabs): each has a key.
+    const auto window_key = [this](const char* keys, auto slot) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    window_key("Ctrl+,", &MainWindow::open_settings);
+    window_key("Ctrl+Shift+S", &MainWindow::save_project_as);
     return corner;
 }
 
@@ -143,7 +154,7 @@ void MainWindow::_on_tab_changed(int index) {
     if (page == rename_tab) {
         rename_tab->list->setFocus(Qt::TabFocusReason);
     } else if (page == book_tab) {
-        book_tab->table->setFocus(Qt::TabFocusReason);
+        book_tab->focus_folders();
     }
 }
 

@@ -92,6 +92,8 @@ class MainWindow : public QMainWindow {
     void _show_status(const QString& text);
     // Writes the project to path; false after telling the user why it failed.
     bool _write_project(const QString& path);
+    QString _project_dialog_dir() const;
+    void _remember_project_dir(const QString& project_path);
 };
 
 }  // namespace app

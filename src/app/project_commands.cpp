@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -22,6 +23,15 @@ QString filter() {
 }
 
 }  // namespace
+
+QString MainWindow::_project_dialog_dir() const {
+    return project_dialog_dir(settings.last_project_dir(),
+                              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+void MainWindow::_remember_project_dir(const QString& project_path) {
+    settings.set_last_project_dir(QDir::toNativeSeparators(QFileInfo(project_path).absolutePath()));
+}
 
 nlohmann::ordered_json MainWindow::project_state() {
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
@@ -138,7 +148,7 @@ bool MainWindow::_write_project(const QString& path) {
 bool MainWindow::save_project_as() {
     const QString proposed =
         proposed_project_path(_project_path.value_or(QString()), book_tab->root,
-                              rename_tab->root_dir, project_store::settings_dir());
+                              rename_tab->root_dir, _project_dialog_dir());
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("プロジェクトを保存"),
                                                         proposed, filter());
     if (chosen.isEmpty()) {
@@ -164,6 +174,7 @@ bool MainWindow::save_project_as() {
         return false;
     }
     _project_path = path;
+    _remember_project_dir(path);
     _mark_saved();
     _update_title();
     _show_status(QStringLiteral("プロジェクトを保存: %1").arg(QDir::toNativeSeparators(path)));
@@ -189,7 +200,7 @@ void MainWindow::open_project() {
         return;
     }
     const QString path = QFileDialog::getOpenFileName(
-        this, title, _project_path.value_or(project_store::settings_dir()), filter());
+        this, title, _project_path.value_or(_project_dialog_dir()), filter());
     if (path.isEmpty()) {
         return;
     }
@@ -200,6 +211,14 @@ void MainWindow::open_project() {
                                              "カナミルで保存したプロジェクトを選んでください。"));
         return;
     }
+    if (!damaged_sections(*data).isEmpty()) {
+        QMessageBox::critical(
+            this, title,
+            QStringLiteral("このプロジェクトファイルは壊れているため、開けませんでした。\n\n") +
+                QDir::toNativeSeparators(path) + QStringLiteral("\n\n今の作業はそのままです。"));
+        return;
+    }
+    _remember_project_dir(path);
     const bool relinked = !project_store::missing_roots(*data).isEmpty();
     if (relinked) {
         data = _relink_project(std::move(*data), path);
@@ -208,18 +227,23 @@ void MainWindow::open_project() {
         }
     }
     const auto [rename_taken, book_taken] = apply_project(*data);
+    // A section with work that a tab did not take: the window does not become this
+    // project, so that a later save cannot write the partial state into its file.
+    const bool refused = (!rename_taken && !book_taken) ||
+                         (!rename_taken && section_has_work(*data, "rename", "root_dir")) ||
+                         (!book_taken && section_has_work(*data, "photobook", "root"));
+    if (refused) {
+        QMessageBox::warning(this, title,
+                             QStringLiteral("保存されていたフォルダが見つかりませんでした。\n"
+                                            "フォルダを移動・削除していないか確認してください。"));
+        return;
+    }
     _project_path = path;
     _mark_saved();
     if (relinked) {
         _saved_state.reset();
     }
     _update_title();
-    if (!rename_taken && !book_taken) {
-        QMessageBox::warning(this, title,
-                             QStringLiteral("保存されていたフォルダが見つかりませんでした。\n"
-                                            "フォルダを移動・削除していないか確認してください。"));
-        return;
-    }
     const QString name = QFileInfo(path).fileName();
     _show_status(relinked ? QStringLiteral("フォルダを選び直して読み込みました: %1"
                                            "(保存しておくと、次からはそのまま開けます)")
@@ -258,6 +282,11 @@ std::optional<nlohmann::ordered_json> MainWindow::_relink_project(nlohmann::orde
             return std::nullopt;
         }
         data = project_store::remap_root(data, old, chosen);
+        if (project_store::missing_roots(data).contains(old)) {
+            // The choice did not resolve this folder; asking again would never end. The
+            // tabs refuse what still points nowhere and the user is told.
+            break;
+        }
     }
     return data;
 }

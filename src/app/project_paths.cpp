@@ -1,5 +1,7 @@
 #include "app/project_paths.h"
 
+#include <QFileInfo>
+
 #include "project_store/project_file.h"
 #include "project_store/relink.h"
 
@@ -67,6 +69,40 @@ nlohmann::ordered_json comparable(nlohmann::ordered_json data) {
         book->erase("current_row");
     }
     return data;
+}
+
+QStringList damaged_sections(const nlohmann::ordered_json& data) {
+    QStringList damaged;
+    if (!data.is_object()) {
+        return damaged;
+    }
+    for (const char* key : {"rename", "photobook"}) {
+        const auto it = data.find(key);
+        if (it != data.end() && !it->is_null() && !it->is_object()) {
+            damaged << QString::fromUtf8(key);
+        }
+    }
+    return damaged;
+}
+
+bool section_has_work(const nlohmann::ordered_json& data, const char* section,
+                      const char* root_key) {
+    if (!data.is_object()) {
+        return false;
+    }
+    const auto it = data.find(section);
+    if (it == data.end() || !it->is_object()) {
+        return false;
+    }
+    const auto root = it->find(root_key);
+    return root != it->end() && root->is_string() && !root->get_ref<const std::string&>().empty();
+}
+
+QString project_dialog_dir(const QString& last_project_dir, const QString& documents) {
+    if (!last_project_dir.isEmpty() && QFileInfo(last_project_dir).isDir()) {
+        return last_project_dir;
+    }
+    return documents;
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 
 // Path and state rules of the project commands that need no window.
@@ -22,5 +23,16 @@ QString with_project_ext(const QString& path);
 // The project data without what the cursor alone changes ("current" of the rename
 // section, "current_row" of the photobook section).
 nlohmann::ordered_json comparable(nlohmann::ordered_json data);
+
+// The sections of a project that are there but not JSON objects: the file is damaged.
+QStringList damaged_sections(const nlohmann::ordered_json& data);
+
+// Whether a section holds work to restore: an object whose top folder is a non-empty text.
+bool section_has_work(const nlohmann::ordered_json& data, const char* section,
+                      const char* root_key);
+
+// Where the project dialogs start: the last project's folder when it still exists, else
+// the documents folder.
+QString project_dialog_dir(const QString& last_project_dir, const QString& documents);
 
 }  // namespace app

@@ -47,9 +47,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods_no_keypad == Qt::ControlModifier &&
         on_book_tab) {
-        if (book_tab->build_btn->isEnabled()) {
-            book_tab->build_btn->animateClick();
-        }
+        book_tab->trigger_build();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -68,6 +68,12 @@ ooxml::Workbook open_template(const QString& path) {
     }
 }
 
+void check_cancel(const CancelFn& cancelled) {
+    if (cancelled && cancelled()) {
+        throw BuildCancelled();
+    }
+}
+
 void make_output_folder(const QString& out_path) {
     const QString folder = QFileInfo(out_path).absolutePath();
     if (QFileInfo(folder).isDir()) {
@@ -86,13 +92,14 @@ void make_output_folder(const QString& out_path) {
 // Prepares the sheet's pictures on the pool's threads and adds them in photo order, so
 // the package is the same whatever the number of threads.
 void embed_pictures(ooxml::Worksheet& ws, const std::vector<PictureAnchor>& anchors,
-                    PicturePool& pool) {
+                    PicturePool& pool, const CancelFn& cancelled) {
     std::vector<std::size_t> tickets;
     tickets.reserve(anchors.size());
     for (const auto& anchor : anchors) {
         tickets.push_back(pool.submit(anchor.target));
     }
     for (std::size_t k = 0; k < anchors.size(); ++k) {
+        check_cancel(cancelled);
         add_embedded_image(ws, anchors[k], pool.take(tickets[k]));
     }
 }
@@ -109,7 +116,7 @@ QString shown_name(const SheetJob& job, const QString& path) {
 
 BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& out_path,
                             const std::optional<QString>& template_path, const QString& image_mode,
-                            int max_px, const ProgressFn& progress) {
+                            int max_px, const ProgressFn& progress, const CancelFn& cancelled) {
     std::vector<const SheetJob*> todo;
     for (const auto& job : jobs) {
         if (!job.photos.empty()) {
@@ -207,8 +214,10 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         std::vector<PictureAnchor> anchors(job->photos.size());
         // Writes the texts of one page's photos (0-based) and places their pictures.
         const auto fill_page = [&](int page) {
+            check_cancel(cancelled);
             const int end = std::min(n, (page + 1) * layout.per_page);
             for (int i = page * layout.per_page; i < end; ++i) {
+                check_cancel(cancelled);
                 const QString& path = job->photos[i].path;
                 // One read gives the date, the size and the orientation.
                 const PhotoHeader header = read_photo_header(path);
@@ -252,7 +261,7 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
             plan[name] = std::move(anchors);
         } else {
             report(progress, QStringLiteral("%1: 画像を埋め込み中...").arg(name));
-            embed_pictures(ws, anchors, *pool);
+            embed_pictures(ws, anchors, *pool, cancelled);
         }
     }
     pool.reset();
@@ -273,9 +282,8 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         result.warnings.append(
             QStringLiteral("縦位置で撮った写真が %1 "
                            "枚あります。リンク貼り付けではエクセルが向きを直せないため、"
-                           "横向きに貼られます。設定で「シート内にデータを貼り付け」か「データ貼付"
-                           "け後に縮小」を選ぶと、"
-                           "正しい向きになります。")
+                           "横向きに貼られます。「設定」の「写真貼り付け方法」で"
+                           "「シート内にデータを貼り付け」を選ぶと、正しい向きになります。")
                 .arg(rotated));
     }
 
@@ -291,6 +299,8 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         inject_drawings(wb, plan);
         report(progress, QStringLiteral("画像を配置中..."));
     }
+    // The last point at which a stop leaves the earlier workbook as it was.
+    check_cancel(cancelled);
     base::write_replacing(out, [&](const QString& work_path) { wb.save(work_path); });
 
     report(progress, QStringLiteral("完了: %1").arg(QFileInfo(out).fileName()));

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <vector>
 
 #include "core/build_types.h"
@@ -10,6 +11,7 @@ namespace photobook_tab {
 
 // Runs one workbook build off the GUI thread. Everything it needs is handed over at
 // construction and never touched by the GUI thread again; it answers only by signals.
+// Exactly one of finished_ok, failed and cancelled ends a run.
 class BuildWorker : public QThread {
     Q_OBJECT
 
@@ -17,20 +19,30 @@ class BuildWorker : public QThread {
     BuildWorker(std::vector<photobook_core::SheetJob> jobs, QString out_path, QString template_path,
                 QString image_mode, int max_px, QObject* parent = nullptr);
 
+    // Asks the build to stop at its next page or picture; safe from any thread.
+    void cancel() { stop_.store(true); }
+    bool cancel_requested() const { return stop_.load(); }
+
+    // The user's reason for a failed build: the engine's own message for its errors,
+    // a plain Japanese sentence for anything else.
+    static QString failure_text(const std::exception& error);
+
   Q_SIGNALS:
     void progress(const QString& text);
     void finished_ok(const photobook_core::BuildResult& result);
     void failed(const QString& text);
+    void cancelled();
 
   protected:
     void run() override;
 
   private:
-    const std::vector<photobook_core::SheetJob> jobs;
-    const QString out_path;
-    const QString template_path;
-    const QString image_mode;
-    const int max_px;
+    const std::vector<photobook_core::SheetJob> jobs_;
+    const QString out_path_;
+    const QString template_path_;
+    const QString image_mode_;
+    const int max_px_;
+    std::atomic<bool> stop_{false};
 };
 
 }  // namespace photobook_tab

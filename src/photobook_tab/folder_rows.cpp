@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,8 +22,10 @@
 #include "photobook_tab/folder_table.h"
 #include "photobook_tab/form_picker.h"
 #include "photobook_tab/item_roles.h"
+#include "photobook_tab/path_moves.h"
 #include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
+#include "photobook_tab/regular_file.h"
 #include "photobook_tab/thumb_loader.h"
 #include "settings_store/settings.h"
 
@@ -181,7 +184,10 @@ void PhotobookTab::_sync_photos(const QString& folder) {
     QStringList listed;
     for (const QString& name :
          photobook_core::sort_photos(photobook_core::list_photos(folder), base_name(folder))) {
-        listed << pt::join(folder, name);
+        const QString path = pt::join(folder, name);
+        if (is_regular_file(path)) {
+            listed << path;
+        }
     }
     const PhotoList stored = _photos.list(folder);
     PhotoList fresh;
@@ -209,12 +215,27 @@ void PhotobookTab::_sync_photos(const QString& folder) {
 }
 
 void PhotobookTab::load_root(const QString& new_root, bool keep) {
-    if (new_root.isEmpty() || !QFileInfo(new_root).isDir() || _loading) {
+    if (new_root.isEmpty() || !QFileInfo(new_root).isDir()) {
         return;
     }
+    // A load asked for while another one runs takes over: the older one sees the new
+    // generation when its events return and stops there, changing nothing more.
+    const quint64 generation = ++_load_generation;
     _loading = true;
-    _load_cancelled = false;
     build_btn->setEnabled(false);
+
+    // What the user set per folder survives a reload: rows in their order with their
+    // settings, and the folder shown. Only folders that are new get default rows.
+    std::vector<RowState> previous;
+    if (keep) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (std::optional<RowState> state = _row_state(row)) {
+                previous.push_back(*state);
+            }
+        }
+    }
+    const QString shown = keep ? _current_folder : QString();
+
     root = new_root;
     settings.set_last_root(root);
     path_label->setText(root);
@@ -228,16 +249,42 @@ void PhotobookTab::load_root(const QString& new_root, bool keep) {
     }
     _fill_outname(!keep);
     _show_progress(QStringLiteral("フォルダを読み込んでいます..."));
-    if (_load_cancelled) {
-        _loading = false;
+    if (generation != _load_generation) {
         return;
     }
     const QStringList folders = photobook_core::detect_photo_folders(root);
     if (!keep) {
         _photos.clear();
-        _thumb_cache.clear();
-        _page_cache.clear();
+        _thumbs.clear();
         _meta_cache.clear();
+    }
+
+    std::vector<RowState> rows;
+    QSet<QString> detected;
+    QHash<QString, QString> detected_path;
+    for (const QString& folder : folders) {
+        detected.insert(pt::same_path_key(folder));
+        detected_path.insert(pt::same_path_key(folder), folder);
+    }
+    QSet<QString> placed;
+    for (RowState state : previous) {
+        const QString key = pt::same_path_key(state.folder);
+        if (detected.contains(key) && !placed.contains(key)) {
+            placed.insert(key);
+            state.folder = detected_path.value(key);
+            rows.push_back(state);
+        }
+    }
+    const int kind = settings.default_kind();
+    for (const QString& folder : folders) {
+        if (!placed.contains(pt::same_path_key(folder))) {
+            placed.insert(pt::same_path_key(folder));
+            RowState state;
+            state.folder = folder;
+            state.kind = kind;
+            state.minor = base_name(folder);
+            rows.push_back(state);
+        }
     }
 
     // The old rows go now; the grid must not keep showing a folder they no longer hold.
@@ -245,36 +292,70 @@ void PhotobookTab::load_root(const QString& new_root, bool keep) {
     grid->clear();
     const bool blocked = table->blockSignals(true);
     table->setRowCount(0);
-    progress_bar->setRange(0, int(folders.size()));
-    const int kind = settings.default_kind();
-    for (int i = 0; i < folders.size(); ++i) {
-        const QString& folder = folders[i];
-        _sync_photos(folder);
-        _insert_row(table->rowCount(), folder, kind, base_name(folder), false, true);
+    progress_bar->setRange(0, int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const RowState& s = rows[i];
+        _sync_photos(s.folder);
+        _insert_row(table->rowCount(), s.folder, s.kind, s.minor, s.with_date, s.use, s.with_major,
+                    s.with_minor, s.with_caption);
         progress_bar->setValue(i + 1);
         if ((i + 1) % 5 == 0) {
             QApplication::processEvents();
-            if (_load_cancelled) {
-                break;
+            if (generation != _load_generation) {
+                table->blockSignals(blocked);
+                return;
             }
         }
     }
     table->blockSignals(blocked);
     _loading = false;
-    if (_load_cancelled) {
-        return;
-    }
     _hide_progress();
     if (table->rowCount() > 0) {
-        table->setCurrentCell(0, COL_FOLDER);
-        const QString first = table->item(0, COL_FOLDER)->data(PATH_ROLE).toString();
-        if (_current_folder != first) {
-            show_folder(first);
+        int row = shown.isEmpty() ? -1 : _row_of_folder(shown);
+        if (row < 0) {
+            row = 0;
+        }
+        table->setCurrentCell(row, COL_FOLDER);
+        const QString folder = table->item(row, COL_FOLDER)->data(PATH_ROLE).toString();
+        if (_current_folder != folder) {
+            show_folder(folder);
         }
     } else {
         _show_no_folders();
     }
     _update_status();
+}
+
+void PhotobookTab::apply_moves(const PathMoves& moves) {
+    if (moves.isEmpty()) {
+        return;
+    }
+    _photos = moved_store(_photos, moves);
+    // Rows follow renamed folders; the reload that comes with the commit then finds them.
+    for (int row = 0; row < table->rowCount(); ++row) {
+        for (const int column : {COL_USE, COL_FOLDER}) {
+            QTableWidgetItem* item = table->item(row, column);
+            if (!item) {
+                continue;
+            }
+            const QString folder = item->data(PATH_ROLE).toString();
+            if (const std::optional<QString> to = moved_path(folder, moves)) {
+                const bool blocked = table->blockSignals(true);
+                item->setData(PATH_ROLE, *to);
+                if (column == COL_FOLDER) {
+                    item->setText(base_name(*to));
+                    item->setToolTip(*to);
+                }
+                table->blockSignals(blocked);
+            }
+        }
+    }
+    if (!_current_folder.isEmpty()) {
+        _current_folder = moved_path(_current_folder, moves).value_or(_current_folder);
+    }
+    if (!root.isEmpty()) {
+        root = moved_path(root, moves).value_or(root);
+    }
 }
 
 void PhotobookTab::_show_no_folders() {
@@ -403,6 +484,15 @@ bool PhotobookTab::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Right && key->modifiers() == Qt::NoModifier) {
             return _focus_grid();
         }
+        // The form picker of the current row, as a combo box opens its list.
+        if ((key->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+            (key->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
+            if (auto* cell =
+                    qobject_cast<KindCell*>(table->cellWidget(table->currentRow(), COL_KIND))) {
+                cell->combo->showPopup();
+            }
+            return true;
+        }
         if (mods == Qt::ControlModifier &&
             (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
             _move_row(key->key() == Qt::Key_Up ? -1 : +1);
@@ -492,15 +582,13 @@ void PhotobookTab::clear_all() {
     for (ThumbLoader* loader : _loaders) {
         loader->stop();
     }
-    if (_loading) {
-        _load_cancelled = true;
-    }
+    ++_load_generation;
+    _loading = false;
     root.clear();
     _current_folder.clear();
     _saved_photo.reset();
     _photos.clear();
-    _thumb_cache.clear();
-    _page_cache.clear();
+    _thumbs.clear();
     _meta_cache.clear();
     const bool blocked = table->blockSignals(true);
     table->setRowCount(0);

@@ -8,12 +8,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 
-#include "core/capture_time.h"
 #include "base/path_text.h"
+#include "core/capture_time.h"
 #include "core/photos.h"
 #include "photobook_tab/build_worker.h"
 #include "photobook_tab/folder_table.h"
@@ -22,6 +23,7 @@
 #include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
 #include "photobook_tab/preview_dialog.h"
+#include "photobook_tab/regular_file.h"
 #include "photobook_tab/tab_text.h"
 #include "settings_store/settings.h"
 
@@ -52,23 +54,30 @@ QString PhotobookTab::_label_of(const QString& path, const std::optional<QString
         name = pt::file_name(path);
     }
     if (_view_mode == QLatin1String(VIEW_LIST) && number > 0) {
-        return QStringLiteral("%1.  %2").arg(number).arg(name);
+        return numbered_name(number, name);
     }
     return name;
 }
 
 QPixmap PhotobookTab::_numbered(const QPixmap& base, int number, double scale) {
     scale = std::clamp(scale, 1.0, 4.0);
-    QPixmap copy(base.size());
+    // Every icon gets the landscape shape of the thumbnail box, a portrait picture centred
+    // in it: the grid takes one item's size for all (uniform item sizes), and a narrow
+    // first icon would cut every landscape one after it.
+    const QSize canvas =
+        base.isNull() ? base.size()
+                      : QSize(THUMB_W, THUMB_H).scaled(base.size(), Qt::KeepAspectRatioByExpanding);
+    const QPoint at((canvas.width() - base.width()) / 2, (canvas.height() - base.height()) / 2);
+    QPixmap copy(canvas);
     copy.fill(Qt::transparent);
     QPainter painter(&copy);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(0, 0, base);
+    painter.drawPixmap(at, base);
     const QString digits = QString::number(number);
     const int height = int(26 * scale);
     const int width = std::max(height, int((14 + 11 * digits.size()) * scale));
     const int offset = int(4 * scale);
-    const QRectF badge(offset, offset, width, height);
+    const QRectF badge(at.x() + offset, at.y() + offset, width, height);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(211, 47, 47, 225));
     painter.drawRoundedRect(badge, 6 * scale, 6 * scale);
@@ -113,9 +122,7 @@ void PhotobookTab::_update_grid_head() {
         return;
     }
     const PhotoList entries = _photos.list(_current_folder);
-    QString text = QStringLiteral("%1  (%2 枚)  ドラッグ、または Ctrl+←↑↓→ で順番を入れ替え")
-                       .arg(pt::file_name(_current_folder))
-                       .arg(entries.size());
+    QString text = grid_heading(pt::file_name(_current_folder), entries.size());
     if (_view_mode == QLatin1String(VIEW_LIST)) {
         text += QStringLiteral("   ［番号・ファイル名 ／ 撮影日時 ／ データサイズ］");
     } else if (_view_mode == QLatin1String(VIEW_PAGE)) {
@@ -125,9 +132,8 @@ void PhotobookTab::_update_grid_head() {
             text += QStringLiteral("  /  貼る写真がありません(「すべて貼る」で戻せます)");
         } else {
             text += QStringLiteral("  /  %1 で 全 %2 ページ(貼る %3 枚だけを並べています)")
-                        .arg(photobook_core::kind_label(kind))
-                        .arg((used + kind - 1) / kind)
-                        .arg(used);
+                        .arg(photobook_core::kind_label(kind),
+                             QString::number((used + kind - 1) / kind), QString::number(used));
         }
     } else {
         text += QStringLiteral("  /  チェックを外すと貼りません");
@@ -153,9 +159,6 @@ void PhotobookTab::_set_item_look(QListWidgetItem* item, bool used) const {
 }
 
 void PhotobookTab::show_folder(const QString& folder) {
-    if (folder != _current_folder) {
-        _page_cache.clear();
-    }
     _current_folder = folder;
     _update_grid_head();
     const bool page = _view_mode == QLatin1String(VIEW_PAGE);
@@ -184,6 +187,7 @@ void PhotobookTab::show_folder(const QString& folder) {
         list ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignTop);
     const bool blocked = grid->blockSignals(true);
     grid->clear();
+    _grid_index.clear();
     for (int i = 0; i < shown.size(); ++i) {
         const PhotoEntry& e = shown[i];
         auto* item = new QListWidgetItem(_label_of(e.path, e.caption, i + 1));
@@ -202,6 +206,7 @@ void PhotobookTab::show_folder(const QString& folder) {
         item->setTextAlignment(align);
         _set_item_look(item, e.used);
         grid->addItem(item);
+        _grid_index.insert(e.path, QPersistentModelIndex(grid->model()->index(i, 0)));
         _apply_icon(item, i + 1);
     }
     grid->blockSignals(blocked);
@@ -209,10 +214,9 @@ void PhotobookTab::show_folder(const QString& folder) {
         grid->update_name_column();
         _hide_progress();
     } else {
-        const QHash<QString, QPixmap>& cache = _icon_cache();
         QStringList missing;
         for (const PhotoEntry& e : shown) {
-            if (!cache.contains(e.path)) {
+            if (!_thumbs.contains(_thumb_key(e.path))) {
                 missing << e.path;
             }
         }
@@ -222,9 +226,11 @@ void PhotobookTab::show_folder(const QString& folder) {
 
 void PhotobookTab::_prepare_meta(const QStringList& paths) {
     QStringList todo;
+    QSet<QString> queued;
     for (const QString& path : paths) {
-        if (!_meta_cache.contains(path) && !todo.contains(path)) {
+        if (!_meta_cache.contains(path) && !queued.contains(path)) {
             todo << path;
+            queued.insert(path);
         }
     }
     if (todo.isEmpty()) {
@@ -237,6 +243,10 @@ void PhotobookTab::_prepare_meta(const QStringList& paths) {
             continue;  // read by a nested call while events ran
         }
         QString when;
+        if (!is_regular_file(path)) {
+            _meta_cache.insert(path, {QString(), QString()});
+            continue;
+        }
         try {
             when = photobook_core::capture_datetime(path).toString(
                 QStringLiteral("yyyy/MM/dd HH:mm:ss"));

@@ -1,5 +1,6 @@
 #include "photobook_tab/photobook_tab.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ struct ColumnText {
 constexpr std::array<ColumnText, COL_COUNT_ALL> COLUMN_TEXTS{{
     {"作成", "チェックを外すと、このフォルダのシートは作りません"},
     {"フォルダ", "写真の入っているフォルダ。\n行をドラッグすると、シートの順番を入れ替えられます"},
-    {"帳票", "1ページに何枚並べるか"},
+    {"帳票", "1ページに何枚並べるか\n一覧の上で F4 (または Alt+↓) を押すと選べます"},
     {"タイトル", "上の「タイトル」をこのシートに書くか"},
     {"サブタイトル",
      "シートに書くサブタイトル。\nチェックを外すと書きません。文字は直接書き換えられます"},
@@ -57,31 +58,46 @@ PhotobookTab::PhotobookTab(settings_store::Settings& settings, QWidget* parent)
 
 PhotobookTab::~PhotobookTab() {
     // Threads still running when the tab goes must not outlive the objects they signal.
-    for (ThumbLoader* loader : _loaders) {
-        loader->stop();
-    }
-    for (ThumbLoader* loader : _loaders) {
-        loader->wait();
-    }
-    if (_worker) {
-        _worker->wait();
-    }
+    stop_threads();
 }
+
+namespace {
+
+constexpr int FOLDER_COLUMN_MAX = 220;
+
+}  // namespace
 
 void PhotobookTab::_build_layout() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
 
     auto* top = new QHBoxLayout();
-    root_btn = button(QStringLiteral("親フォルダを選ぶ"),
-                      QStringLiteral("写真フォルダをまとめている親フォルダを選びます"), this);
+    root_btn =
+        button(QStringLiteral("親フォルダを選ぶ"),
+               QStringLiteral("写真フォルダをまとめている親フォルダを選びます(Ctrl+O)"), this);
     connect(root_btn, &QPushButton::clicked, this, &PhotobookTab::choose_root);
+    // Keys that work wherever the focus is inside this tab; the rename tab has its own
+    // Ctrl+O for its folder, in the same way.
+    const auto tab_key = [this](const char* keys, QPushButton* button) {
+        auto* action = new QAction(this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, button, [button] {
+            if (button->isEnabled()) {
+                button->animateClick();
+            }
+        });
+        addAction(action);
+    };
+    tab_key("Ctrl+O", root_btn);
     top->addWidget(root_btn);
-    reload_btn = button(QStringLiteral("読み直す"),
-                        QStringLiteral("フォルダの中身を読み直します(ファイル名を変えた後など)。\n"
-                                       "タイトル・写真の並び・除外などの編集はそのまま残ります"),
-                        this);
+    reload_btn =
+        button(QStringLiteral("読み直す"),
+               QStringLiteral("フォルダの中身を読み直します(ファイル名を変えた後など)。\n"
+                              "タイトル・写真の並び・除外などの編集はそのまま残ります(F5)"),
+               this);
     connect(reload_btn, &QPushButton::clicked, this, [this] { load_root(root, true); });
+    tab_key("F5", reload_btn);
     top->addWidget(reload_btn);
     top->addSpacing(12);
     top->addWidget(new QLabel(QStringLiteral("タイトル:"), this));
@@ -126,7 +142,9 @@ void PhotobookTab::_build_layout() {
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({440, 760});
+    // Wide enough for the folder table's columns with readable names; the photo half keeps
+    // three thumbnails across.
+    splitter->setSizes({600, 680});
     outer->addWidget(splitter, 1);
 
     auto* bottom = new QHBoxLayout();
@@ -180,10 +198,17 @@ QWidget* PhotobookTab::_build_left() {
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setItemDelegate(new GreenSelectionDelegate(table, true, false));
     table->installEventFilter(this);
+    // The folder names are what the user reads here: their column fits them (up to a
+    // limit, then elided at the end) and the subtitle, typed over anyway, takes what is
+    // left, so that at 1,280 px the names stay whole.
+    table->horizontalHeader()->setMaximumSectionSize(FOLDER_COLUMN_MAX);
+    table->setTextElideMode(Qt::ElideRight);
+    table->setWordWrap(false);
     for (int col = 0; col < COL_COUNT_ALL; ++col) {
         table->horizontalHeader()->setSectionResizeMode(
-            col, col == COL_FOLDER ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+            col, col == COL_MINOR ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     }
+    table->horizontalHeader()->setMinimumSectionSize(36);
     connect(table, &QTableWidget::currentCellChanged, this, &PhotobookTab::_on_row_changed);
     connect(table, &QTableWidget::itemChanged, this, &PhotobookTab::_update_status);
     connect(table, &QTableWidget::itemSelectionChanged, this, &PhotobookTab::_sync_table_highlight);
@@ -249,6 +274,9 @@ QWidget* PhotobookTab::_build_right() {
     bold.setBold(true);
     grid_label->setFont(bold);
     grid_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The heading names the folder and the keys; on a narrow photo half it wraps rather
+    // than losing its tail.
+    grid_label->setWordWrap(true);
     layout->addWidget(grid_label);
 
     grid = new PhotoGrid(right);

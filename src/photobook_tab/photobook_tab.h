@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -17,7 +18,9 @@
 #include "photobook_tab/build_worker.h"
 #include "photobook_tab/folder_table.h"
 #include "photobook_tab/form_picker.h"
+#include "photobook_tab/path_moves.h"
 #include "photobook_tab/photo_store.h"
+#include "photobook_tab/thumb_cache.h"
 
 class QCheckBox;
 class QComboBox;
@@ -119,16 +122,28 @@ class PhotobookTab : public QWidget {
     void load_root(const QString& root, bool keep = true);
     void choose_root();
     void clear_all();
+    // After a commit in the rename tab: rows, photo order, exclusions and captions follow
+    // the commit's moves and renames. The caller reloads the parent folder afterwards.
+    void apply_moves(const PathMoves& moves);
     void on_settings_changed();
     void toggle_view_mode();
     QString view_mode() const { return _view_mode; }
+    // Stops the loaders and the build, waits for them together at most STOP_WAIT_MS and
+    // lets go of any that did not end by then.
     void stop_threads();
+    static constexpr int STOP_WAIT_MS = 3000;
 
     nlohmann::ordered_json to_state() const;
     // False when the section cannot be applied; the tab then keeps what it held.
     bool from_state(const nlohmann::ordered_json& section);
 
     void build();
+    // Ctrl+Enter of the window: presses the build button as the user would, when it is on.
+    void trigger_build();
+    // Where the keyboard goes when the user switches to this tab.
+    void focus_folders();
+    // Asks a running build to stop at its next page or picture (the dialog's キャンセル).
+    void cancel_build();
     void show_folder(const QString& folder);
 
     // Read by tests and by the project commands; the tab alone changes them.
@@ -184,7 +199,9 @@ class PhotobookTab : public QWidget {
     // Thumbnails.
     void _start_thumbs(const QStringList& paths);
     void _apply_icon(QListWidgetItem* item, int number);
-    const QHash<QString, QPixmap>& _icon_cache() const;
+    // The cache key of a photo's icon in the current view mode.
+    QString _thumb_key(const QString& path) const;
+    const ThumbCache& thumb_cache() const { return _thumbs; }
     int live_loaders() const { return int(_loaders.size()); }
 
   private:
@@ -213,6 +230,7 @@ class PhotobookTab : public QWidget {
 
     void _on_built(const photobook_core::BuildResult& result, int total);
     void _on_build_failed(const QString& text);
+    void _on_build_cancelled();
     void _cleanup_worker();
 
     void _on_thumb(const QString& path, const QImage& image, bool to_page);
@@ -221,8 +239,10 @@ class PhotobookTab : public QWidget {
     double _icon_scale(const QPixmap& base) const;
 
     PhotoStore _photos;
-    QHash<QString, QPixmap> _thumb_cache;
-    QHash<QString, QPixmap> _page_cache;
+    // Both icon sizes, under one bound; keys from thumb_key().
+    ThumbCache _thumbs;
+    // Where each shown photo sits in the grid; an index a move invalidated is looked up again.
+    QHash<QString, QPersistentModelIndex> _grid_index;
     QHash<QString, std::pair<QString, QString>> _meta_cache;
     std::vector<ThumbLoader*> _loaders;
     QPointer<BuildWorker> _worker;
@@ -239,10 +259,13 @@ class PhotobookTab : public QWidget {
     bool _major_edited = false;
     bool _outname_edited = false;
     QString _view_mode;
-    // Rows are being made (events run in between): a second load must not start then.
+    // Rows are being made; the build waits for them.
     bool _loading = false;
-    // A clear that arrived in the middle of a load: the load stops making rows.
-    bool _load_cancelled = false;
+    // Counts loads, project restores and clears: a running one that finds a newer number
+    // when its events return has been taken over and stops.
+    quint64 _load_generation = 0;
+    // The window is closing: results that still arrive are not shown.
+    bool _closing = false;
 };
 
 }  // namespace photobook_tab

@@ -1,4 +1,5 @@
 // The status line and the build of the workbook on a worker thread.
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -45,9 +46,7 @@ void PhotobookTab::_update_status() {
                               ? QStringLiteral("シート内にデータを貼り付け")
                               : QStringLiteral("リンク貼り付け");
     status->setText(QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］")
-                        .arg(sheets)
-                        .arg(photos)
-                        .arg(label));
+                        .arg(QString::number(sheets), QString::number(photos), label));
     build_btn->setEnabled(sheets != 0 && !_worker && !_loading);
 }
 
@@ -150,8 +149,7 @@ void PhotobookTab::build() {
     if (QFileInfo::exists(*out_path)) {
         const auto answer = QMessageBox::question(
             this, QStringLiteral("上書きの確認"),
-            QStringLiteral("すでにある写真帳を上書きします。よろしいですか？\n\n%1")
-                .arg(*out_path));
+            QStringLiteral("すでにある写真帳を上書きします。よろしいですか？\n\n") + *out_path);
         if (answer != QMessageBox::Yes) {
             return;
         }
@@ -161,11 +159,10 @@ void PhotobookTab::build() {
         total += int(job.photos.size());
     }
 
-    auto* dialog =
-        new QProgressDialog(QStringLiteral("写真帳を作成しています..."), QString(), 0, 0, this);
+    auto* dialog = new QProgressDialog(QStringLiteral("写真帳を作成しています..."),
+                                       QStringLiteral("キャンセル"), 0, 0, this);
     dialog->setWindowTitle(QStringLiteral("写真帳の作成"));
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setCancelButton(nullptr);
     dialog->setMinimumDuration(0);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
@@ -176,26 +173,66 @@ void PhotobookTab::build() {
     auto* worker = new BuildWorker(std::move(jobs), *out_path, template_path, settings.image_mode(),
                                    settings.max_px(), this);
     _worker = worker;
-    connect(worker, &BuildWorker::progress, dialog, &QProgressDialog::setLabelText);
+    connect(dialog, &QProgressDialog::canceled, this, &PhotobookTab::cancel_build);
+    connect(worker, &BuildWorker::progress, this, [this](const QString& text) {
+        if (_progress && !(_worker && _worker->cancel_requested())) {
+            _progress->setLabelText(text);
+        }
+    });
     connect(worker, &BuildWorker::finished_ok, this,
             [this, total](const photobook_core::BuildResult& result) { _on_built(result, total); });
     connect(worker, &BuildWorker::failed, this, &PhotobookTab::_on_build_failed);
+    connect(worker, &BuildWorker::cancelled, this, &PhotobookTab::_on_build_cancelled);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
 }
 
+void PhotobookTab::trigger_build() {
+    if (build_btn->isEnabled()) {
+        build_btn->animateClick();
+    }
+}
+
+void PhotobookTab::focus_folders() {
+    table->setFocus(Qt::TabFocusReason);
+}
+
+void PhotobookTab::cancel_build() {
+    if (!_worker) {
+        return;
+    }
+    _worker->cancel();
+    // The dialog stays until the build has stopped at its next page or picture, so the
+    // tab is not changed under a build that is still winding down.
+    if (_progress) {
+        _progress->setLabelText(QStringLiteral("作成を取り消しています..."));
+        if (QPushButton* button = _progress->findChild<QPushButton*>()) {
+            button->setEnabled(false);
+        }
+        _progress->show();
+    }
+}
+
+void PhotobookTab::_on_build_cancelled() {
+    if (_closing) {
+        return;
+    }
+    _cleanup_worker();
+    status->setText(
+        QStringLiteral("写真帳の作成を取り消しました。前からあるファイルはそのままです"));
+}
+
 void PhotobookTab::_on_built(const photobook_core::BuildResult& result, int total) {
+    if (_closing) {
+        return;
+    }
     _cleanup_worker();
     QStringList details;
     for (const auto& [sheet, count] : result.counts) {
-        details << QStringLiteral("  %1: %2 枚").arg(sheet).arg(count);
+        details << sheet_count_line(sheet, count);
     }
-    QString message =
-        QStringLiteral("写真帳を作成しました。\n\n%1\n\nシート %2 枚 / 写真 %3 枚\n%4")
-            .arg(result.output_path)
-            .arg(result.counts.size())
-            .arg(total)
-            .arg(details.join(QLatin1Char('\n')));
+    QString message = built_message(result.output_path, qsizetype(result.counts.size()), total,
+                                    details.join(QLatin1Char('\n')));
     if (!result.warnings.isEmpty()) {
         QStringList lines;
         for (const QString& w : result.warnings) {
@@ -215,6 +252,9 @@ void PhotobookTab::_on_built(const photobook_core::BuildResult& result, int tota
 }
 
 void PhotobookTab::_on_build_failed(const QString& text) {
+    if (_closing) {
+        return;
+    }
     _cleanup_worker();
     QMessageBox::critical(this, QStringLiteral("作成できませんでした"), text);
 }
@@ -229,16 +269,40 @@ void PhotobookTab::_cleanup_worker() {
     _update_status();
 }
 
+namespace {
+
+// A thread that did not end in time is let go: it no longer reports to the tab and deletes
+// itself if it ever ends, so neither the window nor the process waits for it.
+void release_thread(QThread* thread, QObject* receiver) {
+    thread->disconnect(receiver);
+    thread->setParent(nullptr);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+}
+
+}  // namespace
+
 void PhotobookTab::stop_threads() {
     for (ThumbLoader* loader : _loaders) {
         loader->stop();
     }
-    for (ThumbLoader* loader : _loaders) {
-        loader->wait(3000);
-    }
     if (_worker) {
-        _worker->wait(30000);
+        _worker->cancel();
     }
+    // One short wait for all of them together: a loader stuck on an unanswering network
+    // share must not hold the window open.
+    QDeadlineTimer deadline(STOP_WAIT_MS);
+    for (ThumbLoader* loader : _loaders) {
+        if (!loader->wait(deadline)) {
+            release_thread(loader, this);
+        }
+    }
+    // Loaders that ended stay children of the tab until their queued end arrives.
+    _loaders.clear();
+    if (_worker && !_worker->wait(deadline)) {
+        release_thread(_worker, this);
+    }
+    _worker = nullptr;
+    _closing = true;
 }
 
 }  // namespace photobook_tab

@@ -94,16 +94,6 @@ std::optional<long long> integer_at(const Json& object, const char* key) {
     return std::nullopt;
 }
 
-// Two spellings of one folder: letter case and the two separators do not matter.
-QString folder_key(const QString& folder) {
-    QString key = folder.toLower();
-    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (key.size() > 1 && key.endsWith(QLatin1Char('/'))) {
-        key.chop(1);
-    }
-    return key;
-}
-
 bool is_dir(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
@@ -148,15 +138,15 @@ nlohmann::ordered_json PhotobookTab::to_state() const {
 }
 
 bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
-    if (!section.is_object() || _loading) {
+    if (!section.is_object()) {
         return false;
     }
     const QString new_root = text_at(section, "root");
     if (!is_dir(new_root)) {
         return false;
     }
+    const quint64 generation = ++_load_generation;
     _loading = true;
-    _load_cancelled = false;
     build_btn->setEnabled(false);
     root = new_root;
     settings.set_last_root(root);
@@ -168,8 +158,7 @@ bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
     _fill_outname(false);
 
     _photos.clear();
-    _thumb_cache.clear();
-    _page_cache.clear();
+    _thumbs.clear();
     _meta_cache.clear();
     const auto saved_photos = section.find("photos");
     if (saved_photos != section.end() && saved_photos->is_object()) {
@@ -209,18 +198,20 @@ bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
                 continue;
             }
             const QString folder = text_at(r, "folder");
-            if (!is_dir(folder) || known.contains(folder_key(folder))) {
+            if (!is_dir(folder) || known.contains(pt::same_path_key(folder))) {
                 continue;
             }
-            known.insert(folder_key(folder));
+            known.insert(pt::same_path_key(folder));
             RowState s;
             s.folder = folder;
             const std::optional<long long> kind = integer_at(r, "kind");
             s.kind = kind && *kind != 0 ? int(*kind) : default_kind;
-            // An empty subtitle is the user's choice (the sheet then has none) and stays.
-            const auto minor = r.find("minor");
-            s.minor = minor != r.end() && minor->is_string() ? qstr(minor->get<std::string>())
-                                                             : pt::file_name(folder);
+            // "No subtitle" is the row's check box; an empty text, as earlier versions
+            // saved it, means the folder's name.
+            s.minor = text_at(r, "minor");
+            if (s.minor.isEmpty()) {
+                s.minor = pt::file_name(folder);
+            }
             s.with_date = flag_at(r, "with_date", false);
             s.use = flag_at(r, "use", true);
             s.with_major = flag_at(r, "with_major", true);
@@ -230,8 +221,8 @@ bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
         }
     }
     for (const QString& folder : photobook_core::detect_photo_folders(root)) {
-        if (!known.contains(folder_key(folder))) {
-            known.insert(folder_key(folder));
+        if (!known.contains(pt::same_path_key(folder))) {
+            known.insert(pt::same_path_key(folder));
             RowState s;
             s.folder = folder;
             s.kind = default_kind;
@@ -243,9 +234,12 @@ bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
     _current_folder.clear();
     grid->clear();
     _show_progress(QStringLiteral("プロジェクトを読み込んでいます..."), int(rows.size()));
+    if (generation != _load_generation) {
+        return true;
+    }
     const bool blocked = table->blockSignals(true);
     table->setRowCount(0);
-    for (int i = 0; i < int(rows.size()) && !_load_cancelled; ++i) {
+    for (int i = 0; i < int(rows.size()); ++i) {
         const RowState& s = rows[i];
         _sync_photos(s.folder);
         _insert_row(table->rowCount(), s.folder, s.kind, s.minor, s.with_date, s.use, s.with_major,
@@ -253,13 +247,15 @@ bool PhotobookTab::from_state(const nlohmann::ordered_json& section) {
         progress_bar->setValue(i + 1);
         if ((i + 1) % 5 == 0) {
             QApplication::processEvents();
+            if (generation != _load_generation) {
+                // A newer request took over; this section was applied up to here.
+                table->blockSignals(blocked);
+                return true;
+            }
         }
     }
     table->blockSignals(blocked);
     _loading = false;
-    if (_load_cancelled) {
-        return true;
-    }
     _hide_progress();
     if (table->rowCount() > 0) {
         const auto saved_row = section.find("current_row");

@@ -59,4 +59,23 @@ QString format_size(qint64 size) {
     return QString::number(size) + QStringLiteral(" B");
 }
 
+QString grid_heading(const QString& folder_name, qsizetype count) {
+    return QStringLiteral("%1  (%2 枚)  ドラッグ、または Ctrl+←↑↓→ で順番を入れ替え")
+        .arg(folder_name, QString::number(count));
+}
+
+QString numbered_name(int number, const QString& name) {
+    return QStringLiteral("%1.  %2").arg(QString::number(number), name);
+}
+
+QString sheet_count_line(const QString& sheet, int count) {
+    return QStringLiteral("  %1: %2 枚").arg(sheet, QString::number(count));
+}
+
+QString built_message(const QString& output_path, qsizetype sheets, int photos,
+                      const QString& details) {
+    return QStringLiteral("写真帳を作成しました。\n\n%1\n\nシート %2 枚 / 写真 %3 枚\n%4")
+        .arg(output_path, QString::number(sheets), QString::number(photos), details);
+}
+
 }  // namespace photobook_tab

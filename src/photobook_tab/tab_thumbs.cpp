@@ -12,8 +12,9 @@
 
 namespace photobook_tab {
 
-const QHash<QString, QPixmap>& PhotobookTab::_icon_cache() const {
-    return _view_mode == QLatin1String(VIEW_PAGE) ? _page_cache : _thumb_cache;
+QString PhotobookTab::_thumb_key(const QString& path) const {
+    return (_view_mode == QLatin1String(VIEW_PAGE) ? QStringLiteral("p|") : QStringLiteral("t|")) +
+           path;
 }
 
 void PhotobookTab::_start_thumbs(const QStringList& paths) {
@@ -42,17 +43,31 @@ void PhotobookTab::_start_thumbs(const QStringList& paths) {
 }
 
 void PhotobookTab::_on_thumb(const QString& path, const QImage& image, bool to_page) {
-    (to_page ? _page_cache : _thumb_cache).insert(path, QPixmap::fromImage(image));
+    _thumbs.insert((to_page ? QStringLiteral("p|") : QStringLiteral("t|")) + path,
+                   QPixmap::fromImage(image));
     ++_thumb_done;
     if (_thumb_total != 0) {
         progress_bar->setValue(std::min(_thumb_done, _thumb_total));
     }
-    for (int i = 0; i < grid->count(); ++i) {
-        if (grid->item(i)->data(PATH_ROLE).toString() == path) {
-            _apply_icon(grid->item(i), i + 1);
-            break;
-        }
+    if (to_page != (_view_mode == QLatin1String(VIEW_PAGE))) {
+        return;
     }
+    QPersistentModelIndex index = _grid_index.value(path);
+    if (!index.isValid() || grid->model()->data(index, PATH_ROLE).toString() != path) {
+        // A move of the items invalidated it: look once, and remember the answer.
+        index = QPersistentModelIndex();
+        for (int i = 0; i < grid->count(); ++i) {
+            if (grid->item(i)->data(PATH_ROLE).toString() == path) {
+                index = QPersistentModelIndex(grid->model()->index(i, 0));
+                break;
+            }
+        }
+        if (!index.isValid()) {
+            return;
+        }
+        _grid_index.insert(path, index);
+    }
+    _apply_icon(grid->item(index.row()), index.row() + 1);
 }
 
 void PhotobookTab::_drop_loader(ThumbLoader* loader) {
@@ -74,18 +89,24 @@ double PhotobookTab::_icon_scale(const QPixmap& base) const {
     if (_view_mode != QLatin1String(VIEW_PAGE)) {
         return 1.0;
     }
-    const int shown = grid->page_icon_size().width();
-    if (base.width() <= 0 || shown <= 0) {
+    // The icon is drawn fitted into the page-view box. Its canvas has the box's shape
+    // whatever the picture's (see _numbered), so portrait and landscape pictures shrink by
+    // the same factor and their badges, grown by it, come out the same size on screen.
+    const QSize shown = grid->page_icon_size();
+    if (base.width() <= 0 || base.height() <= 0 || shown.width() <= 0 || shown.height() <= 0) {
         return 1.0;
     }
-    return double(base.width()) / double(shown);
+    const QSize canvas =
+        QSize(THUMB_W, THUMB_H).scaled(base.size(), Qt::KeepAspectRatioByExpanding);
+    return std::max(double(canvas.width()) / double(shown.width()),
+                    double(canvas.height()) / double(shown.height()));
 }
 
 void PhotobookTab::_apply_icon(QListWidgetItem* item, int number) {
     if (_view_mode == QLatin1String(VIEW_LIST)) {
         return;
     }
-    QPixmap base = _icon_cache().value(item->data(PATH_ROLE).toString());
+    QPixmap base = _thumbs.take_look(_thumb_key(item->data(PATH_ROLE).toString()));
     if (base.isNull()) {
         base = _placeholder_pixmap();
         if (_view_mode == QLatin1String(VIEW_PAGE)) {

@@ -5,9 +5,14 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "photobook_tab/regular_file.h"
+
 namespace photobook_tab {
 
 QImage load_thumbnail(const QString& path, const QSize& target) {
+    if (!is_regular_file(path)) {
+        return {};
+    }
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();

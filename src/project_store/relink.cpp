@@ -161,10 +161,19 @@ nlohmann::ordered_json swap_paths(const nlohmann::ordered_json& value, const QSt
 
 QString swap_head(const QString& text, const QString& old_key, const QString& new_root,
                   std::optional<QChar> rest_separator) {
-    if (old_key.isEmpty() || relink_key(text).left(old_key.size()) != old_key) {
+    if (old_key.isEmpty()) {
         return text;
     }
-    QString rest = text.mid(old_key.size());
+    // A stored path need not be in clean form ("D:\\site\\..\\現場A", "D:\\\\現場A"); it is
+    // compared, and then carried on, in the form the folder was cleaned to.
+    QString source = text;
+    if (relink_key(source).left(old_key.size()) != old_key) {
+        source = clean_folder(text, windows_shaped(text) ? PathStyle::Windows : PathStyle::Posix);
+        if (relink_key(source).left(old_key.size()) != old_key) {
+            return text;
+        }
+    }
+    QString rest = source.mid(old_key.size());
     if (rest.isEmpty()) {
         return new_root;
     }

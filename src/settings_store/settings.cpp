@@ -160,6 +160,14 @@ void Settings::set_last_output_dir(const QString& path) {
     q_->setValue(key("last_output_dir"), path);
 }
 
+QString Settings::last_project_dir() const {
+    return text("last_project_dir");
+}
+
+void Settings::set_last_project_dir(const QString& path) {
+    q->setValue(key("last_project_dir"), path);
+}
+
 std::optional<QByteArray> Settings::window_geometry() const {
     const QVariant value = q_->value(key("window_geometry"));
     if (value.typeId() != QMetaType::QByteArray) {

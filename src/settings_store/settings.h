@@ -67,6 +67,10 @@ class Settings {
     QString last_output_dir() const;
     void set_last_output_dir(const QString& path);
 
+    // The folder of the project file last opened or saved; the project dialogs start there.
+    QString last_project_dir() const;
+    void set_last_project_dir(const QString& path);
+
     std::optional<QByteArray> window_geometry() const;
     // Written to disk at once: it is stored while the program is closing.
     void set_window_geometry(const QByteArray& data);

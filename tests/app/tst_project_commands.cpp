@@ -601,20 +601,23 @@ void TestProjectCommands::unreadable_file_changes_nothing() {
 void TestProjectCommands::wrong_types_are_read_with_fallbacks_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("real_tabs_take_it");
+    QTest::addColumn<bool>("damaged");
     QTest::newRow("format text, sections list and number")
-        << QByteArray(R"({"format": "1", "rename": [1, 2], "photobook": 5})") << false;
+        << QByteArray(R"({"format": "1", "rename": [1, 2], "photobook": 5})") << false << true;
     QTest::newRow("format list, sections text and null")
-        << QByteArray(R"({"format": [1], "rename": "D:\\現場A", "photobook": null})") << false;
+        << QByteArray(R"({"format": [1], "rename": "D:\\現場A", "photobook": null})") << false
+        << true;
     QTest::newRow("roots of other types")
         << QByteArray(R"({"format": 1.5, "rename": {"root_dir": 5, "pending": "x"},
                           "photobook": {"root": ["D:\\現場A"], "rows": 3}})")
-        << false;
+        << false << false;
     QTest::newRow("roots empty and null")
-        << QByteArray(R"({"rename": {"root_dir": null}, "photobook": {"root": ""}})") << false;
-    QTest::newRow("roots objects and booleans")
-        << QByteArray(R"({"rename": {"root_dir": {"a": 1}}, "photobook": {"root": true}})")
+        << QByteArray(R"({"rename": {"root_dir": null}, "photobook": {"root": ""}})") << false
         << false;
-    QTest::newRow("no sections") << QByteArray(R"({"format": 1})") << false;
+    QTest::newRow("roots objects and booleans")
+        << QByteArray(R"({"rename": {"root_dir": {"a": 1}}, "photobook": {"root": true}})") << false
+        << false;
+    QTest::newRow("no sections") << QByteArray(R"({"format": 1})") << false << false;
     // Below an existing top folder every value has a type the tabs do not expect.
     QTest::newRow("wrong types inside the sections") << QByteArray(R"({"format": 1,
             "rename": {"root_dir": "@SITE@", "directory": 5, "sort_index": "2", "current": 7,
@@ -627,12 +630,13 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks_data() {
                           "photos": {"@SITE@/着手前": [[1, 2], "x", null,
                                          ["@SITE@/着手前/001.jpg", "yes", 5]],
                                      "@SITE@/完成": 5}}})")
-                                                     << true;
+                                                     << true << false;
 }
 
 void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, real_tabs_take_it);
+    QFETCH(bool, damaged);
     Workspace w;
     QDir().mkpath(w.dir);
     write_all(w.file("odd.qnvl"),
@@ -646,13 +650,22 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
     w.window.open_project();
     QCOMPARE(answers.count(), int(acts.size()));
     QCOMPARE(answers.unexpected, QString());
-    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － odd"));
     if (taken) {
+        QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － odd"));
         QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: odd.qnvl"));
         QCOMPARE(w.window.book_tab->root, w.site);
     } else {
+        // Nothing was opened: the window is not this project, so no save goes into it.
+        QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
+        QVERIFY(!w.window._project_path);
         QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトを開く"));
-        QCOMPARE(answers[1].text(), NOT_FOUND_TEXT);
+        QCOMPARE(answers[1].text(),
+                 damaged
+                     ? QStringLiteral("このプロジェクトファイルは壊れているため、開けませんでした。"
+                                      "\n\n") +
+                           QDir::toNativeSeparators(w.file("odd.qnvl")) +
+                           QStringLiteral("\n\n今の作業はそのままです。")
+                     : NOT_FOUND_TEXT);
         QVERIFY(w.window.book_tab->root.isEmpty());
         QVERIFY(w.window.rename_tab->root_dir.isEmpty());
     }
@@ -768,13 +781,21 @@ void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
         QCOMPARE(none.unexpected, QString());
     }
     {
-        QDir().mkpath(project_store::settings_dir());
+        // The dialog starts where the last project was saved, a setting that outlives
+        // the window.
         BoxSeen seen;
         Answers answers({inspect(&seen, pick(w.file("a.qnvl")))});
         w.window.open_project();
         QCOMPARE(answers.count(), 1);
         QCOMPARE(answers[0].title(), QStringLiteral("プロジェクトを開く"));
-        QCOMPARE(seen.start_dir, project_store::settings_dir());
+        QCOMPARE(QDir(seen.start_dir).absolutePath(), QFileInfo(w.file("a.qnvl")).absolutePath());
+        QCOMPARE(QDir(w.window.settings.last_project_dir()).absolutePath(),
+                 QFileInfo(w.file("a.qnvl")).absolutePath());
+        // Without one, or when it is gone: the documents folder.
+        QCOMPARE(app::project_dialog_dir(QString(), QStringLiteral("/docs")),
+                 QStringLiteral("/docs"));
+        QCOMPARE(app::project_dialog_dir(w.file("gone"), QStringLiteral("/docs")),
+                 QStringLiteral("/docs"));
     }
     QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: a.qnvl"));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));

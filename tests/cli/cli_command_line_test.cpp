@@ -64,8 +64,8 @@ TEST(CommandLine, BuildsTheSampleBesideItAndGoesOnAfterAFailedFolder) {
         QStringLiteral(
             "   ! 縦位置で撮った写真が 1 "
             "枚あります。リンク貼り付けではエクセルが向きを直せないため、"
-            "横向きに貼られます。設定で「シート内にデータを貼り付け」か「データ貼付け後に縮小」"
-            "を選ぶと、正しい向きになります。")};
+            "横向きに貼られます。「設定」の「写真貼り付け方法」で「シート内にデータを貼り付け」を"
+            "選ぶと、正しい向きになります。")};
     EXPECT_EQ(out.lines, expected) << out.lines.join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(book).isFile());
 }

@@ -216,8 +216,8 @@ TEST_F(PhotobookBuild, RotatedPhotosAreCountedInLinkModeOnly) {
         linked.warnings.last(),
         QStringLiteral(
             "縦位置で撮った写真が 2 枚あります。リンク貼り付けではエクセルが向きを直せないため、"
-            "横向きに貼られます。設定で「シート内にデータを貼り付け」か「データ貼付け後に縮小」"
-            "を選ぶと、正しい向きになります。"));
+            "横向きに貼られます。「設定」の「写真貼り付け方法」で「シート内にデータを貼り付け」を"
+            "選ぶと、正しい向きになります。"));
     const auto embedded =
         build({job_of(QStringLiteral("縦"), photos)}, QStringLiteral("embed.xlsx"), EMBED);
     EXPECT_TRUE(embedded.warnings.isEmpty());
@@ -442,3 +442,43 @@ TEST(PhotobookBuildThreads, ParallelPreparationGivesTheSameBytesAsOneThread) {
 }
 
 }  // namespace
+
+// A stop asked for at any safe point, in either mode: the workbook of an earlier build stays
+// byte for byte, no temporary file is left behind, and the build says it was cancelled.
+TEST_F(PhotobookBuild, ACancelledBuildLeavesTheEarlierWorkbookAlone) {
+    const std::vector<SheetJob> jobs{job_of(QStringLiteral("A"), landscape(7)),
+                                     job_of(QStringLiteral("B"), landscape(4), 2)};
+    const QString book = out(QStringLiteral("book.xlsx"));
+    build({job_of(QStringLiteral("old"), landscape(1))}, QStringLiteral("book.xlsx"));
+    QFile before_file(book);
+    ASSERT_TRUE(before_file.open(QIODevice::ReadOnly));
+    const QByteArray before = before_file.readAll();
+    before_file.close();
+
+    for (const QString& mode : {LINK, EMBED}) {
+        // How many times the hook is asked in a whole build: every later answer is a
+        // point the build could be stopped at.
+        int asked = 0;
+        build_photobook(jobs, out(QStringLiteral("count.xlsx")), shipped_template(), mode,
+                        DEFAULT_MAX_PX, {}, [&] {
+                            ++asked;
+                            return false;
+                        });
+        QFile::remove(out(QStringLiteral("count.xlsx")));
+        // Pages and pictures: at least one question per photo.
+        ASSERT_GE(asked, 11) << mode.toStdString();
+        for (const int stop_at : {1, asked / 2, asked}) {
+            int calls = 0;
+            EXPECT_THROW(build_photobook(jobs, book, shipped_template(), mode, DEFAULT_MAX_PX, {},
+                                         [&] { return ++calls >= stop_at; }),
+                         BuildCancelled)
+                << mode.toStdString() << " " << stop_at;
+            QFile after(book);
+            ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+            EXPECT_EQ(after.readAll(), before) << mode.toStdString() << " " << stop_at;
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("book.xlsx")})
+                << mode.toStdString() << " " << stop_at;
+        }
+    }
+}

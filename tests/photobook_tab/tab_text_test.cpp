@@ -42,3 +42,23 @@ TEST(CleanOutStem, ForbiddenCharactersExtensionAndEdges) {
         EXPECT_EQ(clean_out_stem(QString::fromUtf8(text)).toStdString(), stem) << text;
     }
 }
+
+// Names are names: placeholders inside a folder, sheet or path stay as typed.
+TEST(NamedTexts, PlaceholdersInNamesStayAsTheyAre) {
+    for (const char* raw : {"50%2区間", "%1", "A%L1B", "%%2", "橋台%3_%1"}) {
+        const QString name = QString::fromUtf8(raw);
+        EXPECT_TRUE(
+            photobook_tab::grid_heading(name, 7).startsWith(name + QStringLiteral("  (7 枚)")))
+            << raw;
+        EXPECT_EQ(photobook_tab::numbered_name(12, name), QStringLiteral("12.  ") + name) << raw;
+        EXPECT_EQ(photobook_tab::sheet_count_line(name, 3),
+                  QStringLiteral("  ") + name + QStringLiteral(": 3 枚"))
+            << raw;
+        EXPECT_EQ(
+            photobook_tab::built_message(QStringLiteral("D:/") + name + QStringLiteral(".xlsx"), 2,
+                                         9, QStringLiteral("  ") + name),
+            QStringLiteral("写真帳を作成しました。\n\nD:/") + name +
+                QStringLiteral(".xlsx\n\nシート 2 枚 / 写真 9 枚\n  ") + name)
+            << raw;
+    }
+}

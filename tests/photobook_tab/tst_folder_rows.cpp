@@ -1,11 +1,17 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+#include "photobook_tab/thumb_loader.h"
 #include "tab_fixture.h"
 
 using namespace photobook_tab;
@@ -16,7 +22,8 @@ class TestFolderRows : public QObject {
   private Q_SLOTS:
     void loading_a_parent_folder_makes_default_rows();
     void a_parent_folder_without_sub_folders_or_photos();
-    void reload_keeps_photos_and_title_and_resets_rows();
+    void reload_keeps_rows_photos_and_title();
+    void a_commit_s_moves_keep_each_photo_and_row();
     void choosing_a_parent_folder_resets_everything();
     void output_name_rules();
     void ctrl_arrows_move_the_current_row();
@@ -24,8 +31,11 @@ class TestFolderRows : public QObject {
     void dropped_rows();
     void drop_position_follows_the_pointer();
     void bulk_changes_apply_to_the_selection_or_all_rows();
-    void a_second_load_waits_for_the_first();
+    void a_newer_request_takes_over_a_running_load();
     void clearing_empties_the_tab();
+    void only_regular_files_are_photos();
+    void folder_names_are_readable_at_1280_px();
+    void keys_reach_the_form_picker_and_the_reload();
 };
 
 void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
@@ -87,7 +97,7 @@ void TestFolderRows::a_parent_folder_without_sub_folders_or_photos() {
     QCOMPARE(f.tab->root, f.root);
 }
 
-void TestFolderRows::reload_keeps_photos_and_title_and_resets_rows() {
+void TestFolderRows::reload_keeps_rows_photos_and_title() {
     TabFixture f;
     const QString a = f.folder("01_全景", {"P1.jpg", "P2.jpg", "P3.jpg", "P4.jpg"});
     const QString b = f.folder("02_橋台", {"Q1.jpg"});
@@ -119,17 +129,52 @@ void TestFolderRows::reload_keeps_photos_and_title_and_resets_rows() {
 
     f.tab->reload_btn->click();
 
-    QCOMPARE(f.row_names(), (QStringList{"01_全景", "02_橋台"}));
-    QCOMPARE(*f.tab->_row_state(0),
-             (RowState{a, f.settings->default_kind(), "01_全景", true, true, true, false, true}));
+    // Rows keep their order and settings; a file renamed outside the program is new to it.
+    QCOMPARE(f.row_names(), (QStringList{"02_橋台", "01_全景"}));
+    QCOMPARE(*f.tab->_row_state(1), (RowState{a, 2, "変えた", true, true, true, true, true}));
     QCOMPARE(f.store_names(a), (QStringList{"P3.jpg", "-P2.jpg", "P4.jpg", "P0.jpg", "P5.jpg"}));
     const PhotoList entries = f.tab->photos().list(a);
     QCOMPARE(entries[2].caption, std::optional<QString>("四"));
     QCOMPARE(entries[3].caption, std::nullopt);
     QCOMPARE(f.tab->major_edit->text(), QStringLiteral("工事X"));
     QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("seika"));
-    QCOMPARE(f.tab->table->item(0, COL_COUNT)->text(), QStringLiteral("4 / 5"));
+    QCOMPARE(f.tab->table->item(1, COL_COUNT)->text(), QStringLiteral("4 / 5"));
     QCOMPARE(f.store_names(b), (QStringList{"Q1.jpg"}));
+}
+
+// What a commit in the rename tab reports: the tab follows every rename and move, so no
+// photo the user left out is pasted again and no row falls back to its defaults.
+void TestFolderRows::a_commit_s_moves_keep_each_photo_and_row() {
+    TabFixture f;
+    const QString a = f.folder("01_全景", {"P1.jpg", "P2.jpg", "P3.jpg"});
+    const QString b = f.folder("02_橋台", {"Q1.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    f.set_kind(1, 2);
+    f.tab->table->item(1, COL_MINOR)->setText("橋台の床付け");
+    f.tab->show_folder(a);
+    f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
+    f.tab->_set_caption(f.grid_item("P2.jpg"), QStringLiteral("二"));
+    f.tab->_set_caption(f.grid_item("P3.jpg"), QStringLiteral("三"));
+
+    // The commit: P2 renamed to Z2 (it would sort last), P3 moved into 02, 02 renamed.
+    const QString b2 = QDir::toNativeSeparators(QDir(f.root).filePath("02_橋台B"));
+    QVERIFY(QFile::rename(TabFixture::photo(a, "P2.jpg"), TabFixture::photo(a, "Z2.jpg")));
+    QVERIFY(QFile::rename(TabFixture::photo(a, "P3.jpg"), TabFixture::photo(b, "P3.jpg")));
+    QVERIFY(QDir().rename(b, b2));
+    f.tab->apply_moves({{TabFixture::photo(a, "P2.jpg"), TabFixture::photo(a, "Z2.jpg")},
+                        {TabFixture::photo(a, "P3.jpg"), TabFixture::photo(b2, "P3.jpg")},
+                        {b, b2}});
+    f.tab->load_root(f.root, true);
+
+    QCOMPARE(f.row_names(), (QStringList{"01_全景", "02_橋台B"}));
+    QCOMPARE(*f.tab->_row_state(1),
+             (RowState{b2, 2, "橋台の床付け", true, true, true, false, true}));
+    QCOMPARE(f.store_names(a), (QStringList{"P1.jpg", "-Z2.jpg"}));
+    QCOMPARE(f.tab->photos().list(a)[1].caption, std::optional<QString>("二"));
+    QCOMPARE(f.store_names(b2), (QStringList{"Q1.jpg", "P3.jpg"}));
+    QCOMPARE(f.tab->photos().list(b2)[1].caption, std::optional<QString>("三"));
+    QCOMPARE(f.tab->table->item(0, COL_COUNT)->text(), QStringLiteral("1 / 2"));
 }
 
 void TestFolderRows::choosing_a_parent_folder_resets_everything() {
@@ -291,27 +336,46 @@ void TestFolderRows::bulk_changes_apply_to_the_selection_or_all_rows() {
     QCOMPARE(f.tab->_row_state(2)->with_major, true);
 }
 
-void TestFolderRows::a_second_load_waits_for_the_first() {
+// A parent folder chosen, a reload or a project opened while a load runs: the newest
+// request wins and is applied whole, never dropped.
+void TestFolderRows::a_newer_request_takes_over_a_running_load() {
     TabFixture f;
     for (int i = 0; i < 12; ++i) {
         f.folder(QStringLiteral("F%1").arg(i, 2, 10, QLatin1Char('0')), {"1.jpg"});
     }
-    const QString other = QDir(f.dir.path()).filePath("別");
+    const QString other = QDir::toNativeSeparators(QDir(f.dir.path()).filePath("別"));
     QDir().mkpath(other + "/G");
+    QDir().mkpath(other + "/H");
     test_support::write_marked_photo(other + "/G/1.jpg", 16, 12);
-    f.make_tab();
-    bool tried = false;
-    // Runs while the first load lets events through.
-    QTimer::singleShot(0, f.tab.get(), [&] {
-        tried = f.tab->loading();
-        f.tab->load_root(other, false);
-        f.tab->reload_btn->click();
-    });
-    f.tab->load_root(f.root, false);
-    QVERIFY(tried);
-    QCOMPARE(f.tab->root, f.root);
-    QCOMPARE(f.tab->table->rowCount(), 12);
-    QVERIFY(!f.tab->loading());
+    test_support::write_marked_photo(other + "/H/1.jpg", 16, 12);
+    for (const bool by_project : {false, true}) {
+        f.make_tab();
+        bool during = false;
+        bool applied = false;
+        QTimer::singleShot(0, f.tab.get(), [&] {
+            during = f.tab->loading();
+            if (by_project) {
+                const nlohmann::ordered_json section = {
+                    {"root", other.toStdString()},
+                    {"rows",
+                     {{{"folder", (other + QDir::separator() + "H").toStdString()}, {"kind", 2}}}}};
+                applied = f.tab->from_state(section);
+            } else {
+                f.tab->load_root(other, false);
+                applied = true;
+            }
+        });
+        f.tab->load_root(f.root, false);
+        QVERIFY(during);
+        QVERIFY(applied);
+        QCOMPARE(f.tab->root, other);
+        const QStringList expected = by_project ? QStringList{"H", "G"} : QStringList{"G", "H"};
+        QCOMPARE(f.row_names(), expected);
+        QCOMPARE(f.tab->_row_state(0)->kind, by_project ? 2 : f.settings->default_kind());
+        QVERIFY(!f.tab->loading());
+        QVERIFY(f.tab->build_btn->isEnabled());
+        QVERIFY(!f.tab->photos().has(QDir(f.root).filePath("F11")));
+    }
 }
 
 void TestFolderRows::clearing_empties_the_tab() {
@@ -330,6 +394,77 @@ void TestFolderRows::clearing_empties_the_tab() {
     QVERIFY(f.tab->outname_edit->text().isEmpty());
     QCOMPARE(f.tab->status->text(), QStringLiteral("親フォルダを選んでください"));
     QVERIFY(!f.tab->build_btn->isEnabled());
+}
+
+// A named pipe under a photo's name, or a link to one, would block whoever opens it: it is
+// never listed, never read for a thumbnail or a date, and the window closes at once.
+void TestFolderRows::only_regular_files_are_photos() {
+#ifdef Q_OS_WIN
+    QSKIP("no named pipes in a Windows folder");
+#else
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg"});
+    const QString pipe = TabFixture::photo(a, "2.jpg");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QVERIFY(QFile::link(pipe, TabFixture::photo(a, "3.jpg")));
+    QVERIFY(QFile::link(TabFixture::photo(a, "1.jpg"), TabFixture::photo(a, "4.jpg")));
+    f.make_tab();
+    f.tab->show();
+    f.tab->load_root(f.root, false);
+    // A link to a photo is a photo.
+    QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "4.jpg"}));
+    for (const char* name : {"2.jpg", "3.jpg"}) {
+        QVERIFY(load_thumbnail(TabFixture::photo(a, name), QSize(64, 48)).isNull());
+    }
+    QTRY_COMPARE(f.tab->live_loaders(), 0);
+#endif
+}
+
+void TestFolderRows::folder_names_are_readable_at_1280_px() {
+    TabFixture f;
+    f.folder("01_全景と着手前の状況", {"1.jpg"});
+    f.folder("02_基礎工事_床付け検査", {"1.jpg"});
+    f.make_tab();
+    f.tab->resize(1280, 760);
+    f.tab->show();
+    f.tab->load_root(f.root, false);
+    f.settle();
+    QHeaderView* header = f.tab->table->horizontalHeader();
+    const QFontMetrics metrics(f.tab->table->font());
+    for (int row = 0; row < f.tab->table->rowCount(); ++row) {
+        const QString name = f.tab->table->item(row, COL_FOLDER)->text();
+        QVERIFY2(header->sectionSize(COL_FOLDER) >= metrics.horizontalAdvance(name),
+                 qPrintable(name));
+    }
+    QVERIFY(header->sectionSize(COL_FOLDER) >=
+            QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("フォルダ")));
+    // Every column is on screen: no sideways scrolling to reach the counts.
+    QVERIFY(header->length() <= f.tab->table->viewport()->width());
+}
+
+void TestFolderRows::keys_reach_the_form_picker_and_the_reload() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg"});
+    f.make_tab();
+    f.tab->show();
+    f.tab->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.tab.get()));
+    f.tab->load_root(f.root, false);
+    f.tab->table->setFocus();
+    f.tab->table->setCurrentCell(0, COL_FOLDER);
+
+    // F5 reads the folder again: a photo added on disk appears.
+    test_support::write_marked_photo(TabFixture::photo(a, "2.jpg"), 16, 12);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QTRY_COMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg"}));
+    QVERIFY(f.tab->root_btn->toolTip().contains(QStringLiteral("Ctrl+O")));
+    QVERIFY(f.tab->reload_btn->toolTip().contains(QStringLiteral("F5")));
+
+    f.tab->table->setFocus();
+    f.tab->table->setCurrentCell(0, COL_FOLDER);
+    QTest::keyClick(f.tab->table, Qt::Key_F4);
+    QTRY_VERIFY(f.kind_cell(0)->combo->form_popup());
+    f.kind_cell(0)->combo->form_popup()->close();
 }
 
 QTEST_MAIN(TestFolderRows)

@@ -57,6 +57,7 @@ class TestPhotoList : public QObject {
     void badge_sizes_data();
     void badge_sizes();
     void a_large_folder_opens_at_once();
+    void a_portrait_photo_in_front_keeps_the_grid_whole();
     void preview_shows_the_photo_large();
 };
 
@@ -284,6 +285,48 @@ void TestPhotoList::badge_sizes() {
     // Antialiased edges: within a pixel.
     QVERIFY2(qAbs(found.width() - size.width()) <= 1 && qAbs(found.height() - size.height()) <= 1,
              qPrintable(QStringLiteral("%1x%2").arg(found.width()).arg(found.height())));
+}
+
+// Portrait and landscape icons share the thumbnail box's shape: the grid sizes every item
+// like the first, so a portrait photo moved to the front must not narrow the others, and
+// its badge sits on the picture at the same size as everyone else's.
+void TestPhotoList::a_portrait_photo_in_front_keeps_the_grid_whole() {
+    const QPixmap portrait = PhotobookTab::_numbered(
+        [] {
+            QPixmap p(90, 120);
+            p.fill(Qt::white);
+            return p;
+        }(),
+        3, 1.0);
+    QCOMPARE(portrait.size(), QSize(THUMB_W, THUMB_H));
+    // The badge starts on the picture (which begins at x 35), not in the margin.
+    const QImage shown = portrait.toImage();
+    const auto red = [&](int x, int y) {
+        const QColor c = shown.pixelColor(x, y);
+        return c.red() > 150 && c.green() < 100 && c.blue() < 100;
+    };
+    QVERIFY(red(35 + 4 + 3, 4 + 13));
+    QVERIFY(!red(4 + 3, 4 + 13));
+    QVERIFY(!red(35 + 4 + 26 + 2, 4 + 13));
+
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
+    test_support::write_marked_photo(TabFixture::photo(a, "5.jpg"), 60, 80);
+    f.make_tab();
+    f.tab->show();
+    f.tab->resize(1280, 800);
+    f.tab->load_root(f.root, false);
+    QTRY_COMPARE(f.tab->live_loaders(), 0);
+    f.tab->_move_item(f.grid_item("5.jpg"), true);
+    QTRY_COMPARE(f.tab->live_loaders(), 0);
+    f.settle();
+    QCOMPARE(f.grid_names().first(), QStringLiteral("5.jpg"));
+    for (int i = 0; i < f.tab->grid->count(); ++i) {
+        QListWidgetItem* item = f.tab->grid->item(i);
+        QCOMPARE(item->icon().availableSizes().value(0, QSize(THUMB_W, THUMB_H)),
+                 QSize(THUMB_W, THUMB_H));
+        QVERIFY2(f.tab->grid->visualItemRect(item).width() >= THUMB_W, qPrintable(item->text()));
+    }
 }
 
 void TestPhotoList::a_large_folder_opens_at_once() {

@@ -1,11 +1,19 @@
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <new>
+#include <stdexcept>
+#include <typeinfo>
+
+#include "base/error.h"
+#include "photobook_tab/build_worker.h"
 
 #include "support/linux_tools.h"
 #include "support/paths.h"
@@ -65,6 +73,9 @@ class TestTabBuild : public QObject {
     void declining_to_overwrite_builds_nothing();
     void a_full_build_follows_rows_and_grid_order();
     void a_failed_build_is_reported();
+    void a_failure_reads_as_a_sentence();
+    void cancelling_keeps_the_earlier_workbook_data();
+    void cancelling_keeps_the_earlier_workbook();
 };
 
 void TestTabBuild::status_line_counts_rows_with_used_photos() {
@@ -295,6 +306,91 @@ void TestTabBuild::a_failed_build_is_reported() {
     QVERIFY(!answer.text().isEmpty());
     QTRY_VERIFY(!f.tab->building());
     QVERIFY(f.tab->build_btn->isEnabled());
+}
+
+void TestTabBuild::a_failure_reads_as_a_sentence() {
+    // No compiler's type names: the engine's own message, else a plain sentence.
+    const QString own =
+        BuildWorker::failure_text(base::Error(QStringLiteral("ディスクがいっぱいです")));
+    QVERIFY2(own.startsWith(QStringLiteral("ディスクがいっぱいです\n\n")), qUtf8Printable(own));
+    const QString other = BuildWorker::failure_text(std::runtime_error("boom"));
+    QVERIFY2(other.startsWith(QStringLiteral("予期しないエラーが起きました: boom")),
+             qUtf8Printable(other));
+    const QString memory = BuildWorker::failure_text(std::bad_alloc());
+    QVERIFY2(memory.startsWith(QStringLiteral("メモリが足りません")), qUtf8Printable(memory));
+    for (const QString& text : {own, other, memory}) {
+        QVERIFY2(!text.contains(QStringLiteral("build_photobook")) &&
+                     !text.contains(QString::fromLatin1(typeid(base::Error).name())) &&
+                     !text.contains(QString::fromLatin1(typeid(std::runtime_error).name())),
+                 qUtf8Printable(text));
+    }
+}
+
+void TestTabBuild::cancelling_keeps_the_earlier_workbook_data() {
+    QTest::addColumn<bool>("by_close");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("キャンセル, embed")
+        << false << QString::fromUtf8(photobook_core::IMAGE_MODE_EMBED);
+    QTest::newRow("キャンセル, link")
+        << false << QString::fromUtf8(photobook_core::IMAGE_MODE_LINK);
+    QTest::newRow("window closed") << true << QString::fromUtf8(photobook_core::IMAGE_MODE_EMBED);
+}
+
+// The build is stopped right after it started, by the dialog's button or by the window
+// closing: the workbook from before stays as it was and nothing else is left in its folder.
+void TestTabBuild::cancelling_keeps_the_earlier_workbook() {
+    QFETCH(bool, by_close);
+    QFETCH(QString, mode);
+    TabFixture f;
+    QStringList names;
+    for (int i = 1; i <= 40; ++i) {
+        names << QStringLiteral("%1.jpg").arg(i);
+    }
+    f.folder("A", names);
+    f.folder("B", names);
+    f.settings->set_image_mode(mode);
+    f.make_tab();
+    f.tab->show();
+    f.tab->load_root(f.root, false);
+    const QString out = *f.tab->_output_path();
+    QDir().mkpath(QFileInfo(out).path());
+    test_support::write_bytes(out, "old");
+    {
+        test_support::ModalAnswer answer(test_support::click_button("Yes"));
+        f.tab->build();
+        QVERIFY(answer.answered());
+    }
+    QVERIFY(f.tab->building());
+    if (by_close) {
+        QElapsedTimer clock;
+        clock.start();
+        f.tab->stop_threads();
+        QVERIFY(clock.elapsed() < PhotobookTab::STOP_WAIT_MS + 1000);
+        QVERIFY(!f.tab->building());
+    } else {
+        auto* dialog = f.tab->findChild<QProgressDialog*>();
+        QVERIFY(dialog && dialog->isVisible());
+        QPushButton* cancel = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == QStringLiteral("キャンセル")) {
+                cancel = b;
+            }
+        }
+        QVERIFY(cancel);
+        cancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.tab->building(), 60000);
+        QCOMPARE(f.tab->status->text(),
+                 QStringLiteral("写真帳の作成を取り消しました。前からあるファイルはそのままです"));
+        QVERIFY(f.tab->build_btn->isEnabled());
+        QTRY_VERIFY(!f.tab->findChild<QProgressDialog*>());
+    }
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old"));
+    // A thread let go at close may still be winding down; it must not leave a file either.
+    QTest::qWait(by_close ? 200 : 0);
+    QCOMPARE(QDir(QFileInfo(out).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(out).fileName()});
 }
 
 QTEST_MAIN(TestTabBuild)

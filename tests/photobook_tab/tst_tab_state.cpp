@@ -26,6 +26,8 @@ class TestTabState : public QObject {
     void current_row_is_clamped_data();
     void current_row_is_clamped();
     void a_missing_parent_folder_is_refused();
+    void folders_differing_in_letter_case_stay_apart();
+    void an_empty_subtitle_comes_back_as_the_folder_name();
     void values_of_the_wrong_type_read_with_fallbacks_data();
     void values_of_the_wrong_type_read_with_fallbacks();
 };
@@ -75,8 +77,7 @@ void TestTabState::a_round_trip_gives_the_same_work() {
     f.tab->major_edit->setText(" 題 ");
     f.tab->outname_edit->setText("成果 ");
     f.set_kind(0, 2);
-    // An empty subtitle is a choice of its own (the sheet gets none): it must come back.
-    f.tab->table->item(1, COL_MINOR)->setText("");
+    f.tab->table->item(1, COL_MINOR)->setText(" 別の名前 ");
     f.tab->table->item(1, COL_USE)->setCheckState(Qt::Unchecked);
     f.tab->table->item(2, COL_DATE)->setCheckState(Qt::Checked);
     f.tab->table->item(2, COL_MAJOR)->setCheckState(Qt::Unchecked);
@@ -251,6 +252,51 @@ void TestTabState::values_of_the_wrong_type_read_with_fallbacks() {
         QVERIFY(g.tab->from_state(again));
         QCOMPARE(g.tab->to_state().dump(), again.dump());
     }
+}
+
+// Where the file system tells "A" from "a", they are two photo folders and two sheets,
+// also after the project has been saved and opened again.
+void TestTabState::folders_differing_in_letter_case_stay_apart() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows file systems ignore letter case");
+#endif
+    TabFixture f;
+    const QString upper = f.folder("A", {"1.jpg", "2.jpg"});
+    const QString lower = f.folder("a", {"3.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    QCOMPARE(f.tab->table->rowCount(), 2);
+    const Json saved = f.tab->to_state();
+
+    TabFixture g;
+    g.make_tab();
+    QVERIFY(g.tab->from_state(saved));
+    QCOMPARE(g.tab->table->rowCount(), 2);
+    QStringList folders;
+    for (int row = 0; row < 2; ++row) {
+        folders << g.tab->_row_state(row)->folder;
+    }
+    folders.sort();
+    QStringList expected{upper, lower};
+    expected.sort();
+    QCOMPARE(folders, expected);
+    QCOMPARE(g.store_names(upper), (QStringList{"1.jpg", "2.jpg"}));
+    QCOMPARE(g.store_names(lower), (QStringList{"3.jpg"}));
+    QCOMPARE(g.tab->_collect_jobs().size(), std::size_t(2));
+}
+
+// An empty subtitle in a project (as earlier versions wrote it) is the folder's name;
+// leaving the subtitle off the sheet is the row's check box.
+void TestTabState::an_empty_subtitle_comes_back_as_the_folder_name() {
+    TabFixture f;
+    const QString a = f.folder("01_全景", {"1.jpg"});
+    f.make_tab();
+    const Json section = {
+        {"root", u8(f.root)},
+        {"rows", Json::array({{{"folder", u8(a)}, {"minor", ""}, {"with_minor", false}}})}};
+    QVERIFY(f.tab->from_state(section));
+    QCOMPARE(f.tab->_row_state(0)->minor, QStringLiteral("01_全景"));
+    QCOMPARE(f.tab->_row_state(0)->with_minor, false);
 }
 
 QTEST_MAIN(TestTabState)

@@ -199,3 +199,23 @@ TEST(RelinkLoop, SharedFolderIsAskedOnceAndASecondFolderNext) {
     EXPECT_TRUE(missing_roots(data).isEmpty());
     EXPECT_EQ(data["rename"]["root_dir"], QDir::toNativeSeparators(b).toStdString());
 }
+
+TEST(RelinkLoop, StoredFoldersNotInCleanFormAreAskedOnce) {
+    QTemporaryDir dir;
+    const QString a = dir.filePath("a");
+    QDir().mkpath(a);
+    for (const char* stored :
+         {"D:\\site\\..\\現場A", "D:\\\\現場A", "D:/現場A/./", "/old/x/../現場A"}) {
+        const std::string root = stored;
+        const std::string photo = root + (root[0] == '/' ? "/01/1.jpg" : "\\01\\1.jpg");
+        ordered_json data = {{"rename", {{"root_dir", root}}},
+                             {"photobook", {{"root", root}, {"photos", {{photo, 1}}}}}};
+        ASSERT_EQ(missing_roots(data).size(), 1) << stored;
+        data = remap_root(data, missing_roots(data).front(), a);
+        EXPECT_TRUE(missing_roots(data).isEmpty()) << stored << " " << data.dump();
+        const QString moved = QString::fromStdString(data["photobook"]["photos"].begin().key());
+        EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(moved)),
+                  QDir::cleanPath(a + "/01/1.jpg"))
+            << stored;
+    }
+}

@@ -1,0 +1,205 @@
+// The photobook tab at site scale: how long the window's event loop is kept waiting, what
+// the thumbnails hold in memory, and how soon the first folder row is drawn.
+//
+//   tab_bench [N] [--folders F] [--keep]
+//
+// Makes N camera-size photos (default 5000; every fourth one stored on its side) in F
+// photo folders (default 20) under a parent folder, loads it into the tab, then switches
+// to page view and shows every folder in turn until its thumbnails are in. A timer ticking
+// every 5 ms on the GUI thread measures the longest gap between two ticks, which is the
+// longest time the window could not repaint or answer a key. Goals: gap < 50 ms, the
+// thumbnail cache under its bound, first row drawn < 0.5 s after the load began.
+#include <vips/vips8>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "camera_photo.h"
+#include "photobook_tab/folder_table.h"
+#include "photobook_tab/photobook_tab.h"
+#include "settings_store/settings.h"
+#include "settings_store/settings_location.h"
+
+namespace {
+
+constexpr int DISTINCT = 40;
+
+// The longest wait between two ticks of a 5 ms timer: the event loop's longest stall.
+class GapMeter : public QObject {
+  public:
+    GapMeter() {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 now = clock_.elapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        longest_ = 0;
+        timer_.start();
+    }
+    qint64 longest() const { return longest_; }
+
+  private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// Notes the time of the first paint of the folder table that shows a row.
+class FirstRowPaint : public QObject {
+  public:
+    FirstRowPaint(photobook_tab::FolderTable* table, const QElapsedTimer& clock)
+        : table_(table), clock_(clock) {
+        table->viewport()->installEventFilter(this);
+    }
+    qint64 at() const { return at_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && at_ < 0 && table_->rowCount() > 0) {
+            at_ = clock_.elapsed();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    photobook_tab::FolderTable* table_;
+    const QElapsedTimer& clock_;
+    qint64 at_ = -1;
+};
+
+void wait_until(const std::function<bool()>& done) {
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir temp;
+    // The tab's settings file goes into the temporary folder, not the user's.
+    qputenv("APPDATA", QDir(temp.path()).filePath(QStringLiteral("appdata")).toLocal8Bit());
+    settings_store::set_program_dir_override(QDir(temp.path()).filePath(QStringLiteral("program")));
+    QDir(temp.path()).mkpath(QStringLiteral("program"));
+    QApplication app(argc, argv);
+    if (VIPS_INIT(argv[0])) {
+        vips_error_exit(nullptr);
+    }
+    int count = 5000;
+    int folders = 20;
+    bool keep = false;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--keep")) {
+            keep = true;
+        } else if (args[i] == QStringLiteral("--folders") && i + 1 < args.size()) {
+            folders = std::max(1, args[++i].toInt());
+        } else if (args[i].toInt() > 0) {
+            count = args[i].toInt();
+        } else {
+            std::fprintf(stderr, "usage: tab_bench [N] [--folders F] [--keep]\n");
+            return 2;
+        }
+    }
+    temp.setAutoRemove(!keep);
+
+    const QString root = QDir(temp.path()).filePath(QStringLiteral("現場"));
+    std::vector<QString> photos;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QDir(root).filePath(
+            QStringLiteral("%1_工種").arg(i % folders + 1, 2, 10, QLatin1Char('0')));
+        QDir().mkpath(folder);
+        photos.push_back(QDir(folder).filePath(
+            QStringLiteral("写真_%1.jpg").arg(i + 1, 5, 10, QLatin1Char('0'))));
+    }
+    std::printf("making %d photos of %d x %d in %d folders ...\n", count, bench::PHOTO_WIDTH,
+                bench::PHOTO_HEIGHT, folders);
+    const int distinct = std::min(count, DISTINCT);
+    {
+        const unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 2);
+        std::atomic<int> next{0};
+        std::vector<std::thread> pool;
+        for (unsigned w = 0; w < workers; ++w) {
+            pool.emplace_back([&] {
+                for (int i = next++; i < distinct; i = next++) {
+                    bench::make_camera_photo(photos[i], i, i % 4 == 3);
+                }
+            });
+        }
+        for (auto& t : pool) {
+            t.join();
+        }
+        // Hard links: the same decoding work per photo without gigabytes of copies.
+        for (int i = distinct; i < count; ++i) {
+            std::error_code error;
+            std::filesystem::create_hard_link(photos[i % distinct].toStdString(),
+                                              photos[i].toStdString(), error);
+            if (error) {
+                QFile::copy(photos[i % distinct], photos[i]);
+            }
+        }
+    }
+
+    settings_store::Settings settings;
+    settings.set_photo_view_mode(QStringLiteral("thumb"));
+    photobook_tab::PhotobookTab tab(settings);
+    tab.resize(1280, 800);
+    tab.show();
+    QApplication::processEvents();
+
+    GapMeter gaps;
+    QElapsedTimer clock;
+    FirstRowPaint first_row(tab.table, clock);
+    gaps.start();
+    clock.start();
+    tab.load_root(root, false);
+    wait_until([&] { return first_row.at() >= 0; });
+    const qint64 load_ms = clock.elapsed();
+    wait_until([&] { return tab.live_loaders() == 0; });
+    const qint64 load_gap = gaps.longest();
+
+    tab.toggle_view_mode();  // thumb -> list
+    tab.toggle_view_mode();  // list -> page
+    gaps.start();
+    clock.start();
+    qint64 peak_bytes = 0;
+    for (int row = 0; row < tab.table->rowCount(); ++row) {
+        tab.table->setCurrentCell(row, photobook_tab::COL_FOLDER);
+        wait_until([&] {
+            peak_bytes = std::max(peak_bytes, tab.thumb_cache().bytes());
+            return tab.live_loaders() == 0;
+        });
+    }
+    const qint64 browse_ms = clock.elapsed();
+
+    std::printf("\n  load: first row drawn after %lld ms (goal < 500), done in %lld ms\n",
+                static_cast<long long>(first_row.at()), static_cast<long long>(load_ms));
+    std::printf("  load: longest event-loop gap %lld ms (goal < 50)\n",
+                static_cast<long long>(load_gap));
+    std::printf(
+        "  page view through %d folders: %.1f s, longest event-loop gap %lld ms (goal < 50)\n",
+        int(tab.table->rowCount()), browse_ms / 1000.0, static_cast<long long>(gaps.longest()));
+    std::printf("  thumbnails held: peak %.1f MB, bound %.1f MB, %d in cache at the end\n",
+                peak_bytes / 1048576.0, tab.thumb_cache().limit() / 1048576.0,
+                tab.thumb_cache().count());
+    tab.stop_threads();
+    return 0;
+}
