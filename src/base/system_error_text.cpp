@@ -18,7 +18,6 @@ const char* sentence_for(int code) {
     switch (DWORD(code)) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED:
             return "ディスクの空き容量が足りません";
         case ERROR_WRITE_PROTECT:
             return "書き込みが禁止されています。読み取り専用のディスクか、書き込み保護された場所で"

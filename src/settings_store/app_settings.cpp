@@ -30,6 +30,7 @@ QString throwaway_settings_path() {
 OpenedSettings open_app_settings() {
     OpenedSettings opened;
     const QString path = settings_path();
+    opened.path = path;
     if (const std::optional<QString> problem = settings_file_problem(path)) {
         opened.warnings << *problem + QStringLiteral(
                                           "標準の設定で起動します。このファイルはそのまま残し、"

@@ -9,6 +9,8 @@ namespace settings_store {
 // The settings as opened at start, and what the user must be told about it.
 struct OpenedSettings {
     std::unique_ptr<QSettings> q;
+    // The settings file's path, also when q works on a throwaway file instead.
+    QString path;
     // Japanese sentences: a settings file or a predecessor's file that was not read.
     QStringList warnings;
     // False when the file could not be used: q then works on a throwaway file, and no

@@ -38,11 +38,12 @@ const char* style_key(const photobook_core::StyleSample& s) {
 Settings::Settings() {
     OpenedSettings opened = open_app_settings();
     q_ = std::move(opened.q);
+    path_ = std::move(opened.path);
     start_warnings_ = std::move(opened.warnings);
 }
 
 QString Settings::file_path() const {
-    return q_->fileName();
+    return path_;
 }
 
 QStringList Settings::start_warnings() const {

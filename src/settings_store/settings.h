@@ -25,7 +25,7 @@ class Settings {
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
-    // The settings file in use, for the settings dialog to show.
+    // The settings file, for the settings dialog to show (also when it was not read).
     QString file_path() const;
     // What the user should be told at start: a settings file that was not read (the
     // settings then start from the defaults and are not saved), a predecessor's file that
@@ -84,6 +84,7 @@ class Settings {
     QString text(const char* key) const;
 
     std::unique_ptr<QSettings> q_;
+    QString path_;
     QStringList start_warnings_;
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "base/file_kind.h"
+#include "base/system_error_text.h"
 
 namespace settings_store {
 
@@ -64,7 +65,7 @@ std::optional<QString> settings_file_problem(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return QStringLiteral("設定ファイル「%1」を読めません: %2")
-            .arg(native(path), file.errorString());
+            .arg(native(path), base::system_error_message(file.errorString()));
     }
     const QByteArray text = file.read(MAX_SETTINGS_FILE_SIZE + 1);
     if (text.size() > MAX_SETTINGS_FILE_SIZE) {

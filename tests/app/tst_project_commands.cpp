@@ -16,6 +16,7 @@
 
 #include "app/main_window.h"
 #include "app/project_paths.h"
+#include "base/write_replacing.h"
 #include "photobook_tab/photobook_tab.h"
 #include "project_store/project_file.h"
 #include "renamer/main_window.h"
@@ -551,7 +552,7 @@ void TestProjectCommands::failed_save_keeps_the_window_open_and_the_old_file() {
     QDir().mkpath(w.dir);
     const QString path = w.file("a.qnvl");
     write_all(path, "{\"format\": 1, \"old\": true}");
-    QDir().mkpath(path + ".tmp");  // the write cannot start
+    base::set_write_fault(1);  // the disk fills up during the write
     w.window._project_path = path;
     w.window.show();
     Answers answers({click_button(QStringLiteral("保存して終了(a.qnvl に上書き)")),
@@ -559,8 +560,9 @@ void TestProjectCommands::failed_save_keeps_the_window_open_and_the_old_file() {
     QVERIFY(!w.window.close());
     QCOMPARE(answers.count(), 2);
     QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトの保存"));
+    base::set_write_fault(0);
     QVERIFY2(answers[1].text().startsWith(QStringLiteral("保存できませんでした:\n")) &&
-                 answers[1].text().size() > 12,
+                 answers[1].text().contains(QStringLiteral("ディスクの空き容量が足りません")),
              qPrintable(answers[1].text()));
     QVERIFY(w.window.isVisible());
     QCOMPARE(read_all(path), QByteArray("{\"format\": 1, \"old\": true}"));

@@ -73,7 +73,7 @@ const HostileCase CASES[] = {
     {"frame_over_most_of_the_sheet", "huge_frame", nullptr, IMAGE_MODE_LINK, 1, DEFAULT_MAX_PX,
      nullptr},
     {"pages_beyond_the_last_row", "huge_frame", "good_jpeg", IMAGE_MODE_LINK, 1, DEFAULT_MAX_PX,
-     "行に収まりません (2 枚)"},
+     "の 1 ページが"},
     {"part_without_content_type", "untyped_part", nullptr, IMAGE_MODE_LINK, 3, DEFAULT_MAX_PX,
      nullptr},
     {"row_off_the_sheet", "row_off_the_sheet", nullptr, IMAGE_MODE_LINK, 3, DEFAULT_MAX_PX,

@@ -213,6 +213,23 @@ TEST_F(WriteReplacing, AFolderThatRefusesWritingIsReported) {
     EXPECT_EQ(read_bytes(out), QByteArray("earlier"));
 }
 
+// A device or a pipe under the output's name (or a link to one) is never replaced by a file.
+TEST_F(WriteReplacing, SpecialFilesAreNeverReplaced) {
+    const QString pipe = dir.filePath(QStringLiteral("pipe.xlsx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString to_null = dir.filePath(QStringLiteral("null.xlsx"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), to_null));
+    for (const QString& target : {pipe, to_null}) {
+        EXPECT_THROW(base::write_replacing(target, [](const QString& w) { write_bytes(w, "x"); }),
+                     Error);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(QFileInfo(to_null).isSymLink());
+    EXPECT_EQ(all_files(dir.path()).size(), 2);
+}
+
 // Work files of a build that was killed are removed by the next build of the same output;
 // those of other outputs, and of processes that still run, stay.
 TEST_F(WriteReplacing, LeftoversOfAKilledRunAreRemoved) {

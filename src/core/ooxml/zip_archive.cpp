@@ -103,10 +103,15 @@ QString libzip_reason(zip_error_t* error) {
 
 // A file's failure in the user's words, the system's own text after it.
 QString file_error_text(const QFileDevice& file) {
+    const QString text = file.errorString();
+    const QString known = base::system_error_message(text);
+    if (known != text) {
+        return known;
+    }
     const QString meaning = file.error() == QFileDevice::ResourceError
                                 ? QStringLiteral("ディスクの空き容量が足りません")
                                 : QStringLiteral("ファイルを書き込めません");
-    return QStringLiteral("%1（%2）").arg(meaning, file.errorString());
+    return QStringLiteral("%1（%2）").arg(meaning, text);
 }
 
 QString open_reason(int code) {
