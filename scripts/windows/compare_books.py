@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Compares a workbook the Windows build wrote with the one the Linux build wrote from the
-same photos: the strict package check (xlsx_lint.py of the shared tools, when present),
+same photos: the strict package check (the suite's own tests/support/xlsx_strict_check.py),
 openpyxl's view of every sheet, the linked pictures' targets (Windows form, same photos) and
 LibreOffice's pages.
 
@@ -16,9 +16,9 @@ import zipfile
 import openpyxl
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The strict checker of the shared tools beside the checkout, or where KANAMIRU_XLSX_LINT says.
-LINT = os.environ.get("KANAMIRU_XLSX_LINT") or os.path.normpath(
-    os.path.join(HERE, "..", "..", "..", "shared", "tools", "xlsx_lint.py"))
+# The repository's own strict checker, the one the suite uses: the check never depends on
+# anything outside the checkout, and never passes by being skipped.
+LINT = os.path.normpath(os.path.join(HERE, "..", "..", "tests", "support", "xlsx_strict_check.py"))
 
 problems = []
 
@@ -74,12 +74,9 @@ def pdf_pages(book, out_dir, tag):
 def main():
     mode, win_book, linux_book, win_site, linux_site, pdf_dir = sys.argv[1:7]
 
-    if os.path.exists(LINT):
-        lint = subprocess.run(["/usr/bin/python3", LINT, win_book], capture_output=True, text=True)
-        check(lint.returncode == 0, f"strict check: {lint.stdout}{lint.stderr}")
-        print(f"  strict check: {'ok' if lint.returncode == 0 else 'FAILED'}")
-    else:
-        print(f"  strict check: skipped, {LINT} is not there")
+    lint = subprocess.run([sys.executable, LINT, win_book], capture_output=True, text=True)
+    check(lint.returncode == 0, f"strict check: {lint.stdout}{lint.stderr}")
+    print(f"  strict check: {'ok' if lint.returncode == 0 else 'FAILED'}")
 
     win, lin = openpyxl.load_workbook(win_book), openpyxl.load_workbook(linux_book)
     check(win.sheetnames == lin.sheetnames, f"sheets {win.sheetnames} != {lin.sheetnames}")

@@ -14,7 +14,15 @@ const QString LICENSE_HTML = QString::fromUtf8(R"html(
 <p>カナミルは画面の表示に Qt 6（Qt Core、Qt GUI、Qt Widgets）を
 <b>GNU Lesser General Public License バージョン3（LGPLv3）</b>のもとで使っています。
 Qt はプログラム本体に組み込まず、別のライブラリファイルとして<b>動的リンク</b>しています。</p>
-<p>Qt のソースコードは次の場所から入手できます。</p>
+<p><b>Windows 版に同梱の Qt について:</b> 同梱の Qt ライブラリ（Qt 6.4.2）は、The Qt Company が配布する
+ファイルそのものではなく、Debian のソースパッケージ <b>qt6-base</b>（Qt 6.4.2 のソースに Debian の修正を加えたもの。
+Debian の配布サイトから、または Debian の上で <code>apt-get source qt6-base</code> で入手できます）から作ったものです。
+作るときに、Qt のソースの<b>1行だけ</b>を変えています。変えたのは src/corelib/text/qregularexpression.cpp の、
+スレッドごとの正規表現用スタックを持つ1行です（Windows でスレッドの終わりに解放済みのメモリへ書き込む不具合を防ぐため）。
+変えた内容と、Qt を作る手順のすべては、カナミルのソースコードの <code>scripts/windows/build-sysroot</code> にあります。
+変えたあとの Qt のソースコードも、カナミルのソースコードとあわせて、このプログラムの配布元から受け取れます。
+Linux 版は、お使いの Linux ディストリビューションの Qt をそのまま使います。</p>
+<p>もとの Qt のソースコードは次の場所から入手できます。</p>
 <ul>
 <li><a href="https://download.qt.io/archive/qt/">https://download.qt.io/archive/qt/</a>（公開されたすべての版のソースコード）</li>
 <li><a href="https://code.qt.io/">https://code.qt.io/</a>（ソースコードのリポジトリ）</li>

@@ -3,7 +3,7 @@
 
 #include "cli/command_line.h"
 
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 
 int main(int argc, char** argv) {
 #ifndef _WIN32

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "core/capture_time.h"
-#include "core/error.h"
+#include "base/error.h"
+#include "support/exif_segment.h"
 #include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
 
@@ -19,58 +20,60 @@ const QDateTime FILE_TIME(QDate(2015, 6, 7), QTime(8, 9, 10));
 
 struct CaptureCase {
     const char* file;
-    QStringList exif_args;  // exiftool arguments; -n writes the texts exactly as given
-    QDateTime expected;     // FILE_TIME where no tag gives a date
+    std::vector<test_support::ExifEntry> exif;  // the texts exactly as given
+    QDateTime expected;                         // FILE_TIME where no tag gives a date
 };
 
-QString date_arg(const char* tag, const char* value) {
-    return QStringLiteral("-%1=%2").arg(QLatin1String(tag), QLatin1String(value));
+using test_support::ExifEntry;
+ExifEntry modify_date(const char* text) {
+    return ExifEntry::ascii(ExifEntry::ifd0, test_support::TAG_DATE_TIME, text);
+}
+ExifEntry original(const char* text) {
+    return ExifEntry::ascii(ExifEntry::exif_ifd, test_support::TAG_DATE_TIME_ORIGINAL, text);
+}
+ExifEntry create_date(const char* text) {
+    return ExifEntry::ascii(ExifEntry::exif_ifd, test_support::TAG_DATE_TIME_DIGITIZED, text);
+}
+ExifEntry ifd0_original(const char* text) {
+    return ExifEntry::ascii(ExifEntry::ifd0, test_support::TAG_DATE_TIME_ORIGINAL, text);
 }
 
 std::vector<CaptureCase> cases() {
     const QDateTime t1(QDate(2021, 3, 4), QTime(5, 6, 7));
     return {
-        {"ifd0_only.jpg", {date_arg("IFD0:ModifyDate", "2021:03:04 05:06:07")}, t1},
+        {"ifd0_only.jpg", {modify_date("2021:03:04 05:06:07")}, t1},
         {"all_three.jpg",
-         {date_arg("ExifIFD:DateTimeOriginal", "2020:01:02 03:04:05"),
-          date_arg("ExifIFD:CreateDate", "2019:01:01 00:00:00"),
-          date_arg("IFD0:ModifyDate", "2018:01:01 00:00:00")},
+         {original("2020:01:02 03:04:05"), create_date("2019:01:01 00:00:00"),
+          modify_date("2018:01:01 00:00:00")},
          QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))},
         {"zero_original.jpg",
-         {date_arg("ExifIFD:DateTimeOriginal", "0000:00:00 00:00:00"),
-          date_arg("ExifIFD:CreateDate", "2022:02:03 04:05:06"),
-          date_arg("IFD0:ModifyDate", "2018:01:01 00:00:00")},
+         {original("0000:00:00 00:00:00"), create_date("2022:02:03 04:05:06"),
+          modify_date("2018:01:01 00:00:00")},
          QDateTime(QDate(2022, 2, 3), QTime(4, 5, 6))},
         {"zero_original_bad_digitized.jpg",
-         {date_arg("ExifIFD:DateTimeOriginal", "0000:00:00 00:00:00"),
-          date_arg("ExifIFD:CreateDate", "2022:02:30 10:00:00"),
-          date_arg("IFD0:ModifyDate", "2017:05:06 07:08:09")},
+         {original("0000:00:00 00:00:00"), create_date("2022:02:30 10:00:00"),
+          modify_date("2017:05:06 07:08:09")},
          QDateTime(QDate(2017, 5, 6), QTime(7, 8, 9))},
         {"none_valid.jpg",
-         {date_arg("ExifIFD:DateTimeOriginal", "0000:00:00 00:00:00"),
-          date_arg("ExifIFD:CreateDate", "2021:03:04 24:00:00"),
-          date_arg("IFD0:ModifyDate", "2017:13:01 00:00:00")},
+         {original("0000:00:00 00:00:00"), create_date("2021:03:04 24:00:00"),
+          modify_date("2017:13:01 00:00:00")},
          FILE_TIME},
-        {"short_fields.jpg", {date_arg("ExifIFD:DateTimeOriginal", "2021:3:4 5:6:7")}, t1},
-        {"dashes.jpg", {date_arg("ExifIFD:DateTimeOriginal", "2021-03-04 05:06:07")}, t1},
-        {"padded.jpg", {date_arg("ExifIFD:DateTimeOriginal", "  2021:03:04 05:06:07 ")}, t1},
+        {"short_fields.jpg", {original("2021:3:4 5:6:7")}, t1},
+        {"dashes.jpg", {original("2021-03-04 05:06:07")}, t1},
+        {"padded.jpg", {original("  2021:03:04 05:06:07 ")}, t1},
         {"trailing_text.jpg",
-         {date_arg("ExifIFD:DateTimeOriginal", "2020:01:02 03:04:05 JST"),
-          date_arg("ExifIFD:CreateDate", "20:01:02 03:04:05"),
-          date_arg("IFD0:ModifyDate", "2021:03:04 05:06:07")},
+         {original("2020:01:02 03:04:05 JST"), create_date("20:01:02 03:04:05"),
+          modify_date("2021:03:04 05:06:07")},
          t1},
         {"mixed_separators.jpg",
-         {date_arg("ExifIFD:DateTimeOriginal", "2020:01-02 03:04:05"),
-          date_arg("IFD0:ModifyDate", "2021:03:04 05:06:07")},
+         {original("2020:01-02 03:04:05"), modify_date("2021:03:04 05:06:07")},
          t1},
         // The Exif directory's value counts over IFD0's for the same tag.
         {"exif_over_ifd0.jpg",
-         {date_arg("IFD0:DateTimeOriginal", "2011:01:01 01:01:01"),
-          date_arg("ExifIFD:DateTimeOriginal", "2021:03:04 05:06:07")},
+         {ifd0_original("2011:01:01 01:01:01"), original("2021:03:04 05:06:07")},
          t1},
         {"original_in_ifd0.jpg",
-         {date_arg("IFD0:DateTimeOriginal", "2021:03:04 05:06:07"),
-          date_arg("IFD0:ModifyDate", "2011:01:01 01:01:01")},
+         {ifd0_original("2021:03:04 05:06:07"), modify_date("2011:01:01 01:01:01")},
          t1},
         {"no_exif.jpg", {}, FILE_TIME},
         {"no_exif.png", {}, FILE_TIME},
@@ -82,13 +85,11 @@ std::vector<CaptureCase> cases() {
 class CaptureTime : public ::testing::TestWithParam<CaptureCase> {
   public:
     static void SetUpTestSuite() {
-        if (test_support::running_under_wine()) {
-            return;
-        }
         dir_ = std::make_unique<QTemporaryDir>();
         // A Japanese folder, as on the users' disks.
         ASSERT_TRUE(QDir(dir_->path()).mkdir(QStringLiteral("現場")));
-        std::vector<std::pair<QString, QStringList>> edits;
+        // The Exif blocks are written byte by byte: no exiftool needed, so the Windows build
+        // reads the same fixtures.
         for (const CaptureCase& c : cases()) {
             const QString path = path_of(c.file);
             if (QLatin1String(c.file) == QLatin1String("not_a_picture.jpg")) {
@@ -96,11 +97,14 @@ class CaptureTime : public ::testing::TestWithParam<CaptureCase> {
             } else {
                 test_support::write_marked_photo(path, 16, 12);
             }
-            if (!c.exif_args.isEmpty()) {
-                edits.emplace_back(path, QStringList{QStringLiteral("-n")} + c.exif_args);
+            if (!c.exif.empty()) {
+                QFile plain(path);
+                ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+                const QByteArray bytes = plain.readAll();
+                plain.close();
+                test_support::write_bytes(path, test_support::jpeg_with_exif(bytes, c.exif));
             }
         }
-        ASSERT_TRUE(test_support::exiftool_write(edits));
         // A JPEG cut off inside its EXIF block.
         const QString damaged = path_of("damaged.jpg");
         QFile source(path_of("all_three.jpg"));
@@ -113,10 +117,6 @@ class CaptureTime : public ::testing::TestWithParam<CaptureCase> {
         }
     }
     static void TearDownTestSuite() { dir_.reset(); }
-    void SetUp() override {
-        KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(
-            QStringLiteral("exiftool (fixture photos with EXIF dates)"));
-    }
 
   protected:
     static QString path_of(const char* file) {
@@ -142,6 +142,29 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, CaptureTime, ::testing::ValuesIn(cases()),
                              return name.toStdString();
                          });
 
+// The hand-written Exif blocks read as meant in an independent reader.
+TEST(CaptureTimeTest, FixturesReadAsWrittenInExiftool) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (the independent reader)"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.jpg"));
+    test_support::write_marked_photo(path, 16, 12);
+    QFile plain(path);
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    const QByteArray bytes = plain.readAll();
+    plain.close();
+    test_support::write_bytes(
+        path,
+        test_support::jpeg_with_exif(
+            bytes, {original("2020:01:02 03:04:05"), create_date("2019:01:01 00:00:00"),
+                    modify_date("2018:01:01 00:00:00"), ifd0_original("2011:01:01 01:01:01")}));
+    EXPECT_EQ(test_support::exiftool_read(path, {QStringLiteral("-IFD0:ModifyDate"),
+                                                 QStringLiteral("-IFD0:DateTimeOriginal"),
+                                                 QStringLiteral("-ExifIFD:DateTimeOriginal"),
+                                                 QStringLiteral("-ExifIFD:CreateDate")}),
+              QByteArray("2018:01:01 00:00:00\n2011:01:01 01:01:01\n2020:01:02 03:04:05\n"
+                         "2019:01:01 00:00:00\n"));
+}
+
 TEST(CaptureTimeTest, MissingFileFailsNamingIt) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("消えた.jpg"));
@@ -149,7 +172,7 @@ TEST(CaptureTimeTest, MissingFileFailsNamingIt) {
     try {
         capture_datetime(path);
         FAIL() << "no failure for a missing file";
-    } catch (const Error& e) {
+    } catch (const base::Error& e) {
         EXPECT_TRUE(e.message().contains(path)) << e.what();
     }
 }

@@ -9,8 +9,9 @@
 #include <map>
 #include <thread>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/image_prep.h"
+#include "support/exif_segment.h"
 #include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
 #include "support/processes.h"
@@ -52,8 +53,8 @@ class Fixtures {
             {"rot6.png",
              [&] {
                  write_marked_photo(file, 40, 30);
-                 ASSERT_TRUE(test_support::exiftool_write(
-                     {{file, {QStringLiteral("-n"), QStringLiteral("-IFD0:Orientation=6")}}}));
+                 test_support::write_bytes(
+                     file, test_support::png_with_exif(file_bytes(file), {orientation(6)}));
              }},
             {"alpha.png", [&] { test_support::write_half_transparent_png(file, 200, 100); }},
             {"grey.png",
@@ -82,16 +83,25 @@ class Fixtures {
         }
     }
 
-    // The eight orientations in one exiftool run: its start-up is the slow part.
+    // The eight orientations, their Exif blocks written byte by byte: no exiftool needed,
+    // so the Windows build turns the same photos.
     static void make_oriented(const QString& folder) {
-        std::vector<std::pair<QString, QStringList>> edits;
         for (int o = 1; o <= 8; ++o) {
             const QString file = folder + QStringLiteral("/o%1.jpg").arg(o);
             test_support::write_marked_photo(file, 40, 30);
-            edits.push_back(
-                {file, {QStringLiteral("-n"), QStringLiteral("-IFD0:Orientation=%1").arg(o)}});
+            test_support::write_bytes(
+                file, test_support::jpeg_with_exif(file_bytes(file), {orientation(o)}));
         }
-        ASSERT_TRUE(test_support::exiftool_write(edits));
+    }
+
+    static test_support::ExifEntry orientation(int o) {
+        return test_support::ExifEntry::short_value(
+            test_support::ExifEntry::ifd0, test_support::TAG_ORIENTATION, static_cast<quint16>(o));
+    }
+
+    static QByteArray file_bytes(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QTemporaryDir dir_;
@@ -136,10 +146,14 @@ struct OrientationCase {
 class Orientation : public ::testing::TestWithParam<OrientationCase> {};
 
 TEST_P(Orientation, IsAppliedAsExifDefinesIt) {
-    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(
-        QStringLiteral("exiftool (fixture photos with EXIF orientations)"));
     const OrientationCase& c = GetParam();
     const QString file = fixtures().path(QStringLiteral("o%1.jpg").arg(c.orientation));
+    if (test_support::linux_tools_skip_reason(QStringLiteral("exiftool")).isEmpty()) {
+        // The hand-written Exif block reads as meant in an independent reader.
+        EXPECT_EQ(test_support::exiftool_read(
+                      file, {QStringLiteral("-n"), QStringLiteral("-Orientation")}),
+                  QByteArray::number(c.orientation) + '\n');
+    }
     EXPECT_EQ(is_rotated_by_exif(file), c.rotated);
     const std::pair<int, int> stored{40, 30};
     const std::pair<int, int> shown = c.rotated ? std::pair{30, 40} : stored;
@@ -180,7 +194,7 @@ struct PrepareCase {
 class Prepare : public ::testing::TestWithParam<PrepareCase> {};
 
 TEST_P(Prepare, StoresUprightRgbAtMostMaxPx) {
-    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("vipsheader and exiftool"));
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("vipsheader"));
     const PrepareCase& c = GetParam();
     const QString file = fixtures().path(c.file);
     const PreparedPicture picture = prepare_picture(file, c.max_px);
@@ -240,7 +254,6 @@ TEST(PrepareTest, TransparencyBecomesWhite) {
 }
 
 TEST(PrepareTest, ParallelRunsGiveTheSameBytes) {
-    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (a photo with EXIF orientation)"));
     const QStringList files{fixtures().path("big.jpg"), fixtures().path("o6.jpg"),
                             fixtures().path("alpha.png")};
     std::vector<QByteArray> expected;
@@ -270,11 +283,11 @@ TEST(ImageSizeTest, UnreadableFileFailsNamingIt) {
         try {
             image_size(file, true);
             ADD_FAILURE() << "no failure for " << file.toStdString();
-        } catch (const Error& e) {
+        } catch (const base::Error& e) {
             EXPECT_TRUE(e.message().contains(file)) << e.what();
         }
-        EXPECT_THROW(prepare_picture(file, 800), Error);
-        EXPECT_THROW(prepare_picture(file, 0), Error);
+        EXPECT_THROW(prepare_picture(file, 800), base::Error);
+        EXPECT_THROW(prepare_picture(file, 0), base::Error);
     }
 }
 

@@ -5,10 +5,17 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <memory>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
-#include "core/path_text.h"
+#include "base/path_text.h"
+#include "exif_readback.h"
+#include "file_time_readback.h"
 #include "renamer/commit_names.h"
 #include "renamer/commit_steps.h"
+#include "renamer/file_times.h"
 #include "renamer/row_data.h"
 #include "support/exif_photos.h"
 #include "support/linux_tools.h"
@@ -16,13 +23,50 @@
 
 using namespace renamer;
 using namespace test_support;
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 namespace {
 
 QByteArray read_all(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Folders that usually lie on another volume than the temporary folder: a RAM disk on
+// Linux, and the same seen through wine's drive for the Linux root.
+const QStringList OTHER_VOLUME_CANDIDATES{QStringLiteral("/dev/shm"), QStringLiteral("Z:/dev/shm")};
+
+// A temporary folder on another volume than `here`; nothing, with the reasons, when there
+// is none.
+// What tells volumes apart: the drive on Windows, the device number elsewhere.
+QString volume_of(const QString& path) {
+#ifdef _WIN32
+    return QDir(path).absolutePath().left(2).toUpper();
+#else
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_dev)
+                                                                 : QString();
+#endif
+}
+
+std::unique_ptr<QTemporaryDir> temporary_dir_on_another_volume(const QString& here, QString& why) {
+    const QString here_volume = volume_of(here);
+    for (const QString& candidate : OTHER_VOLUME_CANDIDATES) {
+        if (!QFileInfo(candidate).isDir()) {
+            why += candidate + QStringLiteral(": not there; ");
+            continue;
+        }
+        if (volume_of(candidate) == here_volume) {
+            why += candidate + QStringLiteral(": same volume; ");
+            continue;
+        }
+        auto dir = std::make_unique<QTemporaryDir>(candidate + QStringLiteral("/kanamiru-XXXXXX"));
+        if (dir->isValid()) {
+            return dir;
+        }
+        why += candidate + QStringLiteral(": ") + dir->errorString() + QStringLiteral("; ");
+    }
+    return nullptr;
 }
 
 // A photo tree in a temporary folder; every photo's bytes name the photo it started as.
@@ -305,14 +349,71 @@ TEST(CommitSteps, DateWorkAfterTheFileSteps) {
     EXPECT_EQ(d.failed, 1);
     // Only the sync alone reads the capture date-time, at the photo's new place.
     EXPECT_EQ(read, QStringList{"b.jpg"});
-    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (the independent reader)"));
-    EXPECT_EQ(exiftool_read(tree.path("新.jpg"), {"-DateTimeOriginal"}),
-              QByteArray("2023:03:04 05:06:07\n"));
+    for (const char* key :
+         {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"}) {
+        EXPECT_EQ(exiv2_value(tree.path("新.jpg"), key), "2023:03:04 05:06:07") << key;
+    }
+    if (linux_tools_skip_reason(QStringLiteral("exiftool")).isEmpty()) {
+        EXPECT_EQ(exiftool_read(tree.path("新.jpg"), {"-DateTimeOriginal"}),
+                  QByteArray("2023:03:04 05:06:07\n"));
+    }
+    // The file times come after the date write, which would otherwise move them.
+    const LocalDateTime new_dt = LocalDateTime::make(QDate(2023, 3, 4), 5, 6, 7);
+    const LocalDateTime read_dt = LocalDateTime::make(QDate(2020, 1, 2), 3, 4, 5);
+    for (const auto& [name, dt] : {std::pair{"新.jpg", new_dt}, std::pair{"b.jpg", read_dt}}) {
+        const FileTimesRead times = read_file_times(tree.path(QString::fromUtf8(name)));
+        ASSERT_TRUE(times.ok) << name;
+        EXPECT_EQ(times.written, expected_ticks(dt)) << name;
+        if (times.created) {
+            EXPECT_EQ(*times.created, expected_ticks(dt)) << name;
+        }
+    }
     EXPECT_EQ(QFileInfo(tree.path("新.jpg")).lastModified(),
               QDateTime(QDate(2023, 3, 4), QTime(5, 6, 7)));
-    EXPECT_EQ(QFileInfo(tree.path("b.jpg")).lastModified(),
-              QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
     EXPECT_TRUE(tree.holds("b.jpg", "b.jpg"));
+}
+
+// A move to another volume cannot be a rename: the photo is copied and the original
+// removed. It must arrive whole, under its new name, with nothing left behind on either
+// side, and on Windows keep its modification time, which the list falls back to when a
+// photo has no capture date.
+TEST(CommitSteps, MoveToAnotherVolume) {
+    Tree tree;
+    QString why;
+    std::unique_ptr<QTemporaryDir> other = temporary_dir_on_another_volume(tree.root(), why);
+    if (!other) {
+        GTEST_SKIP() << "no second volume to move to: " << why.toStdString();
+    }
+    const QString target = QDir(other->path()).filePath(QStringLiteral("移動先 1"));
+    QDir().mkpath(target);
+    write_exif_photo(QDir(target).filePath(QStringLiteral("X.jpg")), QStringLiteral("there"));
+    PendingStore store;
+    const QString p = tree.photo("A/p.jpg");
+    const QString q = tree.photo("A/q.jpg");
+    const LocalDateTime old_time = LocalDateTime::make(QDate(2019, 4, 5), 6, 7, 8);
+    set_file_times(q, old_time, false, true);
+    add(store, entry(p, "X", target));
+    add(store, entry(q, "q", target));
+
+    const FileStepsResult r = run(store, tree.root());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.moved, 2);
+    EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"X.jpg", "X_2.jpg", "q.jpg"}));
+    EXPECT_EQ(read_all(QDir(target).filePath("X_2.jpg")), exif_photo_bytes("A/p.jpg"));
+    EXPECT_EQ(read_all(QDir(target).filePath("q.jpg")), exif_photo_bytes("A/q.jpg"));
+    EXPECT_EQ(read_all(QDir(target).filePath("X.jpg")), exif_photo_bytes("there"));
+    EXPECT_TRUE(tree.names("A").isEmpty());
+#ifdef _WIN32
+    // Windows moves a file to another volume keeping its times. (Qt's copy fallback on
+    // Linux gives the copy the time of the move; the Linux build is for development.)
+    EXPECT_EQ(read_file_times(QDir(target).filePath("q.jpg")).written, expected_ticks(old_time));
+#endif
+    // Entries follow their photos to the other volume.
+    EXPECT_EQ(QDir::fromNativeSeparators(store.find(_pending_key(p))->path),
+              QDir(target).filePath("X_2.jpg"));
+    EXPECT_TRUE(files_named_like(other->path(), QString::fromLatin1(TEMP_PREFIX)).isEmpty());
+    EXPECT_TRUE(files_named_like(tree.root(), QString::fromLatin1(TEMP_PREFIX)).isEmpty());
 }
 
 TEST(CommitNames, TemporaryNameAndUniqueTarget) {

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <ctime>
 
-#include "core/error.h"
+#include "base/error.h"
 #ifdef _WIN32
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 #endif
+#include "file_time_readback.h"
 #include "renamer/file_times.h"
 #include "support/photo_fixtures.h"
 
@@ -39,28 +39,6 @@ class ZoneGuard {
     bool had;
 };
 
-struct timespec mtime_of(const QString& path) {
-#ifdef _WIN32
-    // Windows keeps 100-nanosecond ticks since 1601 (UTC); stat() gives whole seconds.
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    GetFileAttributesExW(reinterpret_cast<const wchar_t*>(path.utf16()), GetFileExInfoStandard,
-                         &data);
-    constexpr unsigned long long TICKS_1601_TO_1970 = 116444736000000000ULL;
-    const unsigned long long ticks =
-        ((static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-         data.ftLastWriteTime.dwLowDateTime) -
-        TICKS_1601_TO_1970;
-    struct timespec t {};
-    t.tv_sec = static_cast<time_t>(ticks / 10000000ULL);
-    t.tv_nsec = static_cast<long>(ticks % 10000000ULL) * 100;
-    return t;
-#else
-    struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
-    return st.st_mtim;
-#endif
-}
-
 }  // namespace
 
 TEST(FileTimes, FiletimeCountsFrom1601InTheLocalZone) {
@@ -75,32 +53,51 @@ TEST(FileTimes, FiletimeCountsFrom1601InTheLocalZone) {
               133485084000000000ULL + 2500010ULL);
 }
 
-TEST(FileTimes, ModificationTimeFollowsToTheMicrosecond) {
+TEST(FileTimes, TimesFollowToTheMicrosecondAndOnlyThoseAsked) {
     ZoneGuard zone("Europe/Berlin");
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("写真.jpg"));
+    const QString path = dir.filePath(QStringLiteral("写真 1.jpg"));
     test_support::write_bytes(path, "x");
     // A summer date: the zone's daylight rule of that date applies.
     const LocalDateTime dt = LocalDateTime::make(QDate(2023, 7, 15), 14, 30, 5, 654321);
     set_file_times(path, dt);
-    const struct timespec t = mtime_of(path);
-#ifdef _WIN32
-    // Windows takes the zone from its own setting, not from TZ.
-    const QDateTime expected(QDate(2023, 7, 15), QTime(14, 30, 5), Qt::LocalTime);
-#else
-    const QDateTime expected(QDate(2023, 7, 15), QTime(12, 30, 5), Qt::UTC);
+    const test_support::FileTimesRead both = test_support::read_file_times(path);
+    ASSERT_TRUE(both.ok);
+    EXPECT_EQ(both.written, test_support::expected_ticks(dt));
+#ifndef _WIN32
+    // The zone is pinned here, so the instant is known without Qt's help as well.
+    EXPECT_EQ(both.written,
+              test_support::TICKS_1601_TO_1970 +
+                  static_cast<std::uint64_t>(
+                      QDateTime(QDate(2023, 7, 15), QTime(12, 30, 5), Qt::UTC).toSecsSinceEpoch()) *
+                      10000000ULL +
+                  6543210ULL);
 #endif
-    EXPECT_EQ(static_cast<qint64>(t.tv_sec), expected.toSecsSinceEpoch());
-    EXPECT_EQ(t.tv_nsec, 654321000L);
+    if (both.created) {
+        EXPECT_EQ(*both.created, test_support::expected_ticks(dt));
+    }
 
-    // Creation alone cannot be set here and leaves the modification time alone.
-    set_file_times(path, LocalDateTime::make(QDate(2001, 1, 1), 0, 0, 0), true, false);
-    EXPECT_EQ(mtime_of(path).tv_sec, t.tv_sec);
+    // Creation alone leaves the modification time alone (and does nothing where the system
+    // has no settable creation time).
+    const LocalDateTime winter = LocalDateTime::make(QDate(2001, 1, 1), 0, 0, 0, 7);
+    set_file_times(path, winter, true, false);
+    const test_support::FileTimesRead created = test_support::read_file_times(path);
+    EXPECT_EQ(created.written, both.written);
+    if (created.created) {
+        EXPECT_EQ(*created.created, test_support::expected_ticks(winter));
+    }
+
+    // Modification alone leaves the creation time alone.
+    const LocalDateTime later = LocalDateTime::make(QDate(2024, 2, 29), 23, 59, 59, 999999);
+    set_file_times(path, later, false, true);
+    const test_support::FileTimesRead written = test_support::read_file_times(path);
+    EXPECT_EQ(written.written, test_support::expected_ticks(later));
+    EXPECT_EQ(written.created, created.created);
 }
 
 TEST(FileTimes, MissingFileFails) {
     QTemporaryDir dir;
     EXPECT_THROW(set_file_times(dir.filePath(QStringLiteral("none.jpg")),
                                 LocalDateTime::make(QDate(2024, 1, 1), 0, 0, 0)),
-                 photobook_core::Error);
+                 base::Error);
 }

@@ -20,7 +20,7 @@
 #include <ctime>
 #include <memory>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace ooxml {
 
@@ -383,7 +383,7 @@ SpillFile::SpillFile() {
         }
     }
     if (!file_.isOpen()) {
-        throw Error(QStringLiteral("一時ファイルを作成できません: %1\n%2")
+        throw base::Error(QStringLiteral("一時ファイルを作成できません: %1\n%2")
                         .arg(QDir::toNativeSeparators(QDir::tempPath()), file_.errorString()));
     }
 }
@@ -399,7 +399,7 @@ qint64 SpillFile::append(const QByteArray& data) {
     std::lock_guard lock(mutex_);
     const qint64 at = end_;
     if (!file_.seek(at) || file_.write(data) != data.size()) {
-        throw Error(QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
+        throw base::Error(QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
     }
     end_ += data.size();
     return at;
@@ -413,14 +413,14 @@ bool SpillFile::read(qint64 offset, char* out, qint64 len) {
 QByteArray SpilledBytes::load() const {
     QByteArray out(size, Qt::Uninitialized);
     if (file && !file->read(offset, out.data(), size)) {
-        throw Error(QStringLiteral("一時ファイルを読めません"));
+        throw base::Error(QStringLiteral("一時ファイルを読めません"));
     }
     return out;
 }
 
 std::vector<ZipEntry> read_zip(const QString& path) {
     const auto fail = [&](const QString& reason) {
-        return Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, reason));
+        return base::Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, reason));
     };
     int code = 0;
     ArchivePtr archive(zip_open(libzip_path(path).constData(), ZIP_RDONLY, &code));
@@ -456,7 +456,7 @@ std::vector<ZipEntry> read_zip(const QString& path) {
 
 void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
     const auto fail = [&](const QString& reason) {
-        return Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
+        return base::Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
     };
     NewArchiveFile target(path);
     zip_error_t error;
@@ -533,7 +533,7 @@ ZipReader::ZipReader(const QString& path) : impl_(std::make_unique<Impl>()) {
     int code = 0;
     impl_->archive.reset(zip_open(libzip_path(path).constData(), ZIP_RDONLY, &code));
     if (!impl_->archive) {
-        throw Error(
+        throw base::Error(
             QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, open_reason(code)));
     }
 }
@@ -546,7 +546,7 @@ bool ZipReader::has(const QString& name) const {
 
 QByteArray ZipReader::read(const QString& name) {
     const auto fail = [&](const QString& reason) {
-        return Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(impl_->path, reason));
+        return base::Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(impl_->path, reason));
     };
     zip_t* archive = impl_->archive.get();
     const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
