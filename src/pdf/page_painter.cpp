@@ -244,7 +244,7 @@ void PagePainter::draw_cells(const Frame& f) {
                 }
             }
         }
-        draw_text(f, item.row, item.col, *item.cell, rect, clip);
+        draw_text(f, *item.cell, rect, clip);
     }
 }
 
@@ -268,7 +268,7 @@ void PagePainter::draw_border_line(const LineSpec& line, QPointF a, QPointF b, d
     p_.drawLine(a + shift, b + shift);
 }
 
-void PagePainter::draw_text(const Frame& f, int, int, const CellText& cell, const QRectF& rect,
+void PagePainter::draw_text(const Frame& f, const CellText& cell, const QRectF& rect,
                             const QRectF& clip) {
     const CellFormat& format = styles_.format(cell.style);
     const FontSpec& spec = styles_.font_of(format);

@@ -37,8 +37,7 @@ class PagePainter {
   private:
     struct Frame;
     void draw_cells(const Frame& f);
-    void draw_text(const Frame& f, int row, int col, const CellText& cell, const QRectF& rect,
-                   const QRectF& clip);
+    void draw_text(const Frame& f, const CellText& cell, const QRectF& rect, const QRectF& clip);
     void draw_border_line(const LineSpec& line, QPointF a, QPointF b, double zoom);
     void draw_header_footer(const HeaderFooterLine& line, const SheetPages& layout, bool top);
 

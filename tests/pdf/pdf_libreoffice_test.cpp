@@ -181,26 +181,13 @@ class LibreOfficeComparison : public ::testing::Test {
     static inline QString convert_log;
 };
 
-TEST_F(LibreOfficeComparison, ShippedTemplateThreePhotosLinked) {
-    compare(SCENARIOS[0]);
-}
-TEST_F(LibreOfficeComparison, ShippedTemplateTwoPhotosEmbedded) {
-    compare(SCENARIOS[1]);
-}
-TEST_F(LibreOfficeComparison, LibreOfficeTemplateThreePhotosEmbedded) {
-    compare(SCENARIOS[2]);
-}
-TEST_F(LibreOfficeComparison, OpenpyxlLandscapeOnePhotoLinked) {
-    compare(SCENARIOS[3]);
-}
-TEST_F(LibreOfficeComparison, OpenpyxlFitToWidthTwoPhotosEmbedded) {
-    compare(SCENARIOS[4]);
-}
-TEST_F(LibreOfficeComparison, LibreOfficeLandscapeOnePhotoEmbedded) {
-    compare(SCENARIOS[5]);
-}
-TEST_F(LibreOfficeComparison, LibreOfficeFitToWidthTwoPhotosLinked) {
-    compare(SCENARIOS[6]);
+// One test over the whole table: each test of the suite runs in a process of its own, and
+// LibreOffice converts all the workbooks in one run.
+TEST_F(LibreOfficeComparison, EveryPageMatchesLibreOfficesPrint) {
+    for (const Scenario& s : SCENARIOS) {
+        SCOPED_TRACE(s.name);
+        compare(s);
+    }
 }
 
 }  // namespace
