@@ -19,9 +19,10 @@ QDateTime capture_date_of(int index);
 // 160 x 120 thumbnail; on_side stores it with EXIF orientation 6. Needs VIPS_INIT.
 void make_camera_photo(const QString& path, int index, bool on_side);
 
-// count such photos (every fourth on its side) in a folder of the system's temporary
-// folder that outlives the run, so that a second run reuses them; the missing ones are
-// made on every core first, with a line on stdout. Needs VIPS_INIT.
+// count such photos (every fourth on its side), sharing 64 pictures, each file with its
+// own EXIF date and orientation; kept in a folder of the system's temporary folder that
+// outlives the run, so that a second run reuses them. The missing ones are made on every
+// core first, with a line on stdout. Needs VIPS_INIT.
 QStringList cached_camera_photos(int count);
 
 // count photos under root for a benchmark: distinct ones from the cache, spread over

@@ -1,7 +1,8 @@
 // Times photo book builds of camera photos, as whole processes of the command line
 // kanamiru-photobook, against libvips' own tools over the same files.
 //
-//   photobook_bench [N] [--runs R] [--link-only] [--embed-only] [--distinct D] [--keep]
+//   photobook_bench [N] [--runs R] [--link-only] [--embed-only] [--memory-only]
+//                   [--distinct D] [--keep]
 //
 // Places N camera-like photos (default 1000; bench/camera_photo.h: 4000 x 3000, about
 // 5 MB, noise per channel, EXIF dates and a thumbnail, every fourth on its side with
@@ -13,8 +14,9 @@
 //   process, every file named), the header reader libvips itself offers;
 // - embed mode: kanamiru-photobook --embed SITE (pictures shrunk to 800 px on every core)
 //   against `vipsthumbnail -s 800` over the same files (one process, sequential).
-// The medians are printed with their ratio and, for the builds, the peak memory (resident
-// set of the process, from wait4). A first vipsheader pass, not timed, brings the photos
+// The medians are printed with their ratio, the processor time of each and, for the
+// builds, the peak memory (resident set of the process). --memory-only runs only the
+// embed build, for its peak memory at scale. A first vipsheader pass, not timed, brings the photos
 // into the file cache. --keep leaves the site folder in place and prints where it is.
 #include <vips/vips8>
 
@@ -50,6 +52,7 @@ constexpr double EMBED_GOAL = 0.3;
 
 struct Run {
     double secs = 0;
+    double cpu_secs = 0;  // user and system time of the process and its children
     double peak_mb = 0;
     bool ok = false;
 };
@@ -111,6 +114,8 @@ Run run_process(const QString& program, const QStringList& args, const QString& 
     wait4(pid, &status, 0, &usage);
     run.secs = double(clock.nsecsElapsed()) / 1e9;
     run.peak_mb = double(usage.ru_maxrss) / 1024.0;
+    run.cpu_secs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (bytes.front() == "/usr/bin/time") {
         // GNU time reports the peak in kB on the file's last line.
@@ -133,10 +138,10 @@ Run run_process(const QString& program, const QStringList& args, const QString& 
 struct Series {
     std::vector<Run> runs;
 
-    double median_secs() const {
+    double median_secs(bool cpu = false) const {
         std::vector<double> s;
         for (const Run& r : runs) {
-            s.push_back(r.secs);
+            s.push_back(cpu ? r.cpu_secs : r.secs);
         }
         std::sort(s.begin(), s.end());
         return s.empty() ? 0 : s[s.size() / 2];
@@ -162,7 +167,8 @@ struct Series {
 
 void row(const char* what, const Series& series, int photos, bool memory) {
     const double secs = series.median_secs();
-    std::printf("  %-36s %8.2f s %8.2f ms/photo", what, secs, secs * 1000.0 / photos);
+    std::printf("  %-36s %8.2f s %8.2f ms/photo %8.2f s cpu", what, secs, secs * 1000.0 / photos,
+                series.median_secs(true));
     if (memory) {
         std::printf(" %6.0f MB peak", series.peak_mb());
     }
@@ -199,6 +205,7 @@ int main(int argc, char** argv) {
     bool keep = false;
     bool link = true;
     bool embed = true;
+    bool memory_only = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -206,6 +213,9 @@ int main(int argc, char** argv) {
             keep = true;
         } else if (arg == QStringLiteral("--embed-only")) {
             link = false;
+        } else if (arg == QStringLiteral("--memory-only")) {
+            link = false;
+            memory_only = true;
         } else if (arg == QStringLiteral("--link-only")) {
             embed = false;
         } else if (arg == QStringLiteral("--runs") && i + 1 < args.size()) {
@@ -217,7 +227,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: photobook_bench [N] [--runs R] [--link-only] [--embed-only] "
-                         "[--distinct D] [--keep]\n");
+                         "[--memory-only] [--distinct D] [--keep]\n");
             return 2;
         }
     }
@@ -252,6 +262,20 @@ int main(int argc, char** argv) {
     run_process(QStringLiteral("vipsheader"), relative, site);
 
     const QString workbook = QDir(out).filePath(QStringLiteral("現場_写真帳.xlsx"));
+    if (memory_only) {
+        // At thousands of photos the references tell nothing new and take long; the peak
+        // memory of the embed build is the figure that must not grow with the count.
+        Series ours;
+        for (int i = 0; i < runs; ++i) {
+            ours.runs.push_back(run_process(cli,
+                                            {QStringLiteral("--embed"), QStringLiteral("--out"),
+                                             out, QStringLiteral("--fail-exit"), site},
+                                            site));
+        }
+        std::printf("embed mode, pictures shrunk to 800 px, %d runs:\n", runs);
+        row("kanamiru-photobook --embed", ours, count, true);
+        embed = false;
+    }
     if (link) {
         Series ours;
         Series theirs;
@@ -281,9 +305,15 @@ int main(int argc, char** argv) {
         std::printf("embed mode, pictures shrunk to 800 px, median of %d runs each:\n", runs);
         row("kanamiru-photobook --embed", ours, count, true);
         row("vipsthumbnail -s 800 (sequential)", theirs, count, false);
-        std::printf("  ratio %.2f (goal at most %.1f); workbook %.1f MB\n",
+        std::printf("  ratio %.2f (goal at most %.1f on idle cores); workbook %.1f MB\n",
                     ours.median_secs() / theirs.median_secs(), EMBED_GOAL,
                     double(QFileInfo(workbook).size()) / 1e6);
+        // On a machine busy with other work the threads get no more processor time than
+        // the one-thread reference: the processor time tells what idle cores would give.
+        std::printf("  processor time ratio %.2f (%u cores give a time ratio of at least "
+                    "%.2f)\n",
+                    ours.median_secs(true) / theirs.median_secs(true), cores,
+                    ours.median_secs(true) / theirs.median_secs(true) / cores);
     }
     std::printf("load average %.1f at the end\n", load_average());
     if (keep) {
