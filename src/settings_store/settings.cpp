@@ -166,7 +166,7 @@ QString Settings::last_project_dir() const {
 }
 
 void Settings::set_last_project_dir(const QString& path) {
-    q->setValue(key("last_project_dir"), path);
+    q_->setValue(key("last_project_dir"), path);
 }
 
 std::optional<QByteArray> Settings::window_geometry() const {
