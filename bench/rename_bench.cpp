@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "renamer/main_window.h"
+#include "settings_store/settings.h"
 #include "renamer/row_data.h"
 #include "settings_store/settings_location.h"
 
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
         file.write(bytes);
     }
 
-    renamer::MainWindow window;
+    settings_store::Settings settings;
+    renamer::MainWindow window(settings);
     window.resize(1100, 720);
     window.show();
     window.root_dir = folder;

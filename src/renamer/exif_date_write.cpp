@@ -2,13 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 #include <vector>
 
 #include "base/error.h"
+#include "base/write_replacing.h"
 #include "renamer/file_times.h"
+#include "renamer/name_sanitize.h"
 
 namespace renamer {
 
@@ -235,6 +236,9 @@ QByteArray with_capture_datetime(const QByteArray& jpeg, const LocalDateTime& dt
 }
 
 void write_capture_datetime(const QString& path, const LocalDateTime& dt) {
+    if (!is_regular_file(path)) {
+        throw base::Error(QStringLiteral("写真が見つからないか、通常のファイルではありません"));
+    }
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         throw base::Error(QStringLiteral("写真を開けません: ") + in.errorString());
@@ -250,20 +254,9 @@ void write_capture_datetime(const QString& path, const LocalDateTime& dt) {
     // Replacing the file gives it the creation time of the new one; the photo keeps its own.
     const QDateTime born = QFileInfo(path).birthTime().toLocalTime();
 #endif
-    // QSaveFile writes beside the photo, flushes to disk and renames over it only after
-    // everything was written; on any failure the photo stays untouched.
-    QSaveFile save(path);
-    if (!save.open(QIODevice::WriteOnly)) {
-        throw base::Error(QStringLiteral("写真を書き込めません: ") + save.errorString());
-    }
-    if (save.write(out) != out.size()) {
-        const QString why = save.errorString();
-        save.cancelWriting();
-        throw base::Error(QStringLiteral("写真を書き込めません: ") + why);
-    }
-    if (!save.commit()) {
-        throw base::Error(QStringLiteral("写真を書き込めません: ") + save.errorString());
-    }
+    // Written beside the photo, flushed to disk and renamed over it only once complete;
+    // on any failure (a full disk) the photo stays as it was and the work file goes.
+    base::write_file_replacing(path, out);
 #ifdef _WIN32
     if (born.isValid()) {
         try {
