@@ -12,6 +12,7 @@
 
 #include "base/path_text.h"
 #include "core/capture_time.h"
+#include "renamer/commit_names.h"
 #include "renamer/commit_plan.h"
 #include "renamer/commit_run.h"
 #include "support/exif_photos.h"
