@@ -22,7 +22,7 @@
 #include <functional>
 
 #include "camera_photo.h"
-#include "renamer/commit_steps.h"
+#include "renamer/commit_run.h"
 #include "renamer/row_data.h"
 
 using namespace renamer;
@@ -101,17 +101,19 @@ int main(int argc, char** argv) {
     const double mb = static_cast<double>(base.size()) * n / 1e6;
     std::printf("%d photos of %.0f kB (%.0f MB)\n", n, base.size() / 1e3, mb);
 
-    CommitGroups groups = group_pending(store);
-    FileStepsResult files;
-    const double t_files = seconds([&] { files = run_file_steps(groups, ours, "underscore", 2); });
-    DateStepsResult dates;
-    const double t_dates = seconds(
-        [&] { dates = run_date_steps(groups, [](const QString&) { return LocalDateTime(); }); });
-    std::printf(
-        "commit: renames %.2f s (%d), EXIF dates + file times %.2f s (%d + %d, %d failed), "
-        "total %.2f s\n",
-        t_files, files.renamed, t_dates, dates.dt_written, dates.ftime_written, dates.failed,
-        t_files + t_dates);
+    // The whole commit as the tab runs it: plan, journal, renames, EXIF dates, file times.
+    std::vector<PendingEntry> entries;
+    for (const auto& [key, entry] : store) {
+        entries.push_back(entry);
+    }
+    CommitControl control;
+    CommitOutcome out;
+    const double t_commit =
+        seconds([&] { out = run_commit(entries, ours, "underscore", 2, control); });
+    std::printf("commit with journal: %.2f s (renames %d, EXIF dates %d, file times %d, "
+                "%d failed)\n",
+                t_commit, out.renamed, out.dt_written, out.ftime_written,
+                static_cast<int>(out.failures.size()));
 
     const double t_exiftool = seconds([&] {
         run(QStringLiteral("exiftool"),
@@ -119,9 +121,9 @@ int main(int argc, char** argv) {
              QStringLiteral("-AllDates=2024:05:06 07:08:09"), theirs});
     });
     std::printf("exiftool -AllDates= on the same photos: %.2f s\n", t_exiftool);
-    std::printf("ratio of the commit to exiftool: %.2f\n", (t_files + t_dates) / t_exiftool);
+    std::printf("ratio of the commit to exiftool: %.2f\n", t_commit / t_exiftool);
     if (keep) {
         std::printf("kept in %s\n", qPrintable(tmp.path()));
     }
-    return files.ok && dates.failed == 0 ? 0 : 1;
+    return out.failed() ? 1 : 0;
 }

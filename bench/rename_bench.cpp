@@ -30,6 +30,7 @@
 
 #include "camera_photo.h"
 #include "renamer/main_window.h"
+#include "settings_store/settings.h"
 #include "renamer/row_data.h"
 #include "settings_store/settings_location.h"
 
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
     QDir(root).mkpath(QStringLiteral("other"));
     const bool dropped = drop_from_file_cache(photos);
 
-    renamer::MainWindow window;
+    settings_store::Settings settings;
+    renamer::MainWindow window(settings);
     window.resize(1100, 720);
     window.show();
     window.root_dir = root;

@@ -39,7 +39,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     }
 
     tabs = new QTabWidget(this);
-    rename_tab = new renamer::MainWindow(tabs);
+    rename_tab = new renamer::MainWindow(settings, tabs);
     rename_tab->setWindowFlags(Qt::Widget);
     tabs->addTab(rename_tab, QStringLiteral("リネーム"));
     book_tab = new photobook_tab::PhotobookTab(settings, tabs);

@@ -52,7 +52,7 @@ std::optional<LocalDateTime> modification_time(const QString& path) {
     return LocalDateTime::from_qdatetime(local, static_cast<int>(frac));
 }
 
-LocalDateTime capture_datetime(const QString& path) {
+LocalDateTime capture_time_or_latest(const QString& path) {
     if (const std::optional<QDateTime> exif = photobook_core::exif_capture_datetime(path)) {
         return LocalDateTime::from_qdatetime(*exif);
     }

@@ -9,7 +9,7 @@ namespace renamer {
 // The rename tab's capture date-time: the engine's EXIF reading (to the second), else
 // the file's modification time with its microseconds, else LocalDateTime::max() so that
 // an unreadable photo sorts last and is never an error.
-LocalDateTime capture_datetime(const QString& path);
+LocalDateTime capture_time_or_latest(const QString& path);
 
 // The file's modification time to the microsecond; nothing when it cannot be read.
 std::optional<LocalDateTime> modification_time(const QString& path);

@@ -1,25 +1,25 @@
 #include "renamer/commit_names.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QUuid>
 
 #include "base/path_text.h"
-#include "renamer/main_window.h"
+#include "settings_store/rename_keys.h"
 
 namespace renamer {
 
-namespace {
-
-bool is_free(const QString& candidate, const QSet<QString>& reserved) {
-    const QFileInfo info(candidate);
-    return !info.exists() && !info.isSymLink() && !reserved.contains(reserved_key(candidate));
+QString dup_suffix(const QString& style, int n) {
+    for (const settings_store::DupStyle& s : settings_store::DUP_STYLES) {
+        if (style == QLatin1String(s.key)) {
+            return QString::fromUtf8(s.suffix).replace(QStringLiteral("{n}"), QString::number(n));
+        }
+    }
+    return QStringLiteral("_") + QString::number(n);
 }
 
-}  // namespace
-
-QString reserved_key(const QString& path) {
-    return QDir::fromNativeSeparators(path).toLower();
+bool exists_on_disk(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 QString temporary_name(const QString& ext) {
@@ -28,19 +28,31 @@ QString temporary_name(const QString& ext) {
 }
 
 QString unique_target(const QString& directory, const QString& stem, const QString& ext,
-                      const QSet<QString>& reserved, const QString& style, int start) {
+                      const std::function<bool(const QString&)>& taken, const QString& style,
+                      int start) {
     using base::path_text::join;
     const QString plain = join(directory, stem + ext);
-    if (is_free(plain, reserved)) {
+    if (!taken(plain)) {
         return plain;
     }
     for (qint64 n = start;; ++n) {
         const QString candidate =
             join(directory, stem + dup_suffix(style, static_cast<int>(n)) + ext);
-        if (is_free(candidate, reserved)) {
+        if (!taken(candidate)) {
             return candidate;
         }
     }
+}
+
+QString unique_target(const QString& directory, const QString& stem, const QString& ext,
+                      const QSet<QString>& reserved, const QString& style, int start) {
+    return unique_target(
+        directory, stem, ext,
+        [&](const QString& candidate) {
+            return exists_on_disk(candidate) ||
+                   reserved.contains(base::path_text::same_path_key(candidate));
+        },
+        style, start);
 }
 
 }  // namespace renamer

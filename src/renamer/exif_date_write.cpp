@@ -2,13 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 #include <vector>
 
 #include "base/error.h"
+#include "base/write_replacing.h"
 #include "renamer/file_times.h"
+#include "renamer/name_sanitize.h"
 
 namespace renamer {
 
@@ -37,7 +38,10 @@ base::Error damaged(const QString& why) {
 struct ExifPlace {
     qsizetype start = -1;
     qsizetype end = -1;
+    // Where the segment's payload ("Exif\0\0" …) begins; fill bytes may precede a marker.
+    qsizetype payload = -1;
     qsizetype insert_at = 2;
+    int exif_segments = 0;
 };
 
 int be16(const QByteArray& b, qsizetype at) {
@@ -79,10 +83,14 @@ ExifPlace find_exif(const QByteArray& jpeg) {
             throw damaged(QStringLiteral("セグメントの長さが不正です"));
         }
         const qsizetype end = pos + length;
-        if (marker == 0xE1 && place.start < 0 && length - 2 >= EXIF_HEADER.size() &&
+        if (marker == 0xE1 && length - 2 >= EXIF_HEADER.size() &&
             jpeg.mid(pos + 2, EXIF_HEADER.size()) == EXIF_HEADER) {
-            place.start = marker_pos;
-            place.end = end;
+            ++place.exif_segments;
+            if (place.start < 0) {
+                place.start = marker_pos;
+                place.end = end;
+                place.payload = pos + 2;
+            }
         }
         // JFIF wants its APP0 right after SOI, so a new Exif segment goes after it.
         if (marker == 0xE0 && leading_app0) {
@@ -199,15 +207,27 @@ QByteArray with_capture_datetime(const QByteArray& jpeg, const LocalDateTime& dt
         throw base::Error(QStringLiteral("日時が不正です"));
     }
     const ExifPlace place = find_exif(jpeg);
+    if (place.exif_segments > 1) {
+        // Readers disagree on which one counts; changing one would leave the other's dates.
+        throw base::Error(QStringLiteral(
+            "EXIF が2つ入っているため、日時を書き込みませんでした(写真はそのままです)"));
+    }
     std::vector<Exiv2::byte> original;
     if (place.start >= 0) {
-        const qsizetype from = place.start + 4 + EXIF_HEADER.size();
+        const qsizetype from = place.payload + EXIF_HEADER.size();
         const auto* begin = reinterpret_cast<const Exiv2::byte*>(jpeg.constData());
         original.assign(begin + from, begin + place.end);
     }
     const std::string text = exif_datetime_text(dt).toStdString();
     std::vector<Exiv2::byte> block = encode_keeping(original, text);
     if (block.empty()) {
+        if (!original.empty()) {
+            // A new block with the dates alone would drop the orientation, the position,
+            // the thumbnail and every other tag the photo holds.
+            throw base::Error(QStringLiteral(
+                "EXIF をそのまま書き換えられないため、日時を書き込みませんでした"
+                "(向き・位置情報・サムネイルなどが失われるため。写真はそのままです)"));
+        }
         block = encode_minimal(text);
     }
 
@@ -235,6 +255,9 @@ QByteArray with_capture_datetime(const QByteArray& jpeg, const LocalDateTime& dt
 }
 
 void write_capture_datetime(const QString& path, const LocalDateTime& dt) {
+    if (!is_regular_file(path)) {
+        throw base::Error(QStringLiteral("写真が見つからないか、通常のファイルではありません"));
+    }
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         throw base::Error(QStringLiteral("写真を開けません: ") + in.errorString());
@@ -250,20 +273,9 @@ void write_capture_datetime(const QString& path, const LocalDateTime& dt) {
     // Replacing the file gives it the creation time of the new one; the photo keeps its own.
     const QDateTime born = QFileInfo(path).birthTime().toLocalTime();
 #endif
-    // QSaveFile writes beside the photo, flushes to disk and renames over it only after
-    // everything was written; on any failure the photo stays untouched.
-    QSaveFile save(path);
-    if (!save.open(QIODevice::WriteOnly)) {
-        throw base::Error(QStringLiteral("写真を書き込めません: ") + save.errorString());
-    }
-    if (save.write(out) != out.size()) {
-        const QString why = save.errorString();
-        save.cancelWriting();
-        throw base::Error(QStringLiteral("写真を書き込めません: ") + why);
-    }
-    if (!save.commit()) {
-        throw base::Error(QStringLiteral("写真を書き込めません: ") + save.errorString());
-    }
+    // Written beside the photo, flushed to disk and renamed over it only once complete;
+    // on any failure (a full disk) the photo stays as it was and the work file goes.
+    base::write_file_replacing(path, out);
 #ifdef _WIN32
     if (born.isValid()) {
         try {

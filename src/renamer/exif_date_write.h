@@ -13,9 +13,11 @@ QString exif_datetime_text(const LocalDateTime& dt);
 // The JPEG bytes with DateTime (IFD0), DateTimeOriginal and DateTimeDigitized (Exif IFD)
 // set to dt. Every other tag, the GPS directory, the thumbnail directory with its
 // thumbnail and the maker note are kept; every byte outside the Exif segment stays as it
-// was, so the image is never decoded. An Exif block that cannot be written back is
-// replaced by one holding only the three tags. Throws base::Error when the
-// bytes are not a JPEG.
+// was, so the image is never decoded. A photo without a readable Exif block gets one
+// holding only the three tags. Throws base::Error, changing nothing, when the bytes are
+// not a JPEG, when they hold two Exif segments, or when the existing block cannot be
+// written back whole (a new block would lose the orientation, the position and the
+// thumbnail).
 QByteArray with_capture_datetime(const QByteArray& jpeg, const LocalDateTime& dt);
 
 // Writes the three date-time tags into the photo at path. The new file is written beside

@@ -22,10 +22,6 @@ LocalDateTime LocalDateTime::from_qdatetime(const QDateTime& dt, int extra_usecs
     return {local.date(), secs * USECS_PER_SEC + extra_usecs};
 }
 
-QDateTime LocalDateTime::to_qdatetime() const {
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(usecs / 1000)));
-}
-
 LocalDateTime LocalDateTime::make(const QDate& date, int h, int m, int s, int usec) {
     return {date, ((h * 60LL + m) * 60 + s) * USECS_PER_SEC + usec};
 }

@@ -23,8 +23,6 @@ struct LocalDateTime {
     QTime time() const;
 
     static LocalDateTime from_qdatetime(const QDateTime& dt, int extra_usecs = 0);
-    // The seconds of the day; the microseconds are dropped.
-    QDateTime to_qdatetime() const;
     static LocalDateTime make(const QDate& date, int h, int m, int s, int usec = 0);
     // 9999-12-31 23:59:59.999999: what an unreadable photo sorts as.
     static LocalDateTime max();

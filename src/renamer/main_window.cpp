@@ -21,30 +21,21 @@
 #include "renamer/name_sanitize.h"
 #include "renamer/preview_label.h"
 #include "renamer/row_data.h"
-#include "settings_store/app_settings.h"
 #include "settings_store/rename_keys.h"
+#include "settings_store/settings.h"
 #include "theme/theme.h"
 
 namespace renamer {
 
 namespace pt = base::path_text;
 
-QString dup_suffix(const QString& style, int n) {
-    for (const settings_store::DupStyle& s : settings_store::DUP_STYLES) {
-        if (style == QLatin1String(s.key)) {
-            return QString::fromUtf8(s.suffix).replace(QStringLiteral("{n}"), QString::number(n));
-        }
-    }
-    return QStringLiteral("_%1").arg(n);
-}
-
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    settings = settings_store::app_settings();
-    dup_style = settings_store::read_dup_style(*settings);
-    dup_start = settings_store::read_dup_start(*settings);
-    words = settings_store::read_list(*settings, QStringLiteral("words"));
-    name_history = settings_store::read_list(*settings, QStringLiteral("name_history"));
-    dir_history = settings_store::read_list(*settings, QStringLiteral("dir_history"));
+MainWindow::MainWindow(settings_store::Settings& settings, QWidget* parent)
+    : QMainWindow(parent), settings_(settings) {
+    dup_style = settings_.dup_style();
+    dup_start = settings_.dup_start();
+    words = settings_.words();
+    name_history = settings_.name_history();
+    dir_history = settings_.dir_history();
     _build_ui();
     _connect_keys();
 }
@@ -328,8 +319,11 @@ void MainWindow::_remember(const QString& list_name, const QString& value) {
         return;
     }
     *target = settings_store::with_remembered(*target, value);
-    settings->setValue(list_name, *target);
-    settings->sync();
+    if (target == &name_history) {
+        settings_.set_name_history(*target);
+    } else {
+        settings_.set_dir_history(*target);
+    }
 }
 
 void MainWindow::_set_cursor(int row) {

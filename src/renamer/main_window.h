@@ -3,9 +3,9 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QSet>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,11 +16,16 @@
 #include "renamer/local_datetime.h"
 #include "renamer/pending_store.h"
 
+namespace settings_store {
+class Settings;
+}
+
 class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidgetItem;
+class QProgressDialog;
 class QPushButton;
 class QSplitter;
 class QToolBar;
@@ -28,9 +33,6 @@ class QToolBar;
 namespace renamer {
 
 class PreviewLabel;
-
-// The suffix of duplicate-number style `style` for n; unknown styles use "underscore".
-QString dup_suffix(const QString& style, int n);
 
 // The rename tab's window: one folder of a photo tree with pending renames, moves and
 // deletions per photo that survive walking between folders. Nothing here touches a photo
@@ -40,7 +42,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // settings: the program's one settings object; it outlives the window.
+    explicit MainWindow(settings_store::Settings& settings, QWidget* parent = nullptr);
 
     // --- window state ---------------------------------------------------------------
     // Folder shown and top folder; empty while none is open.
@@ -55,7 +58,7 @@ class MainWindow : public QMainWindow {
     bool _drag_value = true;
 
     // The tab's own keys of the shared settings file.
-    std::unique_ptr<QSettings> settings;
+    settings_store::Settings& settings_;
     QString dup_style;
     int dup_start = 2;
     QStringList words;
@@ -161,14 +164,20 @@ class MainWindow : public QMainWindow {
                        const std::function<QString(QListWidgetItem*, int)>& stem_of);
     void _focus_list();
 
-    // ===== BEGIN rename II block: commit, dates and sorting, key map, state ==============
-    // Implemented in main_window_commit.cpp, main_window_dates.cpp, main_window_keys.cpp
-    // and main_window_state.cpp. Only this block is edited from those files' side.
-
-    // commit
+    // --- commit ---------------------------------------------------------------------
     void commit();
+    // The tree's journal of a commit cut short: asks whether to finish it or undo it and
+    // does so. False when the journal could not be read.
+    bool _recover_interrupted(const QString& root);
+    // Runs work on a worker thread; the window waits, responsive, behind a progress dialog
+    // that appears when the work takes long. cancel, when given, is set by 中止.
+    void _run_with_progress(const QString& title, const std::function<void()>& work,
+                            std::atomic<bool>* cancel);
+    void _show_progress(int done, int total, const QString& path);
+    bool busy_ = false;
+    QProgressDialog* progress_ = nullptr;
 
-    // capture date-times and sorting
+    // --- capture date-times and sorting --------------------------------------------------
     // The pending date-time, else the capture date-time.
     LocalDateTime _proposed_dt(QListWidgetItem* item);
     void _set_pending_dt(QListWidgetItem* item, const LocalDateTime& dt);
@@ -177,12 +186,12 @@ class MainWindow : public QMainWindow {
     void sort_files();
     void _prepare_capture_dts();
 
-    // key map: connects the list's key signals (called once by the constructor)
+    // --- key map: connects the list's key signals (called once by the constructor)
     void _connect_keys();
     void enter_action();
     void _on_double_clicked(QListWidgetItem* item);
 
-    // state
+    // --- state ------------------------------------------------------------------------
     nlohmann::ordered_json to_state();
     // False when the section is refused; the window then keeps what it held.
     bool from_state(const nlohmann::ordered_json& state);
@@ -191,15 +200,15 @@ class MainWindow : public QMainWindow {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // ===== END rename II block =========================================================
-
-  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   Q_SIGNALS:
     void committed(const QString& root);
     void rootChanged(const QString& root);
     void openProjectRequested();
+    // Photos a commit put elsewhere, (old path, new path) in the order they moved; sent
+    // also when the commit failed part way, before any message box.
+    void photosMoved(const QList<QPair<QString, QString>>& moves);
 };
 
 }  // namespace renamer

@@ -1,13 +1,22 @@
-// The commit of the rename window: the one place where photo files change.
+// The commit of the rename window: the one place where photo files change. The file work
+// runs on a worker thread while a progress dialog keeps the user out of the tab.
 
 #include <QDir>
+#include <QEventLoop>
 #include <QListWidgetItem>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 
+#include "base/error.h"
 #include "base/path_text.h"
-#include "renamer/capture_dt.h"
-#include "renamer/commit_steps.h"
+#include "renamer/commit_recovery.h"
+#include "renamer/commit_run.h"
+#include "renamer/commit_settle.h"
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
 #include "renamer/row_data.h"
@@ -16,7 +25,89 @@ namespace renamer {
 
 namespace pt = base::path_text;
 
+namespace {
+
+// How long work may run before its progress dialog appears.
+constexpr int PROGRESS_DELAY_MS = 400;
+// At most this many photos are named in a message box; the rest are counted.
+constexpr int LISTED_FAILURES = 15;
+
+QString failure_lines(const std::vector<PhotoFailure>& failures) {
+    QString text;
+    int shown = 0;
+    for (const PhotoFailure& f : failures) {
+        if (shown++ == LISTED_FAILURES) {
+            text += QStringLiteral("\n・ほか %1 件").arg(failures.size() - LISTED_FAILURES);
+            break;
+        }
+        text += QStringLiteral("\n・%1: %2").arg(pt::file_name(f.path), f.reason);
+    }
+    return text;
+}
+
+}  // namespace
+
+void MainWindow::_run_with_progress(const QString& title, const std::function<void()>& work,
+                                    std::atomic<bool>* cancel) {
+    QProgressDialog dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(title);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(PROGRESS_DELAY_MS);
+    dialog.setRange(0, 0);
+    if (cancel) {
+        dialog.setCancelButtonText(QStringLiteral("中止"));
+        // The dialog stays up until the worker reaches a safe point and stops.
+        disconnect(&dialog, &QProgressDialog::canceled, &dialog, &QProgressDialog::cancel);
+        connect(&dialog, &QProgressDialog::canceled, &dialog, [&dialog, cancel] {
+            cancel->store(true);
+            dialog.setLabelText(QStringLiteral("中止しています…(安全な区切りで止まります)"));
+        });
+    } else {
+        dialog.setCancelButton(nullptr);
+    }
+    progress_ = &dialog;
+    QEventLoop loop;
+    QThread* thread = QThread::create(work);
+    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer show_later;
+    show_later.setSingleShot(true);
+    connect(&show_later, &QTimer::timeout, &dialog, &QProgressDialog::show);
+    show_later.start(PROGRESS_DELAY_MS);
+    busy_ = true;
+    setEnabled(false);
+    thread->start();
+    // A local loop, as a modal dialog's exec() has: the window repaints and the progress
+    // dialog answers while the worker runs.
+    loop.exec();
+    thread->wait();
+    delete thread;
+    progress_ = nullptr;
+    setEnabled(true);
+    busy_ = false;
+}
+
+void MainWindow::_show_progress(int done, int total, const QString& path) {
+    if (!progress_) {
+        return;
+    }
+    if (progress_->maximum() != total) {
+        progress_->setRange(0, total);
+    }
+    progress_->setValue(done);
+    if (!progress_->wasCanceled()) {
+        progress_->setLabelText(QStringLiteral("写真 %1 / %2 件\n%3")
+                                    .arg(QString::number(done), QString::number(total),
+                                         QDir::toNativeSeparators(path)));
+    }
+}
+
 void MainWindow::commit() {
+    if (busy_) {
+        return;
+    }
     for (int row = 0; row < list->count(); ++row) {
         _record_pending(list->item(row));
     }
@@ -25,75 +116,172 @@ void MainWindow::commit() {
                                  QStringLiteral("変更はありません。"));
         return;
     }
-    const CommitGroups groups = group_pending(_pending);
-    const QString question = commit_question(groups, static_cast<int>(_pending_dirs().size()));
+    const QString question = commit_question(_pending, static_cast<int>(_pending_dirs().size()));
     if (QMessageBox::question(this, QStringLiteral("書き込み"), question) != QMessageBox::Yes) {
         return;
     }
 
-    // The cursor follows its photo to wherever the commit puts it.
-    const PendingEntry* current_entry = nullptr;
+    std::vector<PendingEntry> entries;
+    int current_entry = -1;
     QString current_name;
+    const QString current_key = [&] {
+        QListWidgetItem* item = list->currentItem();
+        return item && !row_path(item).isEmpty() ? _pending_key(row_path(item)) : QString();
+    }();
     if (QListWidgetItem* item = list->currentItem(); item && !row_path(item).isEmpty()) {
-        current_entry = _pending.find(_pending_key(row_path(item)));
         current_name = on_disk_name(item);
     }
-    const auto select_name = [&] {
-        return current_entry ? pt::file_name(current_entry->path) : current_name;
-    };
-
-    const FileStepsResult files = run_file_steps(groups, root_dir, dup_style, dup_start);
-    if (!files.ok) {
-        QString message =
-            QStringLiteral("処理中にエラーが発生しました:\n") + files.error +
-            QStringLiteral("\n一部のファイルは一時名(.__tmp_...)のままの可能性があります。");
-        if (!files.at_temporary.empty()) {
-            message +=
-                QStringLiteral("\n\n一時名のままの写真 (次の書き込みで変更予定名になります):");
-            for (const auto& [entry, before] : files.at_temporary) {
-                message += QStringLiteral("\n%1  (元: %2)")
-                               .arg(QDir::toNativeSeparators(entry->path), pt::file_name(before));
-            }
+    for (const auto& [key, entry] : _pending) {
+        if (key == current_key) {
+            current_entry = static_cast<int>(entries.size());
         }
-        const QString name = select_name();
-        // What was done stays done; the store and the list are made to match the disk, so
-        // that a second commit carries on from there.
-        settle_after_failure(_pending, files);
-        _dt_cache.clear();
-        load_files(name);
-        QMessageBox::critical(this, QStringLiteral("書き込み失敗"), message);
-        return;
+        entries.push_back(entry);
     }
 
-    // Paths now name other photos (swapped names): nothing cached may be used from here on.
-    _dt_cache.clear();
-    const DateStepsResult dates = run_date_steps(groups, &capture_datetime);
-    const QString name = select_name();
+    CommitControl control;
+    QPointer<MainWindow> self(this);
+    control.progress = [self](int done, int total, const QString& path) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, done, total, path] {
+                if (self) {
+                    self->_show_progress(done, total, path);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    CommitOutcome out;
+    std::vector<PendingEntry> kept;
+    const QString root = root_dir;
+    const QString style = dup_style;
+    const int start = dup_start;
+    _run_with_progress(
+        QStringLiteral("書き込み中"),
+        [&] {
+            out = run_commit(entries, root, style, start, control);
+            kept = settled_entries(entries, out);
+        },
+        &control.cancel);
+
+    const QString name =
+        current_entry >= 0 ? pt::file_name(out.path_now[current_entry]) : current_name;
     _pending.clear();
+    for (const PendingEntry& e : kept) {
+        _pending.put(_pending_key(e.path), e);
+    }
+    // Paths now name other photos (swapped names): nothing cached may be used.
     _dt_cache.clear();
     load_files(name);
 
+    const QString done_counts =
+        QStringLiteral("リネーム %1 件、撮影日時 %2 件、作成日時 %3 件、移動 %4 件、削除 %5 件")
+            .arg(QString::number(out.renamed), QString::number(out.dt_written),
+                 QString::number(out.ftime_written), QString::number(out.moved),
+                 QString::number(out.deleted));
     _update_status(
-        QStringLiteral("書き込み完了: リネーム %1 件 / 撮影日時 %2 件 / 作成日時 %3 件 / "
-                       "移動 %4 件 / 削除 %5 件")
-            .arg(files.renamed)
-            .arg(dates.dt_written)
-            .arg(dates.ftime_written)
-            .arg(files.moved)
-            .arg(files.deleted));
-    QString text = QStringLiteral(
-                       "リネーム %1 件、撮影日時 %2 件、作成日時 %3 件、移動 %4 件、削除 %5 "
-                       "件を反映しました。")
-                       .arg(files.renamed)
-                       .arg(dates.dt_written)
-                       .arg(dates.ftime_written)
-                       .arg(files.moved)
-                       .arg(files.deleted);
-    if (dates.failed > 0) {
-        text += QStringLiteral("\n(日時の書き込みに失敗: %1 件)").arg(dates.failed);
+        QStringLiteral("%1: リネーム %2 件 / 撮影日時 %3 件 / 作成日時 %4 件 / 移動 %5 件 / "
+                       "削除 %6 件")
+            .arg(out.failed()    ? QStringLiteral("書き込み(一部失敗)")
+                 : out.cancelled ? QStringLiteral("書き込み中止")
+                                 : QStringLiteral("書き込み完了"),
+                 QString::number(out.renamed), QString::number(out.dt_written),
+                 QString::number(out.ftime_written), QString::number(out.moved),
+                 QString::number(out.deleted)));
+    if (!out.moved_photos.isEmpty()) {
+        Q_EMIT photosMoved(out.moved_photos);
     }
-    QMessageBox::information(this, QStringLiteral("書き込み"), text);
-    Q_EMIT committed(root_dir);
+
+    if (!out.failed() && !out.cancelled) {
+        QMessageBox::information(this, QStringLiteral("書き込み"),
+                                 done_counts + QStringLiteral("を反映しました。"));
+        Q_EMIT committed(root_dir);
+        return;
+    }
+    QString text = done_counts + QStringLiteral("を反映しました。");
+    if (out.cancelled) {
+        text += QStringLiteral("\n途中で中止しました。残りの変更は未書き込みのまま残っています。");
+    }
+    if (out.stopped) {
+        text += QStringLiteral(
+            "\n処理中にエラーが発生したため、そこで止めました。残りの変更は未書き込みのまま"
+            "残っています(次の「書き込み」で続けられます)。");
+    }
+    if (!out.failures.empty()) {
+        text += QStringLiteral("\n\n失敗した写真:") + failure_lines(out.failures);
+    }
+    if (!out.stopped && !out.failures.empty()) {
+        // Without a stop, every failure is a photo's date work.
+        text += QStringLiteral(
+            "\n\n日時を書き込めなかった写真は変更予定のまま残っています。"
+            "次の「書き込み」で再び書き込みます。");
+    }
+    if (!out.temporaries.empty()) {
+        text += QStringLiteral(
+            "\n\n次の写真は一時名(.__tmp_...)のままです。このフォルダを次に開くと、"
+            "書き込みを完了するか元の名前に戻すかを選べます:");
+        for (const QString& t : out.temporaries) {
+            text += QStringLiteral("\n・") + pt::file_name(t);
+        }
+    }
+    if (out.stopped || !out.temporaries.empty()) {
+        QMessageBox::critical(this, QStringLiteral("書き込み失敗"), text);
+    } else if (!out.failures.empty()) {
+        QMessageBox::warning(this, QStringLiteral("書き込み"), text);
+    } else {
+        QMessageBox::information(this, QStringLiteral("書き込み"), text);
+    }
+}
+
+bool MainWindow::_recover_interrupted(const QString& root) {
+    if (!has_journal(root)) {
+        return true;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("中断された書き込み"),
+                    QStringLiteral("「%1」には、前回の書き込みが途中で終わった記録があります。\n"
+                                   "一部の写真が一時名(.__tmp_...)や途中の名前のままです。\n\n"
+                                   "書き込みを最後まで行いますか？ それとも、すべての写真を"
+                                   "書き込み前の名前と場所に戻しますか？")
+                        .arg(QDir::toNativeSeparators(root)),
+                    QMessageBox::NoButton, this);
+    QPushButton* finish =
+        box.addButton(QStringLiteral("書き込みを完了する"), QMessageBox::AcceptRole);
+    QPushButton* undo = box.addButton(QStringLiteral("元に戻す"), QMessageBox::RejectRole);
+    box.setDefaultButton(finish);
+    box.setEscapeButton(undo);
+    box.exec();
+    const bool finishing = box.clickedButton() == finish;
+
+    RecoveryOutcome out;
+    QString error;
+    _run_with_progress(
+        finishing ? QStringLiteral("書き込みを完了しています") : QStringLiteral("元に戻しています"),
+        [&] {
+            try {
+                out = recover_commit(root, finishing);
+            } catch (const base::Error& e) {
+                error = e.message();
+            }
+        },
+        nullptr);
+    if (!error.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("中断された書き込み"), error);
+        return false;
+    }
+    QString text = finishing ? QStringLiteral("中断されていた書き込みを完了しました(写真 %1 件)。")
+                             : QStringLiteral("写真 %1 件を書き込み前の名前と場所に戻しました。");
+    text = text.arg(out.photos);
+    if (!out.failures.empty()) {
+        text += QStringLiteral("\n\n処理できなかった写真:") + failure_lines(out.failures);
+        if (out.journal_kept) {
+            text += QStringLiteral(
+                "\n\n記録は残してあります。原因を取り除いてから、"
+                "このフォルダをもう一度開いてください。");
+        }
+        QMessageBox::warning(this, QStringLiteral("中断された書き込み"), text);
+    } else {
+        QMessageBox::information(this, QStringLiteral("中断された書き込み"), text);
+    }
+    return true;
 }
 
 }  // namespace renamer

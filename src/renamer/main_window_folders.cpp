@@ -51,6 +51,7 @@ void MainWindow::open_folder() {
     if (chosen.isEmpty()) {
         return;
     }
+    _recover_interrupted(pt::absolute(chosen));
     _pending.clear();
     _dt_cache.clear();
     root_dir = pt::absolute(chosen);

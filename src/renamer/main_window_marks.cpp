@@ -182,7 +182,7 @@ LocalDateTime MainWindow::_capture_dt(const QListWidgetItem* item) {
     if (const auto it = _dt_cache.constFind(path); it != _dt_cache.constEnd()) {
         return *it;
     }
-    const LocalDateTime dt = capture_datetime(path);
+    const LocalDateTime dt = capture_time_or_latest(path);
     _dt_cache.insert(path, dt);
     return dt;
 }

@@ -12,8 +12,10 @@
 
 #include "base/path_text.h"
 #include "renamer/main_window.h"
+#include "renamer/name_sanitize.h"
 #include "renamer/naming_dialogs.h"
 #include "renamer/row_data.h"
+#include "settings_store/settings.h"
 
 namespace renamer {
 
@@ -25,9 +27,30 @@ void MainWindow::_focus_list() {
     list->setFocus();
 }
 
+namespace {
+
+QString too_long_text(int count) {
+#ifdef Q_OS_WIN
+    const QString unit = QStringLiteral("文字");
+#else
+    const QString unit = QStringLiteral("バイト(UTF-8)");
+#endif
+    return QStringLiteral(
+               "名前が長すぎるため、%1 件は変更しませんでした。\n"
+               "ファイル名は拡張子を含めて %2 %3までです。")
+        .arg(QString::number(count), QString::number(MAX_NAME_UNITS), unit);
+}
+
+}  // namespace
+
 void MainWindow::apply_current_name() {
     QListWidgetItem* item = list->currentItem();
     if (!is_file_row(item)) {
+        return;
+    }
+    if (!name_fits(sanitize_filename(rename_edit->text()) + row_extension(item))) {
+        QMessageBox::warning(this, QStringLiteral("名前が長すぎます"), too_long_text(1));
+        rename_edit->setFocus();
         return;
     }
     _set_pending(item, rename_edit->text());
@@ -97,12 +120,22 @@ void MainWindow::rename_action() {
 int MainWindow::_apply_pending(const std::vector<QListWidgetItem*>& rows,
                                const std::function<QString(QListWidgetItem*, int)>& stem_of) {
     int index = 0;
+    int refused = 0;
     for (QListWidgetItem* item : rows) {
-        _set_pending(item, stem_of(item, index));
+        const QString stem = stem_of(item, index);
+        // A name the file system cannot hold would only fail at the commit.
+        if (name_fits(sanitize_filename(stem) + row_extension(item))) {
+            _set_pending(item, stem);
+        } else {
+            ++refused;
+        }
         ++index;
     }
     _on_current_changed(list->currentRow());
     _update_status();
+    if (refused > 0) {
+        QMessageBox::warning(this, QStringLiteral("名前が長すぎます"), too_long_text(refused));
+    }
     _focus_list();
     return index;
 }
@@ -205,18 +238,17 @@ void MainWindow::reset_pending() {
 }
 
 void MainWindow::open_settings() {
-    SettingsDialog dialog(dup_style, dup_start, words, this);
+    DupSettingsDialog dialog(dup_style, dup_start, words, this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    const SettingsDialog::Values v = dialog.values();
+    const DupSettingsDialog::Values v = dialog.values();
     dup_style = v.style;
     dup_start = v.start;
     words = v.words;
-    settings->setValue(QStringLiteral("dup_style"), dup_style);
-    settings->setValue(QStringLiteral("dup_start"), dup_start);
-    settings->setValue(QStringLiteral("words"), words);
-    settings->sync();
+    settings_.set_dup_style(dup_style);
+    settings_.set_dup_start(dup_start);
+    settings_.set_words(words);
     _update_status(QStringLiteral("設定を保存しました"));
 }
 

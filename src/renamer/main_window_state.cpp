@@ -41,12 +41,23 @@ bool bool_at(const json& object, const char* key) {
     return it != object.end() && it->is_boolean() && it->get<bool>();
 }
 
-std::optional<PendingEntry> entry_from(const json& item) {
+// path, cleaned, is root or lies below it (the folder need not exist yet).
+bool lies_within(const QString& path, const QString& root) {
+    const QString p = pt::same_path_key(path);
+    const QString r = pt::same_path_key(root);
+    return p == r || p.startsWith(r + QDir::separator()) || p.startsWith(r + QLatin1Char('/'));
+}
+
+// A project file can be written by anyone: an entry may only act on a photo (by its
+// name, a regular file) inside the top folder, and move it only within that folder.
+std::optional<PendingEntry> entry_from(const json& item, const QString& root) {
     if (!item.is_object()) {
         return std::nullopt;
     }
     const std::optional<QString> path = string_at(item, "path");
-    if (!path || path->isEmpty() || !QFileInfo(*path).isFile()) {
+    if (!path || path->isEmpty() || path->contains(QChar(0)) || !QDir::isAbsolutePath(*path) ||
+        !is_photo_name(pt::file_name(*path)) || !is_regular_file(*path) ||
+        !lies_within(pt::absolute(*path), root) || !is_within(*path, root)) {
         return std::nullopt;
     }
     PendingEntry e;
@@ -55,12 +66,16 @@ std::optional<PendingEntry> entry_from(const json& item) {
     std::tie(e.orig_stem, e.ext) = split_name(pt::file_name(e.path));
     // Cleaned as typed names are, so that a name from a file never leaves its folder.
     const QString stem = sanitize_filename(string_at(item, "stem").value_or(QString()));
-    e.stem = stem.isEmpty() ? e.orig_stem : stem;
+    e.stem = stem.isEmpty() || !name_fits(stem + e.ext) ? e.orig_stem : stem;
     e.delete_ = bool_at(item, "delete");
     // A move into the folder the photo already lies in is no move.
     if (const std::optional<QString> move = string_at(item, "move");
         move && !move->isEmpty() && QDir::isAbsolutePath(*move) &&
         pt::same_path_key(*move) != pt::same_path_key(pt::parent(e.path))) {
+        if (move->contains(QChar(0)) || !lies_within(pt::absolute(*move), root) ||
+            (QFileInfo::exists(*move) && !is_within(*move, root))) {
+            return std::nullopt;
+        }
         e.move = pt::absolute(*move);
     }
     if (const std::optional<QString> dt = string_at(item, "dt")) {
@@ -113,6 +128,9 @@ bool MainWindow::from_state(const nlohmann::ordered_json& state) {
         return false;
     }
     const QString root = pt::absolute(*saved_root);
+    // A commit cut short in this tree is settled first: the saved entries name photos as
+    // they were before that commit, and those left where they were stay valid.
+    _recover_interrupted(root);
     QString shown = root;
     if (const std::optional<QString> dir = string_at(state, "directory");
         dir && !dir->isEmpty() && QFileInfo(*dir).isDir() && is_within(pt::absolute(*dir), root)) {
@@ -121,10 +139,13 @@ bool MainWindow::from_state(const nlohmann::ordered_json& state) {
 
     _pending.clear();
     _dt_cache.clear();
+    int dropped = 0;
     if (const auto it = state.find("pending"); it != state.end() && it->is_array()) {
         for (const json& item : *it) {
-            if (const std::optional<PendingEntry> e = entry_from(item)) {
+            if (const std::optional<PendingEntry> e = entry_from(item, root)) {
                 _pending.put(_pending_key(e->path), *e);
+            } else {
+                ++dropped;
             }
         }
     }
@@ -139,6 +160,11 @@ bool MainWindow::from_state(const nlohmann::ordered_json& state) {
         }
     }
     load_files(string_at(state, "current").value_or(QString()));
+    if (dropped > 0) {
+        _update_status(QStringLiteral("変更予定 %1 件は読み込みませんでした"
+                                      "(写真が見つからない、またはフォルダの外の指定)")
+                           .arg(dropped));
+    }
     return true;
 }
 
@@ -163,6 +189,10 @@ void MainWindow::clear_all() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();  // a commit is running; it ends at its next safe point
+        return;
+    }
     if (_pending_count() == 0 || _confirm_discard()) {
         event->accept();
     } else {

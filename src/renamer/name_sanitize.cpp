@@ -60,7 +60,7 @@ QString sanitize_filename(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
-        if (is_forbidden(c) || c == u'\r' || c == u'\n' || c == u'\t' || c.isSpace()) {
+        if (is_forbidden(c) || c.category() == QChar::Other_Control || c.isSpace()) {
             continue;
         }
         out.append(c);
@@ -72,7 +72,7 @@ QString sanitize_dirname(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
-        if (!is_forbidden(c)) {
+        if (!is_forbidden(c) && c.category() != QChar::Other_Control) {
             out.append(c);
         }
     }
@@ -94,12 +94,14 @@ bool read_folder(const QString& folder, FolderEntries& out, QString& error) {
         }
         ++out.total;
         std::error_code kind_ec;
-        // status(), not symlink_status(): links are followed.
+        // Folders through links are followed; a photo must be a regular file itself, so
+        // that a link, a named pipe or a device under a photo's name is never opened.
         const fs::file_status status = it->status(kind_ec);
+        const fs::file_status own = it->symlink_status(kind_ec);
         const QString name = from_fs(it->path().filename());
         if (fs::is_directory(status)) {
             out.dirs.append(name);
-        } else if (fs::is_regular_file(status) && is_photo_name(name)) {
+        } else if (fs::is_regular_file(own) && is_photo_name(name)) {
             out.photos.append(name);
         }
     }
@@ -108,6 +110,19 @@ bool read_folder(const QString& folder, FolderEntries& out, QString& error) {
         return false;
     }
     return true;
+}
+
+bool is_regular_file(const QString& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(to_fs(path), ec));
+}
+
+bool name_fits(const QString& name) {
+#ifdef Q_OS_WIN
+    return name.size() <= MAX_NAME_UNITS;
+#else
+    return name.toUtf8().size() <= MAX_NAME_UNITS;
+#endif
 }
 
 int count_photos(const QString& folder) {

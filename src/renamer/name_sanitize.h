@@ -6,14 +6,23 @@
 // Cleaning what the user types as a name, and the folder facts the rename tab relies on.
 namespace renamer {
 
-// Drops \ / : * ? " < > |, CR, LF, tab and every white space (U+3000 included), then the
-// dots at both ends: "測点 No.1?" gives "測点No.1".
+// The longest file name the file systems take: 255 UTF-16 units on Windows, 255 bytes of
+// UTF-8 elsewhere.
+inline constexpr int MAX_NAME_UNITS = 255;
+// name (with its extension) is within MAX_NAME_UNITS.
+bool name_fits(const QString& name);
+
+// A regular file itself: not a link, a named pipe or a device.
+bool is_regular_file(const QString& path);
+
+// Drops \ / : * ? " < > |, control characters (NUL, CR, LF, tab, …) and every white space (U+3000
+// included), then the dots at both ends: "測点 No.1?" gives "測点No.1".
 QString sanitize_filename(const QString& text);
-// Drops \ / : * ? " < > |, then trims white space, dots, and white space again; blanks
-// inside the name stay.
+// Drops \ / : * ? " < > | and control characters, then trims white space, dots, and white space
+// again; blanks inside the name stay.
 QString sanitize_dirname(const QString& text);
 
-// Photos (files, links followed, named *.jpg / *.jpeg in any case) directly inside
+// Photos (regular files, not links to them, named *.jpg / *.jpeg in any case) directly inside
 // folder; 0 when it cannot be read.
 int count_photos(const QString& folder);
 

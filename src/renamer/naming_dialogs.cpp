@@ -10,7 +10,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
-#include "renamer/main_window.h"
+#include "renamer/commit_names.h"
 #include "settings_store/rename_keys.h"
 
 namespace renamer {
@@ -134,8 +134,8 @@ QString replaced_stem(const ReplaceDialog::Values& v, const QString& current) {
     return v.prefix + stem + v.suffix;
 }
 
-SettingsDialog::SettingsDialog(const QString& style, int start, const QStringList& words,
-                               QWidget* parent)
+DupSettingsDialog::DupSettingsDialog(const QString& style, int start, const QStringList& words,
+                                     QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("設定"));
     resize(420, 480);
@@ -169,19 +169,20 @@ SettingsDialog::SettingsDialog(const QString& style, int start, const QStringLis
     words_edit->setPlainText(words.join(u'\n'));
     form->addRow(QStringLiteral("登録ワード"), words_edit);
     form->addRow(ok_cancel(this));
-    connect(style_combo, &QComboBox::currentIndexChanged, this, &SettingsDialog::_update_example);
-    connect(start_spin, &QSpinBox::valueChanged, this, &SettingsDialog::_update_example);
+    connect(style_combo, &QComboBox::currentIndexChanged, this,
+            &DupSettingsDialog::_update_example);
+    connect(start_spin, &QSpinBox::valueChanged, this, &DupSettingsDialog::_update_example);
     _update_example();
 }
 
-void SettingsDialog::_update_example() {
+void DupSettingsDialog::_update_example() {
     const QString style = style_combo->currentData().toString();
     const int n = start_spin->value();
     example->setText(QStringLiteral("測点No1.jpg, 測点No1%1.jpg, 測点No1%2.jpg")
                          .arg(dup_suffix(style, n), dup_suffix(style, n + 1)));
 }
 
-SettingsDialog::Values SettingsDialog::values() const {
+DupSettingsDialog::Values DupSettingsDialog::values() const {
     QStringList list;
     for (const QString& line : words_edit->toPlainText().split(u'\n')) {
         const QString word = line.trimmed();

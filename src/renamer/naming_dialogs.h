@@ -68,7 +68,7 @@ class ReplaceDialog : public QDialog {
 QString replaced_stem(const ReplaceDialog::Values& v, const QString& current);
 
 // The rename tab's own settings: duplicate-suffix style, first number, registered words.
-class SettingsDialog : public QDialog {
+class DupSettingsDialog : public QDialog {
     Q_OBJECT
 
   public:
@@ -78,8 +78,8 @@ class SettingsDialog : public QDialog {
         QStringList words;
     };
 
-    SettingsDialog(const QString& style, int start, const QStringList& words,
-                   QWidget* parent = nullptr);
+    DupSettingsDialog(const QString& style, int start, const QStringList& words,
+                      QWidget* parent = nullptr);
     Values values() const;
 
     QComboBox* style_combo = nullptr;

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <array>
 
-// The rename tab keeps its own keys in the same settings file and reads them directly
-// from a QSettings of app_settings(); these are their reading rules.
+// The rules of the rename tab's keys in the settings file. The tab itself reads and writes
+// them through settings_store::Settings (its getters apply these rules).
 namespace settings_store {
 
 // One duplicate-number style: key, label shown in the settings dialog, suffix ("{n}"
@@ -26,12 +26,15 @@ inline constexpr std::array<DupStyle, 4> DUP_STYLES{{
 inline constexpr const char* DEFAULT_DUP_STYLE = "underscore";
 inline constexpr int DEFAULT_DUP_START = 2;
 inline constexpr int HISTORY_MAX = 30;
+inline constexpr int MIN_DUP_START = 1;
+inline constexpr int MAX_DUP_START = 99;
 
 bool is_dup_style(const QString& key);
 
 // "dup_style": one of the four styles, else "underscore".
 QString read_dup_style(const QSettings& q);
-// "dup_start": a whole number, else 2 (the range is the dialog's business).
+// "dup_start": a whole number clamped to 1..99, else 2; a huge stored number would
+// otherwise overflow the suffix count.
 int read_dup_start(const QSettings& q);
 // "words", "name_history", "dir_history".
 QStringList read_list(const QSettings& q, const QString& key);

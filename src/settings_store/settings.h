@@ -80,6 +80,22 @@ class Settings {
     // The installed form template workbook.
     QString template_path() const;
 
+    // --- the rename tab's keys (defined in rename_keys.cpp) -------------------------
+    // One of the four duplicate-number styles, else "underscore".
+    QString dup_style() const;
+    void set_dup_style(const QString& style);
+    // The first duplicate number, 1 to 99 (a stored value outside is taken as the
+    // nearest bound); 2 when it does not read as a number.
+    int dup_start() const;
+    void set_dup_start(int start);
+    QStringList words() const;
+    void set_words(const QStringList& words);
+    // Newest first, at most HISTORY_MAX; written to disk at once.
+    QStringList name_history() const;
+    void set_name_history(const QStringList& names);
+    QStringList dir_history() const;
+    void set_dir_history(const QStringList& names);
+
   private:
     QString text(const char* key) const;
 

@@ -14,7 +14,9 @@
 #include "exif_readback.h"
 #include "file_time_readback.h"
 #include "renamer/commit_names.h"
-#include "renamer/commit_steps.h"
+#include "renamer/commit_plan.h"
+#include "renamer/commit_run.h"
+#include "renamer/commit_settle.h"
 #include "renamer/file_times.h"
 #include "renamer/row_data.h"
 #include "support/exif_photos.h"
@@ -106,15 +108,28 @@ void add(PendingStore& store, const PendingEntry& e) {
     store.put(_pending_key(e.path), e);
 }
 
-// The file steps as a commit runs them; the store is settled when they fail.
-FileStepsResult run(PendingStore& store, const QString& root, const QString& style = "underscore",
-                    int start = 2) {
-    const CommitGroups groups = group_pending(store);
-    FileStepsResult r = run_file_steps(groups, root, style, start);
-    if (!r.ok) {
-        settle_after_failure(store, r);
+// A commit as the tab runs it, with the store settled afterwards.
+CommitOutcome run(PendingStore& store, const QString& root, const QString& style = "underscore",
+                  int start = 2) {
+    std::vector<PendingEntry> entries;
+    for (const auto& [key, e] : store) {
+        entries.push_back(e);
+    }
+    CommitControl control;
+    CommitOutcome r = run_commit(entries, root, style, start, control);
+    store.clear();
+    for (const PendingEntry& e : settled_entries(entries, r)) {
+        store.put(_pending_key(e.path), e);
     }
     return r;
+}
+
+std::string why(const CommitOutcome& r) {
+    QString text;
+    for (const PhotoFailure& f : r.failures) {
+        text += f.path + QStringLiteral(": ") + f.reason + QStringLiteral("\n");
+    }
+    return text.toStdString();
 }
 
 // Nothing lost, nothing doubled, nothing left under a temporary name.
@@ -142,8 +157,8 @@ TEST_P(EqualNames, FirstPendingGetsThePlainName) {
         add(store, entry(tree.photo(QString::fromLatin1(name)), QStringLiteral("測点No1")));
     }
     const QStringList before = tree_image_hashes(tree.root());
-    const FileStepsResult r = run(store, tree.root(), QString::fromLatin1(c.style), c.start);
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const CommitOutcome r = run(store, tree.root(), QString::fromLatin1(c.style), c.start);
+    ASSERT_FALSE(r.failed()) << why(r);
     EXPECT_EQ(r.renamed, 3);
     EXPECT_EQ(tree.names(), c.expected);
     EXPECT_TRUE(tree.holds(c.expected.contains(QStringLiteral("測点No1.jpg"))
@@ -172,17 +187,19 @@ TEST(CommitSteps, SwapCaseOnlyAndTakenNames) {
     add(store, entry(tree.photo("X.jpg"), "Y"));
     const QStringList before = tree_image_hashes(tree.root());
 
-    const FileStepsResult r = run(store, tree.root());
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const CommitOutcome r = run(store, tree.root());
+    ASSERT_FALSE(r.failed()) << why(r);
     EXPECT_EQ(tree.names(), (QStringList{"A.jpg", "B.jpg", "IMG_1.JPG", "Y.jpg", "Y_2.jpg"}));
     EXPECT_TRUE(tree.holds("A.jpg", "B.jpg"));
     EXPECT_TRUE(tree.holds("B.jpg", "A.jpg"));
     EXPECT_TRUE(tree.holds("IMG_1.JPG", "img_1.JPG"));
     EXPECT_TRUE(tree.holds("Y.jpg", "Y.jpg"));
     EXPECT_TRUE(tree.holds("Y_2.jpg", "X.jpg"));
-    // Entries follow their photos.
-    EXPECT_EQ(QDir::fromNativeSeparators(store.find(_pending_key(tree.path("X.jpg")))->path),
-              tree.path("Y_2.jpg"));
+    // The moves reported to the photobook tab name each photo's old and new place.
+    EXPECT_TRUE(r.moved_photos.contains(
+        QPair<QString, QString>(QDir::toNativeSeparators(tree.path("X.jpg")),
+                                QDir::toNativeSeparators(tree.path("Y_2.jpg")))));
+    EXPECT_TRUE(store.empty());
     expect_same_photos(tree, before);
 }
 
@@ -198,8 +215,8 @@ TEST(CommitSteps, MovesRunBeforeRenames) {
     add(store, entry(tree.photo("F/own.jpg"), "own", tree.path("F")));
     const QStringList before = tree_image_hashes(tree.root());
 
-    const FileStepsResult r = run(store, tree.root());
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const CommitOutcome r = run(store, tree.root());
+    ASSERT_FALSE(r.failed()) << why(r);
     EXPECT_EQ(r.moved, 2);
     EXPECT_EQ(r.renamed, 1);
     EXPECT_EQ(tree.names("F"), (QStringList{"X_2.jpg", "Y.jpg", "own.jpg"}));
@@ -220,11 +237,11 @@ TEST(CommitSteps, DeletionKeepsTheOnDiskNameAndDropsOtherChanges) {
     add(store, del);
     const QStringList before = tree_image_hashes(tree.root());
 
-    const CommitGroups groups = group_pending(store);
-    EXPECT_EQ(groups.deletions.size(), 1u);
-    EXPECT_TRUE(groups.moves.empty() && groups.renames.empty() && groups.dated.empty());
-    const FileStepsResult r = run_file_steps(groups, tree.root(), "underscore", 2);
-    ASSERT_TRUE(r.ok);
+    const CommitPlan plan = make_plan({del}, tree.root(), "underscore", 2);
+    EXPECT_EQ(plan.deletions.size(), 1u);
+    EXPECT_TRUE(plan.moves.empty() && plan.renames.empty() && plan.dates.empty());
+    const CommitOutcome r = run(store, tree.root());
+    ASSERT_FALSE(r.failed()) << why(r);
     EXPECT_EQ(r.deleted, 1);
     EXPECT_EQ(tree.names("削除"), (QStringList{"D.jpg", "D_2.jpg"}));
     // Byte for byte what it was: no date was written into it.
@@ -245,15 +262,14 @@ TEST(CommitSteps, QuestionNamesEveryGroupAndTheFolders) {
     add(store, synced);
     add(store, entry(tree.photo("b/4.jpg"), "4", tree.path("a")));
     add(store, entry(tree.photo("b/5.jpg"), "5", {}, true));
-    const CommitGroups g = group_pending(store);
-    EXPECT_EQ(commit_question(g, 2),
+    EXPECT_EQ(commit_question(store, 2),
               QStringLiteral(
                   "1 件のリネーム、1 件の撮影日時変更、2 件の作成日時合わせ、1 件のフォルダ"
                   "移動、1 件を「削除」フォルダへ移動 を実行します。\n(対象は 2 フォルダ分です)"
                   "\nよろしいですか？"));
     PendingStore only_sync;
     add(only_sync, synced);
-    EXPECT_EQ(commit_question(group_pending(only_sync), 1),
+    EXPECT_EQ(commit_question(only_sync, 1),
               QStringLiteral("1 件の作成日時合わせ を実行します。\nよろしいですか？"));
 }
 
@@ -270,35 +286,38 @@ TEST(CommitSteps, PhotoRemovedByAnotherProgramStopsAndTheStoreFollowsTheDisk) {
     QFile::remove(gone);
     const QStringList before = tree_image_hashes(tree.root());
 
-    const FileStepsResult r = run(store, tree.root());
-    EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.isEmpty());
+    const CommitOutcome r = run(store, tree.root());
+    EXPECT_TRUE(r.stopped);
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.failures[0].path, gone);
+    EXPECT_TRUE(r.failures[0].reason.contains(QStringLiteral("見つかりません")))
+        << r.failures[0].reason.toStdString();
     EXPECT_EQ(r.moved, 1);
     EXPECT_EQ(r.renamed, 0);
-    // a.jpg got its temporary name before b.jpg failed; it is reported and kept pending.
-    ASSERT_EQ(r.at_temporary.size(), 1u);
-    EXPECT_EQ(r.at_temporary[0].second, tree.path("a.jpg"));
-    const QStringList temps = files_named_like(tree.root(), QString::fromLatin1(TEMP_PREFIX));
-    ASSERT_EQ(temps.size(), 1);
+    // a.jpg had its temporary name when b.jpg failed: it is back under its own name at
+    // once, and no journal is left.
+    EXPECT_TRUE(files_named_like(tree.root(), QString::fromLatin1(TEMP_PREFIX)).isEmpty());
+    EXPECT_TRUE(tree.holds("a.jpg", "a.jpg"));
+    EXPECT_FALSE(has_journal(tree.root()));
     EXPECT_EQ(tree_image_hashes(tree.root()), before);
 
     // Every entry names a file that is there; the moved photo left the store (nothing
-    // else was pending), the vanished one was dropped, the others wait for the next try.
+    // else was pending), the vanished one was dropped, the others wait for the next try
+    // with their dates.
     ASSERT_EQ(store.size(), 2);
     for (const auto& [key, e] : store) {
         EXPECT_TRUE(QFileInfo(e.path).isFile()) << e.path.toStdString();
         EXPECT_EQ(key, _pending_key(e.path));
     }
     const PendingEntry& left = store.begin()->second;
-    EXPECT_EQ(QDir::fromNativeSeparators(left.path), tree.path(temps[0]));
+    EXPECT_EQ(left.path, first.path);
     EXPECT_EQ(left.stem, QStringLiteral("エー"));
     EXPECT_TRUE(left.dt.has_value());
 
-    // The next commit completes the work from the temporary name.
-    const FileStepsResult again = run(store, tree.root());
-    ASSERT_TRUE(again.ok) << again.error.toStdString();
+    const CommitOutcome again = run(store, tree.root());
+    ASSERT_FALSE(again.failed()) << why(again);
     EXPECT_EQ(tree.names(), (QStringList{"エー.jpg", "シー.jpg"}));
-    EXPECT_TRUE(tree.holds("エー.jpg", "a.jpg"));
+    EXPECT_TRUE(QByteArray(read_all(tree.path("エー.jpg"))).contains("a.jpg"));
     EXPECT_TRUE(tree.holds("F/m.jpg", "sub/m.jpg"));
     expect_same_photos(tree, before);
 }
@@ -314,8 +333,8 @@ TEST(CommitSteps, PlaceOfAVanishedPhotoIsNotHandedOut) {
     QFile::remove(gone);
     const QStringList before = tree_image_hashes(tree.root());
 
-    const FileStepsResult r = run(store, tree.root());
-    EXPECT_FALSE(r.ok);
+    const CommitOutcome r = run(store, tree.root());
+    EXPECT_TRUE(r.stopped);
     EXPECT_EQ(tree.names("F"), QStringList{"X_2.jpg"});
     EXPECT_TRUE(tree.holds("F/X_2.jpg", "sub/m.jpg"));
     EXPECT_TRUE(store.empty());
@@ -337,18 +356,16 @@ TEST(CommitSteps, DateWorkAfterTheFileSteps) {
     add(store, vanished);
     QFile::remove(vanished.path);
 
-    const CommitGroups g = group_pending(store);
-    ASSERT_TRUE(run_file_steps(g, tree.root(), "underscore", 2).ok);
-    QStringList read;
-    const DateStepsResult d = run_date_steps(g, [&](const QString& path) {
-        read.append(pt::file_name(path));
-        return LocalDateTime::make(QDate(2020, 1, 2), 3, 4, 5);
-    });
+    const CommitOutcome d = run(store, tree.root());
+    EXPECT_FALSE(d.stopped);
     EXPECT_EQ(d.dt_written, 1);
     EXPECT_EQ(d.ftime_written, 2);
-    EXPECT_EQ(d.failed, 1);
-    // Only the sync alone reads the capture date-time, at the photo's new place.
-    EXPECT_EQ(read, QStringList{"b.jpg"});
+    ASSERT_EQ(d.failures.size(), 1u);
+    EXPECT_EQ(pt::file_name(d.failures[0].path), QStringLiteral("c.jpg"));
+    // The failed date stays pending; the vanished photo's entry is dropped with it, as
+    // nothing is there to write to.
+    EXPECT_TRUE(store.empty());
+    // Read back with the program's own exiv2 reader, so that the Windows build checks it too.
     for (const char* key :
          {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"}) {
         EXPECT_EQ(exiv2_value(tree.path("新.jpg"), key), "2023:03:04 05:06:07") << key;
@@ -359,14 +376,11 @@ TEST(CommitSteps, DateWorkAfterTheFileSteps) {
     }
     // The file times come after the date write, which would otherwise move them.
     const LocalDateTime new_dt = LocalDateTime::make(QDate(2023, 3, 4), 5, 6, 7);
-    const LocalDateTime read_dt = LocalDateTime::make(QDate(2020, 1, 2), 3, 4, 5);
-    for (const auto& [name, dt] : {std::pair{"新.jpg", new_dt}, std::pair{"b.jpg", read_dt}}) {
-        const FileTimesRead times = read_file_times(tree.path(QString::fromUtf8(name)));
-        ASSERT_TRUE(times.ok) << name;
-        EXPECT_EQ(times.written, expected_ticks(dt)) << name;
-        if (times.created) {
-            EXPECT_EQ(*times.created, expected_ticks(dt)) << name;
-        }
+    const FileTimesRead times = read_file_times(tree.path("新.jpg"));
+    ASSERT_TRUE(times.ok);
+    EXPECT_EQ(times.written, expected_ticks(new_dt));
+    if (times.created) {
+        EXPECT_EQ(*times.created, expected_ticks(new_dt));
     }
     EXPECT_EQ(QFileInfo(tree.path("新.jpg")).lastModified(),
               QDateTime(QDate(2023, 3, 4), QTime(5, 6, 7)));
@@ -395,8 +409,8 @@ TEST(CommitSteps, MoveToAnotherVolume) {
     add(store, entry(p, "X", target));
     add(store, entry(q, "q", target));
 
-    const FileStepsResult r = run(store, tree.root());
-    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const CommitOutcome r = run(store, tree.root());
+    ASSERT_FALSE(r.failed());
     EXPECT_EQ(r.moved, 2);
     EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"X.jpg", "X_2.jpg", "q.jpg"}));
@@ -404,14 +418,11 @@ TEST(CommitSteps, MoveToAnotherVolume) {
     EXPECT_EQ(read_all(QDir(target).filePath("q.jpg")), exif_photo_bytes("A/q.jpg"));
     EXPECT_EQ(read_all(QDir(target).filePath("X.jpg")), exif_photo_bytes("there"));
     EXPECT_TRUE(tree.names("A").isEmpty());
-#ifdef _WIN32
-    // Windows moves a file to another volume keeping its times. (Qt's copy fallback on
-    // Linux gives the copy the time of the move; the Linux build is for development.)
+    // A move to another volume keeps the photo's times.
     EXPECT_EQ(read_file_times(QDir(target).filePath("q.jpg")).written, expected_ticks(old_time));
-#endif
-    // Entries follow their photos to the other volume.
-    EXPECT_EQ(QDir::fromNativeSeparators(store.find(_pending_key(p))->path),
-              QDir(target).filePath("X_2.jpg"));
+    // Nothing is left pending once both photos arrived.
+    EXPECT_TRUE(store.empty());
+    EXPECT_EQ(r.moved_photos.size(), 2);
     EXPECT_TRUE(files_named_like(other->path(), QString::fromLatin1(TEMP_PREFIX)).isEmpty());
     EXPECT_TRUE(files_named_like(tree.root(), QString::fromLatin1(TEMP_PREFIX)).isEmpty());
 }
@@ -426,7 +437,7 @@ TEST(CommitNames, TemporaryNameAndUniqueTarget) {
     Tree tree;
     tree.photo("x.jpg");
     QDir().mkpath(tree.path("x_2.jpg"));  // a folder takes a name as well
-    QSet<QString> reserved{reserved_key(tree.path("X_3.JPG"))};
+    QSet<QString> reserved{pt::same_path_key(tree.path("x_3.jpg"))};
     const auto target = [&](const char* stem, const QSet<QString>& taken, const char* style,
                             int start) {
         return QDir::fromNativeSeparators(

@@ -158,7 +158,7 @@ TEST_P(ExifDateWrite, ChangesOnlyTheThreeDateTags) {
         EXPECT_EQ(exiv2_value(path, key), NEW_TEXT) << key;
     }
     // The program's own reading of the capture date finds the new one, to the second.
-    EXPECT_EQ(capture_datetime(path), LocalDateTime::make(QDate(2024, 5, 6), 7, 8, 9));
+    EXPECT_EQ(capture_time_or_latest(path), LocalDateTime::make(QDate(2024, 5, 6), 7, 8, 9));
     // Not a byte of the image or of any other segment differs.
     EXPECT_EQ(without_exif_segment(after), without_exif_segment(before));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
@@ -249,4 +249,39 @@ TEST(ExifDateWrite, TextDropsTheFraction) {
     EXPECT_EQ(exif_datetime_text(NEW_DT), QStringLiteral("2024:05:06 07:08:09"));
     EXPECT_EQ(exif_datetime_text(LocalDateTime::make(QDate(987, 1, 2), 0, 0, 0)),
               QStringLiteral("0987:01:02 00:00:00"));
+}
+
+// Photos that a careless reader gets wrong: each keeps every tag or is refused unchanged.
+TEST(ExifDateWrite, HostileSegments) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (the independent reader)"));
+    QTemporaryDir dir;
+    const QByteArray plain = exif_photo_bytes(QStringLiteral("hostile"));
+    const qsizetype exif_at = plain.indexOf(QByteArray("\xff\xe1", 2));
+    ASSERT_GT(exif_at, 0);
+    const QString reference = dir.filePath(QStringLiteral("reference.jpg"));
+    write_bytes(reference, plain);
+    const QJsonObject tags_before = exiftool_tags_of(reference);
+
+    // A fill byte before the marker is legal JPEG: the tags are read from the right place.
+    const QString filled = dir.filePath(QStringLiteral("filled.jpg"));
+    write_bytes(filled, plain.left(exif_at) + QByteArray(1, char(0xff)) + plain.mid(exif_at));
+    write_capture_datetime(filled, NEW_DT);
+    EXPECT_EQ(exiftool_dates_of(filled), QByteArray(NEW_TEXT) + '\n' + NEW_TEXT + '\n' + NEW_TEXT + '\n');
+    QJsonObject tags_after = exiftool_tags_of(filled);
+    for (const QString& key : tags_before.keys()) {
+        if (key.startsWith(QLatin1String("GPS:")) || key.contains(QLatin1String("Make")) ||
+            key.contains(QLatin1String("Orientation")) || key.startsWith(QLatin1String("IFD1:"))) {
+            EXPECT_EQ(tags_after.value(key), tags_before.value(key)) << key.toStdString();
+        }
+    }
+
+    // Two Exif segments: refused, the photo stays byte for byte.
+    const qsizetype length = (static_cast<unsigned char>(plain[exif_at + 2]) << 8) |
+                             static_cast<unsigned char>(plain[exif_at + 3]);
+    const QByteArray segment = plain.mid(exif_at, length + 2);
+    const QString doubled = dir.filePath(QStringLiteral("doubled.jpg"));
+    const QByteArray two = plain.left(exif_at) + segment + plain.mid(exif_at);
+    write_bytes(doubled, two);
+    EXPECT_THROW(write_capture_datetime(doubled, NEW_DT), base::Error);
+    EXPECT_EQ(read_all(doubled), two);
 }

@@ -16,6 +16,7 @@
 #include "renamer/row_data.h"
 #include "support/modal_answer.h"
 #include "support/photo_fixtures.h"
+#include "settings_store/settings.h"
 #include "support/settings_sandbox.h"
 
 // A rename window over a photo tree that the test makes, opened without the folder picker.
@@ -23,7 +24,7 @@ namespace list_test {
 
 class Fixture {
   public:
-    Fixture() : window(std::make_unique<renamer::MainWindow>()) {
+    Fixture() : window(std::make_unique<renamer::MainWindow>(settings)) {
         window->resize(900, 600);
         window->show();
     }
@@ -120,6 +121,7 @@ class Fixture {
 
     test_support::SettingsSandbox sandbox;
     QTemporaryDir tree;
+    settings_store::Settings settings;
     std::unique_ptr<renamer::MainWindow> window;
 
   private:

@@ -140,14 +140,15 @@ class TestRenameCommit : public QObject {
         f.window->commit();
         QVERIFY(answers.second && answers.second->answered());
         QCOMPARE(answers.second->title(), QStringLiteral("書き込み失敗"));
-        const QStringList temps =
-            files_named_like(f.root(), QString::fromLatin1(renamer::TEMP_PREFIX));
-        QCOMPARE(temps.size(), 1);
-        QVERIFY(
-            answers.second->text().startsWith(QStringLiteral("処理中にエラーが発生しました:\n")));
-        QVERIFY2(answers.second->text().contains(temps[0]), qPrintable(answers.second->text()));
-        QVERIFY(answers.second->text().contains(
-            QStringLiteral("一部のファイルは一時名(.__tmp_...)のままの可能性があります。")));
+        // 1.jpg had its temporary name when 2.jpg failed: it is back under its own name.
+        QVERIFY(files_named_like(f.root(), QString::fromLatin1(renamer::TEMP_PREFIX)).isEmpty());
+        const QString text = answers.second->text();
+        QVERIFY2(text.startsWith(QStringLiteral("リネーム 0 件、撮影日時 0 件、作成日時 0 件、"
+                                                "移動 0 件、削除 0 件を反映しました。")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\n・2.jpg: 写真が見つかりません")),
+                 qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral(".__tmp_")));
         QCOMPARE(committed.count(), 0);
         QCOMPARE(tree_image_hashes(f.root()), before);
 
@@ -160,8 +161,7 @@ class TestRenameCommit : public QObject {
         for (int i = 0; i < f.list()->count(); ++i) {
             QVERIFY(QFileInfo::exists(renamer::row_path(f.list()->item(i))));
         }
-        QVERIFY(f.row(temps[0]) != nullptr);
-        QCOMPARE(renamer::proposed_stem(f.row(temps[0])), QStringLiteral("A"));
+        QCOMPARE(renamer::proposed_stem(f.row(QStringLiteral("1.jpg"))), QStringLiteral("A"));
 
         // The next commit finishes the work.
         TwoAnswers again;
@@ -184,13 +184,40 @@ class TestRenameCommit : public QObject {
         const QStringList before = tree_image_hashes(f.root());
         TwoAnswers answers;
         f.window->commit();
-        QCOMPARE(
-            answers.second->text(),
-            QStringLiteral(
-                "リネーム 0 件、撮影日時 1 件、作成日時 0 件、移動 0 件、削除 0 件を反映しました。"
-                "\n(日時の書き込みに失敗: 1 件)"));
+        QCOMPARE(answers.second->title(), QStringLiteral("書き込み"));
+        const QString text = answers.second->text();
+        QVERIFY2(text.startsWith(QStringLiteral("リネーム 0 件、撮影日時 1 件、作成日時 0 件、"
+                                                "移動 0 件、削除 0 件を反映しました。")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\n・2.jpg: ")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral(".__tmp_")));
         QCOMPARE(tree_image_hashes(f.root()), before);
+        // Nothing is left to write to: the entry goes.
         QCOMPARE(f.window->_pending_count(), 0);
+    }
+
+    // A date write that fails on a photo that is there keeps its date pending, names the
+    // photo and the reason, and uses a warning icon.
+    void failed_date_write_stays_pending() {
+        WindowFixture f;
+        f.photo("1.jpg");
+        QFile bad(f.path("bad.jpg"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a JPEG at all");
+        bad.close();
+        open_with(
+            f, {},
+            json::array({pending(f.path("1.jpg"), "1", false, {}, "2024-01-01T00:00:00"),
+                         pending(f.path("bad.jpg"), "bad", false, {}, "2024-02-03T04:05:06")}));
+        TwoAnswers answers;
+        f.window->commit();
+        const QString text = answers.second->text();
+        QVERIFY2(text.contains(QStringLiteral("・bad.jpg: JPEG ファイルではありません")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("変更予定のまま残っています")));
+        QCOMPARE(f.window->_pending_count(), 1);
+        const json state = f.window->to_state();
+        QCOMPARE(state["pending"][0]["dt"].get<std::string>(), std::string("2024-02-03T04:05:06"));
     }
 
     void file_time_syncs_alone() {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "list_fixture.h"
+#include "renamer/commit_names.h"
 #include "renamer/capture_dt.h"
 #include "renamer/file_times.h"
 #include "renamer/name_sanitize.h"
@@ -182,10 +183,10 @@ class TestRenameList : public QObject {
             std::chrono::floor<std::chrono::seconds>(when) + std::chrono::microseconds(123456);
         fs::last_write_time(fs::path(p.toStdString()), set);
 #endif
-        const renamer::LocalDateTime dt = renamer::capture_datetime(p);
+        const renamer::LocalDateTime dt = renamer::capture_time_or_latest(p);
         QCOMPARE(dt.microsecond(), 123456);
         QCOMPARE(dt.iso_text().right(7), QStringLiteral(".123456"));
-        QCOMPARE(renamer::capture_datetime(f.path("gone.jpg")), renamer::LocalDateTime::max());
+        QCOMPARE(renamer::capture_time_or_latest(f.path("gone.jpg")), renamer::LocalDateTime::max());
         QCOMPARE(renamer::LocalDateTime::max().iso_text(),
                  QStringLiteral("9999-12-31T23:59:59.999999"));
     }

@@ -312,7 +312,7 @@ class TestRenameNaming : public QObject {
         Fixture f;
         QString example;
         ModalAnswer answer([&](QWidget* dialog) {
-            auto* d = qobject_cast<renamer::SettingsDialog*>(dialog);
+            auto* d = qobject_cast<renamer::DupSettingsDialog*>(dialog);
             example = d->example->text();
             d->style_combo->setCurrentIndex(2);
             d->start_spin->setValue(1);
@@ -330,7 +330,7 @@ class TestRenameNaming : public QObject {
         QCOMPARE(settings_store::read_list(stored, QStringLiteral("words")), f.window->words);
         QVERIFY(f.status().startsWith(QStringLiteral("設定を保存しました")));
 
-        renamer::SettingsDialog clamped(QStringLiteral("unknown"), 500, {});
+        renamer::DupSettingsDialog clamped(QStringLiteral("unknown"), 500, {});
         QCOMPARE(clamped.style_combo->currentIndex(), 0);
         QCOMPARE(clamped.start_spin->value(), 99);
         clamped.style_combo->setCurrentIndex(2);

@@ -13,6 +13,7 @@
 #include "renamer/row_data.h"
 #include "support/exif_photos.h"
 #include "support/modal_answer.h"
+#include "settings_store/settings.h"
 #include "support/settings_sandbox.h"
 
 // A rename window over a photo tree made by the test, with its own settings file.
@@ -20,7 +21,7 @@ namespace rename_test {
 
 class WindowFixture {
   public:
-    WindowFixture() : window(std::make_unique<renamer::MainWindow>()) {
+    WindowFixture() : window(std::make_unique<renamer::MainWindow>(settings)) {
         window->resize(900, 600);
         window->show();
         // Focus only moves inside the active window.
@@ -79,6 +80,7 @@ class WindowFixture {
 
     test_support::SettingsSandbox sandbox;
     QTemporaryDir tree;
+    settings_store::Settings settings;
     std::unique_ptr<renamer::MainWindow> window;
 };
 

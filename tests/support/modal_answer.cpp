@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 
 namespace test_support {
@@ -65,6 +66,9 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act, int timeout_ms) : st
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal == s->ignored || !modal->isVisible())
             return;
+        // Progress of long work is no question: the answer waits for the dialog after it.
+        if (qobject_cast<QProgressDialog*>(modal))
+            return;
         s->poll.stop();
         s->answered = true;
         s->dialog = modal;
@@ -77,7 +81,7 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act, int timeout_ms) : st
         s->poll.stop();
         // Only the dialog this answer was meant for: a later one belongs to the next answer.
         QWidget* target = s->answered ? s->dialog.data() : QApplication::activeModalWidget();
-        if (target == s->ignored)
+        if (target == s->ignored || qobject_cast<QProgressDialog*>(target))
             return;
         if (auto* dialog = qobject_cast<QDialog*>(target); dialog && dialog->isVisible())
             dialog->reject();

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "renamer/main_window.h"
+#include "settings_store/settings.h"
 #include "theme/qt_texts.h"
 #include "theme/theme.h"
 
@@ -12,7 +13,8 @@ int main(int argc, char** argv) {
     theme::install_japanese_qt_texts(application);
     theme::apply(application);
 
-    renamer::MainWindow window;
+    settings_store::Settings settings;
+    renamer::MainWindow window(settings);
     window.show();
     return application.exec();
 }
