@@ -8,12 +8,14 @@
 // per core and on one thread) and, as the reference for the picture work, vipsthumbnail
 // shrinking the same photos to 800 px. Each build runs in a process of its own, so that
 // the peak memory printed beside it (resident set, from getrusage) is its own.
+// The PDF of the embed-mode workbook is timed the same way, in a process of its own, and
+// its size set beside the workbook's.
 // --keep leaves the folder in place and prints where it is. --embed-only times only the
-// embed build on every core: at 5,000 photos the other figures take most of an hour and
-// tell nothing new, while the peak memory is the figure that must not grow.
+// embed build on every core and its PDF: at 5,000 photos the other figures take most of an
+// hour and tell nothing new, while the peak memory is the figure that must not grow.
 #include <vips/vips8>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -32,6 +34,7 @@
 #include "camera_photo.h"
 #include "core/build_types.h"
 #include "core/photobook_build.h"
+#include "pdf/pdf_export.h"
 
 using namespace photobook_core;
 
@@ -89,6 +92,11 @@ Figure measured(const QString& mode, int threads, const QString& folder, const Q
 }
 
 int run_child(const QStringList& args) {
+    if (args[0] == QStringLiteral("pdf")) {
+        const double secs = seconds([&] { pdf::write_workbook_pdf(args[2], args[3]); });
+        std::printf("%f %f", secs, peak_mb());
+        return 0;
+    }
     set_picture_threads(args[1].toInt());
     const SheetJob job = SheetJob::from_folder(args[2]);
     const double secs =
@@ -105,7 +113,13 @@ void row(const char* what, const Figure& figure, int photos, const char* note = 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+#ifndef _WIN32
+    // The PDF needs fonts, which come with a GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+#endif
+    QGuiApplication app(argc, argv);
     if (VIPS_INIT(argv[0])) {
         vips_error_exit(nullptr);
     }
@@ -165,6 +179,19 @@ int main(int argc, char** argv) {
     auto build = [&](const char* mode, const QString& name, int threads) {
         return measured(QString::fromUtf8(mode), threads, folder, QDir(out_dir).filePath(name));
     };
+    const QString embed_book = QDir(out_dir).filePath(QStringLiteral("embed.xlsx"));
+    const QString embed_pdf = QDir(out_dir).filePath(QStringLiteral("embed.pdf"));
+    auto print_pdf = [&] {
+        const Figure pdf = measured(QStringLiteral("pdf"), 1, embed_book, embed_pdf);
+        row("PDF of the embed-mode workbook", pdf, count, "(one thread)");
+        return pdf;
+    };
+    auto sizes = [&] {
+        const double book = QFileInfo(embed_book).size() / 1e6;
+        const double pdf = QFileInfo(embed_pdf).size() / 1e6;
+        std::printf("  embed workbook %.1f MB, its PDF %.1f MB (%.2f x)\n", book, pdf,
+                    book > 0 ? pdf / book : 0.0);
+    };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const QByteArray threads_note = QStringLiteral("(%1 threads)").arg(cores).toUtf8();
     if (embed_only) {
@@ -172,8 +199,9 @@ int main(int argc, char** argv) {
         std::printf("%d photos of %d x %d, pictures shrunk to %d px:\n", count, WIDTH, HEIGHT,
                     DEFAULT_MAX_PX);
         row("embed-mode build", embed, count, threads_note.constData());
-        std::printf("\n  workbook: %.1f MB\n",
-                    QFileInfo(QDir(out_dir).filePath(QStringLiteral("embed.xlsx"))).size() / 1e6);
+        print_pdf();
+        std::printf("\n");
+        sizes();
         if (keep) {
             std::printf("  kept in %s\n", temp.path().toUtf8().constData());
         }
@@ -204,11 +232,13 @@ int main(int argc, char** argv) {
     row("link-mode build", link, count);
     row("embed-mode build", embed, count, threads_note.constData());
     row("embed-mode build, one thread", embed_one, count);
+    print_pdf();
     row("vipsthumbnail -s 800 (reference)", reference, count,
         reference_ok ? "(one process, sequential)" : "(vipsthumbnail failed)");
     std::printf("\n  workbooks: link %.1f MB, embed %.1f MB\n",
                 QFileInfo(QDir(out_dir).filePath(QStringLiteral("link.xlsx"))).size() / 1e6,
                 QFileInfo(QDir(out_dir).filePath(QStringLiteral("embed.xlsx"))).size() / 1e6);
+    sizes();
     if (keep) {
         std::printf("  kept in %s\n", temp.path().toUtf8().constData());
     }

@@ -127,7 +127,7 @@ void MainWindow::new_project() {
 bool MainWindow::_write_project(const QString& path) {
     try {
         project_store::save(path, project_state());
-    } catch (const project_store::Error& e) {
+    } catch (const base::Error& e) {
         QMessageBox::critical(this, QStringLiteral("プロジェクトの保存"),
                               QStringLiteral("保存できませんでした:\n%1").arg(e.message()));
         return false;

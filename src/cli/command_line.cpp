@@ -11,6 +11,7 @@
 #include "core/build_types.h"
 #include "core/photobook_build.h"
 #include "core/photos.h"
+#include "pdf/pdf_export.h"
 
 namespace photobook_cli {
 
@@ -42,6 +43,8 @@ QString usage(const QString& program) {
                "800)\n"
                "  --template FILE    このテンプレートブックを使います\n"
                "  --out DIR          ブックを Excel フォルダではなく DIR に保存します\n"
+               "  --pdf              ブックの隣に、印刷した形の "
+               "PDF「フォルダ名_写真帳.pdf」も作ります\n"
                "  --fail-exit        作れなかったフォルダがあれば終了コード 1 で終わります\n"
                "  --                 ここから後はすべてフォルダとして扱います")
         .arg(program_name(program));
@@ -57,9 +60,30 @@ struct Options {
     std::optional<QString> template_path;
     QString out_dir;  // empty: the "Excel" folder beside each folder
     bool fail_exit = false;
+    bool pdf = false;
 };
 
-// Returns whether the folder's workbook was written.
+// The PDF beside a workbook just written. A failure leaves the workbook as it is and is
+// told as a warning of the folder.
+bool write_pdf(const QString& workbook, std::ostream& out) {
+    const QString pdf_path = pdf::pdf_path_for(workbook);
+    try {
+        const auto result = pdf::write_workbook_pdf(
+            workbook, pdf_path, {},
+            [&out](const QString& text) { print(out, QStringLiteral("  ") + text); });
+        print(out, QStringLiteral("OK -> %1").arg(display(result.pdf_path)));
+        for (const QString& warning : result.warnings) {
+            print(out, QStringLiteral("   ! ") + warning);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        print(out, QStringLiteral("   ! PDF を作成できませんでした (ブックはできています): %1")
+                       .arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+// Returns whether the folder's workbook (and its PDF, when asked for) was written.
 bool build_folder(const QString& arg, const Options& options, std::ostream& out) {
     const QString folder = QDir::cleanPath(QFileInfo(arg).absoluteFilePath());
     const QStringList photo_folders = photobook_core::detect_photo_folders(folder);
@@ -85,7 +109,7 @@ bool build_folder(const QString& arg, const Options& options, std::ostream& out)
         for (const QString& warning : result.warnings) {
             print(out, QStringLiteral("   ! ") + warning);
         }
-        return true;
+        return !options.pdf || write_pdf(result.output_path, out);
     } catch (const std::exception& e) {
         print(out, QStringLiteral("NG %1: %2").arg(arg, QString::fromUtf8(e.what())));
         return false;
@@ -106,7 +130,9 @@ int run_command_line(const QStringList& args, std::ostream& out) {
     const QCommandLineOption template_file(QStringLiteral("template"), {}, QStringLiteral("FILE"));
     const QCommandLineOption out_dir(QStringLiteral("out"), {}, QStringLiteral("DIR"));
     const QCommandLineOption fail_exit(QStringLiteral("fail-exit"), {});
-    parser.addOptions({help, version, embed, max_px, template_file, out_dir, fail_exit});
+    const QCommandLineOption pdf_option(QStringLiteral("pdf"), {});
+    parser.addOptions(
+        {help, version, embed, max_px, template_file, out_dir, fail_exit, pdf_option});
 
     const QString program = args.value(0);
     if (!parser.parse(args)) {
@@ -148,6 +174,7 @@ int run_command_line(const QStringList& args, std::ostream& out) {
         options.out_dir = parser.value(out_dir);
     }
     options.fail_exit = parser.isSet(fail_exit);
+    options.pdf = parser.isSet(pdf_option);
 
     const QStringList folders = parser.positionalArguments();
     if (folders.isEmpty()) {

@@ -7,7 +7,8 @@ namespace photobook_cli {
 
 // The engine's command line: args holds the program name followed by one or more photo
 // folders; each gets a workbook in the folder "Excel" beside it, with linked pictures, or
-// embedded ones when "--embed" is among the arguments. Everything is printed to
+// embedded ones when "--embed" is among the arguments, and with "--pdf" its printed pages
+// as a PDF beside it (which needs a QGuiApplication). Everything is printed to
 // out in UTF-8. Returns the exit code.
 int run_command_line(const QStringList& args, std::ostream& out);
 

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "core/photos.h"
 
 namespace photobook_core {
@@ -12,7 +12,7 @@ namespace {
 // Whether a parent path is the root of a drive ("D:") or of a network share
 // ("\\server\share"): such a root has no folder name to give a title.
 bool is_volume_root(const QString& path) {
-    const QString last = path_text::file_name(path);
+    const QString last = base::path_text::file_name(path);
     if (last.size() == 2 && last[1] == u':' && last[0].isLetter() && last[0].unicode() < 128) {
         return true;
     }
@@ -24,25 +24,25 @@ bool is_volume_root(const QString& path) {
 }  // namespace
 
 QString PhotoItem::name() const {
-    return path_text::file_name(path);
+    return base::path_text::file_name(path);
 }
 
 SheetJob SheetJob::from_folder(const QString& folder, int kind, bool with_datetime, bool sort) {
-    const QString dir = path_text::absolute(folder);
-    const QString minor = path_text::file_name(dir);
+    const QString dir = base::path_text::absolute(folder);
+    const QString minor = base::path_text::file_name(dir);
 
     SheetJob job;
     job.sheet_name = minor;
     job.minor = minor;
-    const QString parent = path_text::parent(dir);
+    const QString parent = base::path_text::parent(dir);
     job.major =
-        is_volume_root(parent) ? QString() : strip_date_prefix(path_text::file_name(parent));
+        is_volume_root(parent) ? QString() : strip_date_prefix(base::path_text::file_name(parent));
     QStringList names = list_photos(dir);
     if (sort) {
         names = sort_photos(names, minor);
     }
     for (const QString& name : names) {
-        job.photos.push_back(PhotoItem{path_text::join(dir, name), std::nullopt});
+        job.photos.push_back(PhotoItem{base::path_text::join(dir, name), std::nullopt});
     }
     job.kind = kind;
     job.with_datetime = with_datetime;

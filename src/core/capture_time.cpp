@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace photobook_core {
 
@@ -138,7 +138,7 @@ QDateTime capture_datetime(const QString& path) {
     const QFileInfo info(path);
     const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
     if (!modified.isValid()) {
-        throw Error(QString::fromUtf8("撮影日時を読めません: %1").arg(path));
+        throw base::Error(QString::fromUtf8("撮影日時を読めません: %1").arg(path));
     }
     // Capture times are kept to the second, like the EXIF values they stand in for.
     const QDateTime local = modified.toLocalTime();

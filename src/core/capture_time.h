@@ -11,7 +11,7 @@ namespace photobook_core {
 // the file has none or cannot be read as a picture.
 std::optional<QDateTime> exif_capture_datetime(const QString& path);
 
-// The EXIF capture date-time, else the file's modification time. Throws Error only when
+// The EXIF capture date-time, else the file's modification time. Throws base::Error only when
 // the modification time cannot be read either (the file is gone).
 QDateTime capture_datetime(const QString& path);
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace photobook_core {
 
@@ -71,7 +71,7 @@ void inject_drawings(ooxml::Workbook& wb,
     for (const auto& [sheet_name, items] : plan) {
         std::optional<ooxml::Worksheet> ws = wb.sheet(sheet_name);
         if (!ws) {
-            throw Error(
+            throw base::Error(
                 QStringLiteral("シート「%1」のワークシートが見つかりません。").arg(sheet_name));
         }
         for (const PictureAnchor& item : items) {

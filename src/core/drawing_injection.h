@@ -17,7 +17,7 @@ QString link_target_for(const QString& path, bool windows_form);
 
 // Adds the photos of plan (sheet name -> anchors, in photo order) to their sheets as linked
 // pictures: the next save writes one drawing per sheet with photos, numbered in sheet order,
-// whose pictures refer to the photo files. Throws Error for a sheet the workbook lacks.
+// whose pictures refer to the photo files. Throws base::Error for a sheet the workbook lacks.
 void inject_drawings(ooxml::Workbook& wb,
                      const std::map<QString, std::vector<PictureAnchor>>& plan);
 

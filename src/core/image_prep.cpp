@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <mutex>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace photobook_core {
 
@@ -63,7 +63,7 @@ vips::VImage open_header(const QString& path) {
     // A regular file only, links followed: a device or pipe under a photo's name would be
     // read without end.
     if (!QFileInfo(path).isFile()) {
-        throw Error(cannot_read(path));
+        throw base::Error(cannot_read(path));
     }
     try {
         return vips::VImage::new_from_file(
@@ -71,7 +71,7 @@ vips::VImage open_header(const QString& path) {
             vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
     } catch (const vips::VError&) {
         vips_error_clear();
-        throw Error(cannot_read(path));
+        throw base::Error(cannot_read(path));
     }
 }
 
@@ -148,7 +148,7 @@ std::pair<int, int> image_size(const QString& path, bool apply_exif) {
     const int w = image.width();
     const int h = image.height();
     if (w <= 0 || h <= 0) {
-        throw Error(cannot_read(path));
+        throw base::Error(cannot_read(path));
     }
     if (apply_exif && is_transposing(orientation_of(image))) {
         return {h, w};
@@ -161,7 +161,7 @@ PreparedPicture prepare_picture(const QString& path, int max_px) {
     // Decoding needs memory in proportion to the pixels the header declares, which a file
     // of a few bytes can set to billions: such a picture is refused before it is decoded.
     if (static_cast<long long>(header.width()) * header.height() > MAX_PICTURE_PIXELS) {
-        throw Error(QString::fromUtf8("画像が大きすぎます (%1 × %2 ピクセル): %3")
+        throw base::Error(QString::fromUtf8("画像が大きすぎます (%1 × %2 ピクセル): %3")
                         .arg(header.width())
                         .arg(header.height())
                         .arg(path));
@@ -169,7 +169,7 @@ PreparedPicture prepare_picture(const QString& path, int max_px) {
     if (max_px <= 0 && !is_transposing(orientation_of(header))) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            throw Error(cannot_read(path));
+            throw base::Error(cannot_read(path));
         }
         const QByteArray data = file.readAll();
         if (const char* ext = sniff_format(data)) {
@@ -182,7 +182,7 @@ PreparedPicture prepare_picture(const QString& path, int max_px) {
                     .avg();
             } catch (const vips::VError&) {
                 vips_error_clear();
-                throw Error(damaged(path));
+                throw base::Error(damaged(path));
             }
             return {data, QString::fromLatin1(ext)};
         }
@@ -193,7 +193,7 @@ PreparedPicture prepare_picture(const QString& path, int max_px) {
         return {reencode(path, max_px), QStringLiteral("jpeg")};
     } catch (const vips::VError&) {
         vips_error_clear();
-        throw Error(damaged(path));
+        throw base::Error(damaged(path));
     }
 }
 

@@ -13,7 +13,7 @@ inline constexpr long long MAX_PICTURE_PIXELS = 120'000'000;
 
 // Whether the EXIF orientation asks for a quarter turn (5 to 8); false on any failure.
 bool is_rotated_by_exif(const QString& path);
-// (width, height) from the header; as displayed when apply_exif. Throws Error when the
+// (width, height) from the header; as displayed when apply_exif. Throws base::Error when the
 // file is missing or not a picture.
 std::pair<int, int> image_size(const QString& path, bool apply_exif);
 
@@ -25,7 +25,7 @@ struct PreparedPicture {
 
 // Upright, RGB, at most max_px on the long side (0: no shrinking), JPEG quality 88 without
 // metadata; an upright photo that needs no shrinking is returned byte for byte. Throws
-// Error when the photo cannot be read. Safe to call from several threads at once.
+// base::Error when the photo cannot be read. Safe to call from several threads at once.
 PreparedPicture prepare_picture(const QString& path, int max_px);
 
 }  // namespace photobook_core

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "core/drawing_injection.h"
-#include "core/error.h"
-#include "core/file_replace.h"
+#include "base/error.h"
+#include "base/write_replacing.h"
 #include "core/image_prep.h"
 #include "core/ooxml/workbook.h"
 #include "core/photos.h"
@@ -38,7 +38,7 @@ QString locate_template(const std::optional<QString>& template_path, const QStri
         found = find_template(QFileInfo(out_path).absolutePath());
     }
     if (!found || !QFileInfo(*found).isFile()) {
-        throw Error(
+        throw base::Error(
             QStringLiteral(
                 "テンプレート「%1」が見つかりません。\nアプリと同じ場所(%2)に置いてください。")
                 .arg(u8(TEMPLATE_NAME), QDir::toNativeSeparators(app_dir())));
@@ -49,7 +49,7 @@ QString locate_template(const std::optional<QString>& template_path, const QStri
 void make_output_folder(const QString& out_path) {
     const QString folder = QFileInfo(out_path).absolutePath();
     if (!QDir().mkpath(folder)) {
-        throw Error(QStringLiteral("出力先のフォルダを作成できません: %1")
+        throw base::Error(QStringLiteral("出力先のフォルダを作成できません: %1")
                         .arg(QDir::toNativeSeparators(folder)));
     }
 }
@@ -80,7 +80,7 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         }
     }
     if (todo.empty()) {
-        throw Error(QStringLiteral("貼り付ける写真がありません。"));
+        throw base::Error(QStringLiteral("貼り付ける写真がありません。"));
     }
 
     // Photos whose names cannot be read are not in the jobs: say which were left out.
@@ -96,13 +96,16 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
     const QString tpl = locate_template(template_path, out_path);
     const QString out = normalize_output_path(out_path);
     make_output_folder(out);
+    // A build killed outright (SIGKILL, a power cut) left its hidden work file beside the
+    // output; it goes now rather than at the save, which a failing build never reaches.
+    base::remove_leftover_work_files(out);
 
     report(progress, QStringLiteral("テンプレートを読み込み中: %1").arg(QFileInfo(tpl).fileName()));
     ooxml::Workbook wb = ooxml::Workbook::open(tpl);
 
     const std::map<int, QString> forms = find_form_templates(wb);
     if (forms.empty()) {
-        throw Error(QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。"));
+        throw base::Error(QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。"));
     }
     _strip_template_sheets(wb, forms);
 
@@ -142,12 +145,12 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         result.counts.emplace_back(name, n);
 
         if (layout.cell_w <= 0 || layout.cell_h <= 0) {
-            throw Error(QStringLiteral("雛形シート「%1」の写真枠の幅か高さが 0 です。")
+            throw base::Error(QStringLiteral("雛形シート「%1」の写真枠の幅か高さが 0 です。")
                             .arg(forms.at(job->kind)));
         }
         const int total = total_pages(layout, n);
         if (static_cast<long long>(total) * layout.page_rows > ooxml::MAX_ROW) {
-            throw Error(QStringLiteral("写真が多すぎて、シート「%1」の行に収まりません (%2 枚)。")
+            throw base::Error(QStringLiteral("写真が多すぎて、シート「%1」の行に収まりません (%2 枚)。")
                             .arg(name)
                             .arg(n));
         }
@@ -203,7 +206,7 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         // The reasons (the missing forms) follow the message.
         QStringList lines{QStringLiteral("貼り付けできるシートがありませんでした。")};
         lines += result.warnings;
-        throw Error(lines.join(u'\n'));
+        throw base::Error(lines.join(u'\n'));
     }
     if (rotated > 0) {
         result.warnings.append(
@@ -227,7 +230,7 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         inject_drawings(wb, plan);
         report(progress, QStringLiteral("画像を配置中..."));
     }
-    write_replacing(out, [&](const QString& work_path) { wb.save(work_path); });
+    base::write_replacing(out, [&](const QString& work_path) { wb.save(work_path); });
 
     report(progress, QStringLiteral("完了: %1").arg(QFileInfo(out).fileName()));
     return result;

@@ -11,7 +11,7 @@ namespace photobook_core {
 
 using ProgressFn = std::function<void(const QString&)>;
 
-// Builds one workbook from the jobs. Throws Error with the user's message on failure.
+// Builds one workbook from the jobs. Throws base::Error with the user's message on failure.
 BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& out_path,
                             const std::optional<QString>& template_path = std::nullopt,
                             const QString& image_mode = QString::fromUtf8(IMAGE_MODE_LINK),

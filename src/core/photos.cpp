@@ -14,7 +14,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "core/path_text.h"
+#include "base/file_kind.h"
+#include "base/path_text.h"
 
 namespace photobook_core {
 
@@ -81,7 +82,7 @@ QStringList sorted_by_stem(const QStringList& names) {
     std::vector<NaturalKey> keys;
     keys.reserve(names.size());
     for (const QString& name : names) {
-        keys.push_back(natural_key(path_text::stem(name)));
+        keys.push_back(natural_key(base::path_text::stem(name)));
     }
     QStringList out;
     for (int i : stable_order(keys)) {
@@ -182,12 +183,12 @@ QStringList list_photos(const QString& folder) {
         return {};
     }
     // Only regular files: a folder "x.jpg" is no photo, and a pipe or device under a photo's
-    // name would hang whoever opens it.
+    // name, or a link to one (which QDir::Files lets through), would hang whoever opens it.
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                                               QDir::Name | QDir::IgnoreCase);
     QStringList photos;
     for (const QString& name : entries) {
-        if (has_image_ext(name)) {
+        if (has_image_ext(name) && base::is_regular_file(dir.filePath(name))) {
             photos.append(name);
         }
     }
@@ -253,11 +254,11 @@ QStringList detect_photo_folders(const QString& root) {
     }
     // Joined to the absolute form, so that a root given with "/" on Windows gives no paths
     // of mixed separators.
-    const QString base = path_text::absolute(root);
+    const QString base = base::path_text::absolute(root);
     QStringList folders;
     for (int i : stable_order(keys)) {
         const QString& name = names[i];
-        const QString path = path_text::join(base, name);
+        const QString path = base::path_text::join(base, name);
         if (!QFileInfo(path).isDir() || is_excluded_dir(name)) {
             continue;
         }
@@ -284,7 +285,7 @@ QString strip_date_prefix(const QString& folder_name) {
 }
 
 QString make_caption(const QString& fname, bool strip_dup) {
-    const QString stem = path_text::stem(path_text::file_name(fname));
+    const QString stem = base::path_text::stem(base::path_text::file_name(fname));
     if (!strip_dup) {
         return stem;
     }
@@ -296,7 +297,7 @@ bool is_same_as_minor(const QString& fname, const QString& minor) {
     if (minor.isEmpty()) {
         return false;
     }
-    const QString stem = path_text::stem(path_text::file_name(fname));
+    const QString stem = base::path_text::stem(base::path_text::file_name(fname));
     return stem == minor || remove_dup_suffix(stem) == minor;
 }
 
@@ -304,7 +305,7 @@ QStringList sort_photos(const QStringList& files, const QString& minor) {
     std::vector<std::pair<int, NaturalKey>> keys;
     keys.reserve(files.size());
     for (const QString& name : files) {
-        const QString stem = path_text::stem(path_text::file_name(name));
+        const QString stem = base::path_text::stem(base::path_text::file_name(name));
         int group = 1;
         if (is_same_as_minor(name, minor)) {
             group = 3;

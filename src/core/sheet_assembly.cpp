@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/capture_time.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/photos.h"
 
 namespace photobook_core {
@@ -127,7 +127,7 @@ std::optional<std::pair<ooxml::Worksheet, SheetLayout>> _prepare_sheet(
     auto layout = analyze_sheet(*form);
     if (!layout) {
         // find_form_templates only offers sheets that measure as forms.
-        throw Error(QStringLiteral("雛形シート「%1」を読み取れません。").arg(form->name()));
+        throw base::Error(QStringLiteral("雛形シート「%1」を読み取れません。").arg(form->name()));
     }
     return std::make_pair(ws, std::move(*layout));
 }

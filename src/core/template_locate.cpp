@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 #ifdef _WIN32
 
 #include <vector>

@@ -4,7 +4,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/photobook_build.h"
 
 namespace photobook_tab {
@@ -35,7 +35,7 @@ void BuildWorker::run() {
         result =
             photobook_core::build_photobook(jobs, out_path, template_path, image_mode, max_px,
                                             [this](const QString& text) { Q_EMIT progress(text); });
-    } catch (const photobook_core::Error& error) {
+    } catch (const base::Error& error) {
         Q_EMIT failed(error.message() + QStringLiteral("\n\n") + trace_of(error));
         return;
     } catch (const std::exception& error) {

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "core/photos.h"
 #include "core/template_layout.h"
 #include "photobook_tab/build_worker.h"
@@ -28,7 +28,7 @@
 
 namespace photobook_tab {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 namespace {
 

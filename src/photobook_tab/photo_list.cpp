@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "core/capture_time.h"
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "core/photos.h"
 #include "photobook_tab/build_worker.h"
 #include "photobook_tab/folder_table.h"
@@ -27,7 +27,7 @@
 
 namespace photobook_tab {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "core/sheet_assembly.h"
 #include "core/template_locate.h"
 #include "photobook_tab/build_worker.h"
@@ -23,7 +23,7 @@
 
 namespace photobook_tab {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 void PhotobookTab::_update_status() {
     int sheets = 0;

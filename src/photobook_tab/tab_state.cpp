@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "core/photos.h"
 #include "photobook_tab/build_worker.h"
 #include "photobook_tab/folder_table.h"
@@ -22,7 +22,7 @@
 
 namespace photobook_tab {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 using Json = nlohmann::ordered_json;
 
 namespace {

@@ -5,26 +5,20 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "core/windows_api.h"
-#ifndef _WIN32
-#include <unistd.h>
-
-#include <cstdio>
-#endif
-
-#include "project_store/system_error_text.h"
+#include "base/file_kind.h"
+#include "base/system_error_text.h"
+#include "base/write_replacing.h"
+#include "project_store/json_object.h"
 
 namespace project_store {
 
 namespace {
 
 [[noreturn]] void fail(const QString& reason, const QString& file) {
-    throw Error(QStringLiteral("%1\n%2").arg(reason, QDir::toNativeSeparators(file)));
+    throw base::Error(QStringLiteral("%1\n%2").arg(reason, QDir::toNativeSeparators(file)));
 }
 
 void make_folder(const QString& folder) {
@@ -34,74 +28,8 @@ void make_folder(const QString& folder) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), ec);
     if (ec) {
-        fail(system_error_text(ec.value()), folder);
+        fail(base::system_error_message(ec.value()), folder);
     }
-}
-
-// The data reaches the disk before the rename, so that a crash right after it cannot leave
-// an empty project file in place of the old one. Throws like the write itself.
-#ifdef _WIN32
-void flush_to_disk(const QString& tmp) {
-    // Reopened by name: QFile's handle is no Win32 handle to flush.
-    const std::wstring name = QDir::toNativeSeparators(tmp).toStdWString();
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool ok = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
-    const int code = ok ? 0 : int(GetLastError());
-    if (handle != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle);
-    }
-    if (!ok) {
-        QFile::remove(tmp);
-        fail(system_error_text(code), tmp);
-    }
-}
-#endif
-
-void write_temporary(const QString& tmp, const std::string& text) {
-    QFile file(tmp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        fail(file.errorString(), tmp);
-    }
-    const qint64 size = qint64(text.size());
-    bool ok = file.write(text.data(), size) == size && file.flush();
-    QString reason = file.errorString();
-#ifndef _WIN32
-    if (ok && ::fsync(file.handle()) != 0) {
-        ok = false;
-        reason = system_error_text(errno);
-    }
-#endif
-    file.close();
-    if (!ok) {
-        file.remove();
-        fail(reason, tmp);
-    }
-#ifdef _WIN32
-    flush_to_disk(tmp);
-#endif
-}
-
-// One step that puts tmp in the place of target, overwriting it: the old file is never
-// deleted first, so at every moment one complete project file is there.
-void replace(const QString& tmp, const QString& target) {
-#ifdef _WIN32
-    const std::wstring from = QDir::toNativeSeparators(tmp).toStdWString();
-    const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
-    if (!MoveFileExW(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const int code = int(GetLastError());
-        QFile::remove(tmp);
-        fail(system_error_text(code), target);
-    }
-#else
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) !=
-        0) {
-        const int code = errno;
-        QFile::remove(tmp);
-        fail(system_error_text(code), target);
-    }
-#endif
 }
 
 bool starts_with_bom(const QByteArray& bytes) {
@@ -149,21 +77,22 @@ QString settings_dir() {
     return QDir(base).filePath(QStringLiteral("Kanamiru"));
 }
 
-std::string _encode(const nlohmann::ordered_json& data) {
+std::string encode(const nlohmann::ordered_json& data) {
     // Texts that came from QString are valid UTF-8; replace is a guard, never a path taken.
     return data.dump(1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 void save(const QString& path, const nlohmann::ordered_json& data) {
     const QString target = QFileInfo(path).absoluteFilePath();
-    const std::string text = _encode(data);
+    const std::string text = encode(data);
     make_folder(QFileInfo(target).absolutePath());
-    const QString tmp = target + QStringLiteral(".tmp");
-    write_temporary(tmp, text);
-    replace(tmp, target);
+    base::write_file_replacing(target, QByteArray::fromStdString(text));
 }
 
 std::optional<nlohmann::ordered_json> load(const QString& path) {
+    if (!base::is_regular_file(path)) {
+        return std::nullopt;  // a pipe or a device would never end or never answer
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
@@ -175,10 +104,9 @@ std::optional<nlohmann::ordered_json> load(const QString& path) {
     if (starts_with_bom(bytes) || !is_utf8(bytes) || nesting_depth(bytes) > MAX_DEPTH) {
         return std::nullopt;
     }
-    nlohmann::ordered_json data =
-        nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (!data.is_object()) {
-        return std::nullopt;  // parse failures are discarded values, which are no objects
+    std::optional<nlohmann::ordered_json> data = parse_json(bytes);
+    if (!data || !data->is_object()) {
+        return std::nullopt;
     }
     return data;
 }

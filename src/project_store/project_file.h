@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "project_store/error.h"
+#include "base/error.h"
 
 // The project file: one JSON object with "format", "rename" and "photobook".
 namespace project_store {
@@ -30,11 +30,11 @@ QString settings_dir();
 
 // The exact text save() writes for data: UTF-8, one blank of indentation per level,
 // members in insertion order, non-ASCII as is, no final line break.
-std::string _encode(const nlohmann::ordered_json& data);
+std::string encode(const nlohmann::ordered_json& data);
 
-// Writes data to path through path + ".tmp" and one replacing rename; makes the folder
-// when it is missing. Throws Error with the system's message; an existing file at path
-// is then left as it was.
+// Writes data to path through base::write_file_replacing (a uniquely named work file in
+// the same folder, put in place in one step); makes the folder when it is missing. Throws
+// base::Error with the system's message; an existing file at path is then left as it was.
 void save(const QString& path, const nlohmann::ordered_json& data);
 
 // The file's top-level object, or nothing when the file cannot be read, starts with a

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "project_store/json_object.h"
 #include "project_store/project_file.h"
 
 namespace project_store {
@@ -64,7 +65,7 @@ PathStyle native_style() {
 #endif
 }
 
-QString _nc(const QString& path) {
+QString relink_key(const QString& path) {
     QString out = path;
     for (QChar& c : out) {
         if (c == u'/') {
@@ -76,19 +77,19 @@ QString _nc(const QString& path) {
     return out;
 }
 
-QString _clean_folder(const QString& path, PathStyle style) {
+QString clean_folder(const QString& path, PathStyle style) {
     const QString cleaned = trim_trailing_separators(
         style == PathStyle::Windows ? clean_windows(path) : QDir::cleanPath(path));
     return cleaned.isEmpty() ? path : cleaned;
 }
 
-bool _windows_shaped(const QString& path) {
+bool windows_shaped(const QString& path) {
     return path.contains(u'\\') || (path.size() >= 2 && path[0].isLetter() && path[1] == u':');
 }
 
 QStringList missing_roots(const nlohmann::ordered_json& data) {
     QStringList missing;
-    QStringList missing_nc;
+    QStringList missing_keys;
     if (!data.is_object()) {
         return missing;
     }
@@ -102,11 +103,11 @@ QStringList missing_roots(const nlohmann::ordered_json& data) {
             continue;
         }
         const QString root = text_of(*value);
-        if (root.isEmpty() || QFileInfo(root).isDir() || missing_nc.contains(_nc(root))) {
+        if (root.isEmpty() || QFileInfo(root).isDir() || missing_keys.contains(relink_key(root))) {
             continue;
         }
         missing << root;
-        missing_nc << _nc(root);
+        missing_keys << relink_key(root);
     }
     return missing;
 }
@@ -118,23 +119,23 @@ nlohmann::ordered_json remap_root(const nlohmann::ordered_json& data, const QStr
 
 nlohmann::ordered_json remap_root(const nlohmann::ordered_json& data, const QString& old,
                                   const QString& new_root, PathStyle style) {
-    // The stored folder is cleaned as Windows paths are: only its _nc form is used, and
+    // The stored folder is cleaned as Windows paths are: only its relink_key form is used, and
     // that treats both separators alike whichever system wrote it.
-    const QString old_clean = _clean_folder(old, PathStyle::Windows);
-    const QString new_clean = _clean_folder(new_root, style);
+    const QString old_clean = clean_folder(old, PathStyle::Windows);
+    const QString new_clean = clean_folder(new_root, style);
     std::optional<QChar> rest_separator;
-    if (style == PathStyle::Posix && _windows_shaped(old)) {
+    if (style == PathStyle::Posix && windows_shaped(old)) {
         rest_separator = u'/';
-    } else if (style == PathStyle::Windows && !_windows_shaped(old)) {
+    } else if (style == PathStyle::Windows && !windows_shaped(old)) {
         rest_separator = u'\\';
     }
-    return _swap(data, _nc(old_clean), new_clean, rest_separator);
+    return swap_paths(data, relink_key(old_clean), new_clean, rest_separator);
 }
 
-nlohmann::ordered_json _swap(const nlohmann::ordered_json& value, const QString& old_nc,
-                             const QString& new_root, std::optional<QChar> rest_separator) {
+nlohmann::ordered_json swap_paths(const nlohmann::ordered_json& value, const QString& old_key,
+                                  const QString& new_root, std::optional<QChar> rest_separator) {
     const auto swap_text = [&](const QString& text) {
-        return _swap_head(text, old_nc, new_root, rest_separator).toStdString();
+        return swap_head(text, old_key, new_root, rest_separator).toStdString();
     };
     if (value.is_string()) {
         return swap_text(text_of(value));
@@ -142,27 +143,28 @@ nlohmann::ordered_json _swap(const nlohmann::ordered_json& value, const QString&
     if (value.is_array()) {
         nlohmann::ordered_json out = nlohmann::ordered_json::array();
         for (const auto& element : value) {
-            out.push_back(_swap(element, old_nc, new_root, rest_separator));
+            out.push_back(swap_paths(element, old_key, new_root, rest_separator));
         }
         return out;
     }
     if (value.is_object()) {
-        nlohmann::ordered_json out = nlohmann::ordered_json::object();
+        // Two keys may meet under one new name: the first keeps its place, the last its value.
+        ObjectBuilder out;
         for (const auto& [key, element] : value.items()) {
-            out[swap_text(QString::fromStdString(key))] =
-                _swap(element, old_nc, new_root, rest_separator);
+            out.set(swap_text(QString::fromStdString(key)),
+                    swap_paths(element, old_key, new_root, rest_separator));
         }
-        return out;
+        return out.take();
     }
     return value;
 }
 
-QString _swap_head(const QString& text, const QString& old_nc, const QString& new_root,
-                   std::optional<QChar> rest_separator) {
-    if (old_nc.isEmpty() || _nc(text).left(old_nc.size()) != old_nc) {
+QString swap_head(const QString& text, const QString& old_key, const QString& new_root,
+                  std::optional<QChar> rest_separator) {
+    if (old_key.isEmpty() || relink_key(text).left(old_key.size()) != old_key) {
         return text;
     }
-    QString rest = text.mid(old_nc.size());
+    QString rest = text.mid(old_key.size());
     if (rest.isEmpty()) {
         return new_root;
     }

@@ -9,7 +9,7 @@
 #include "core/capture_time.h"
 #include "renamer/file_times.h"
 #ifdef _WIN32
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 #endif
 
 namespace renamer {

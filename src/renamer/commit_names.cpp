@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "renamer/main_window.h"
 
 namespace renamer {
@@ -29,7 +29,7 @@ QString temporary_name(const QString& ext) {
 
 QString unique_target(const QString& directory, const QString& stem, const QString& ext,
                       const QSet<QString>& reserved, const QString& style, int start) {
-    using photobook_core::path_text::join;
+    using base::path_text::join;
     const QString plain = join(directory, stem + ext);
     if (is_free(plain, reserved)) {
         return plain;

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "core/error.h"
-#include "core/path_text.h"
+#include "base/error.h"
+#include "base/path_text.h"
 #include "renamer/commit_names.h"
 #include "renamer/exif_date_write.h"
 #include "renamer/file_times.h"
@@ -15,7 +15,7 @@
 
 namespace renamer {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 namespace {
 
@@ -186,7 +186,7 @@ DateStepsResult run_date_steps(const CommitGroups& g,
             try {
                 if (!QFileInfo::exists(e->path) || !target.isValid() ||
                     target == LocalDateTime::max()) {
-                    throw photobook_core::Error(QStringLiteral("撮影日時を読めません"));
+                    throw base::Error(QStringLiteral("撮影日時を読めません"));
                 }
                 set_file_times(e->path, target, true, true);
                 ++r.ftime_written;

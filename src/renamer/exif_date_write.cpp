@@ -7,14 +7,14 @@
 #include <mutex>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "renamer/file_times.h"
 
 namespace renamer {
 
 namespace {
 
-using Error = photobook_core::Error;
+using base::Error;
 
 constexpr qsizetype MAX_SEGMENT_PAYLOAD = 65535 - 2;  // the length field counts itself
 const QByteArray EXIF_HEADER("Exif\0\0", 6);
@@ -29,8 +29,8 @@ void mute_exiv2_once() {
     std::call_once(once, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
 }
 
-Error damaged(const QString& why) {
-    return Error(QStringLiteral("JPEG として読めません: ") + why);
+base::Error damaged(const QString& why) {
+    return base::Error(QStringLiteral("JPEG として読めません: ") + why);
 }
 
 // Where the Exif segment lies (marker included), or where a new one goes.
@@ -48,7 +48,7 @@ int be16(const QByteArray& b, qsizetype at) {
 ExifPlace find_exif(const QByteArray& jpeg) {
     if (jpeg.size() < 4 || static_cast<unsigned char>(jpeg[0]) != 0xFF ||
         static_cast<unsigned char>(jpeg[1]) != 0xD8) {
-        throw Error(QStringLiteral("JPEG ファイルではありません"));
+        throw base::Error(QStringLiteral("JPEG ファイルではありません"));
     }
     ExifPlace place;
     bool leading_app0 = true;
@@ -175,7 +175,7 @@ std::vector<Exiv2::byte> encode_minimal(const std::string& text) {
     Exiv2::Blob blob;
     Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
     if (blob.empty() || !reads_back(blob, text)) {
-        throw Error(QStringLiteral("EXIF を作れません"));
+        throw base::Error(QStringLiteral("EXIF を作れません"));
     }
     return blob;
 }
@@ -196,7 +196,7 @@ QString exif_datetime_text(const LocalDateTime& dt) {
 QByteArray with_capture_datetime(const QByteArray& jpeg, const LocalDateTime& dt) {
     mute_exiv2_once();
     if (!dt.isValid()) {
-        throw Error(QStringLiteral("日時が不正です"));
+        throw base::Error(QStringLiteral("日時が不正です"));
     }
     const ExifPlace place = find_exif(jpeg);
     std::vector<Exiv2::byte> original;
@@ -237,11 +237,11 @@ QByteArray with_capture_datetime(const QByteArray& jpeg, const LocalDateTime& dt
 void write_capture_datetime(const QString& path, const LocalDateTime& dt) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("写真を開けません: ") + in.errorString());
+        throw base::Error(QStringLiteral("写真を開けません: ") + in.errorString());
     }
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        throw Error(QStringLiteral("写真を読めません: ") + in.errorString());
+        throw base::Error(QStringLiteral("写真を読めません: ") + in.errorString());
     }
     in.close();
     const QByteArray out = with_capture_datetime(bytes, dt);
@@ -254,22 +254,22 @@ void write_capture_datetime(const QString& path, const LocalDateTime& dt) {
     // everything was written; on any failure the photo stays untouched.
     QSaveFile save(path);
     if (!save.open(QIODevice::WriteOnly)) {
-        throw Error(QStringLiteral("写真を書き込めません: ") + save.errorString());
+        throw base::Error(QStringLiteral("写真を書き込めません: ") + save.errorString());
     }
     if (save.write(out) != out.size()) {
         const QString why = save.errorString();
         save.cancelWriting();
-        throw Error(QStringLiteral("写真を書き込めません: ") + why);
+        throw base::Error(QStringLiteral("写真を書き込めません: ") + why);
     }
     if (!save.commit()) {
-        throw Error(QStringLiteral("写真を書き込めません: ") + save.errorString());
+        throw base::Error(QStringLiteral("写真を書き込めません: ") + save.errorString());
     }
 #ifdef _WIN32
     if (born.isValid()) {
         try {
             set_file_times(path, LocalDateTime::from_qdatetime(born, born.time().msec() * 1000),
                            true, false);
-        } catch (const Error&) {
+        } catch (const base::Error&) {
             // The date is written; a creation time that could not be kept is no failure.
         }
     }

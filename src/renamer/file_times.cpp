@@ -4,9 +4,9 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/error.h"
+#include "base/error.h"
 
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@ namespace renamer {
 
 namespace {
 
-photobook_core::Error time_error(const QString& why) {
-    return photobook_core::Error(QStringLiteral("ファイルの日時を設定できません: ") + why);
+base::Error time_error(const QString& why) {
+    return base::Error(QStringLiteral("ファイルの日時を設定できません: ") + why);
 }
 
 }  // namespace

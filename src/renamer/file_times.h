@@ -20,7 +20,7 @@ std::uint64_t filetime_ticks(const LocalDateTime& dt);
 // Sets the photo's creation and/or last-write time to dt; the last-access time stays.
 // On Windows both can be set. Elsewhere the system has no settable creation time, so only
 // the modification time is set (creation alone does nothing there). Throws
-// photobook_core::Error with the system's error text.
+// base::Error with the system's error text.
 void set_file_times(const QString& path, const LocalDateTime& dt, bool creation = true,
                     bool modified = true);
 

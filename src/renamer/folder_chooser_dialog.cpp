@@ -12,13 +12,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "renamer/name_input_dialog.h"
 #include "renamer/name_sanitize.h"
 
 namespace renamer {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "core/photos.h"
 #include "renamer/file_item_delegate.h"
 #include "renamer/name_sanitize.h"
@@ -27,7 +27,7 @@
 
 namespace renamer {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 QString dup_suffix(const QString& style, int n) {
     for (const settings_store::DupStyle& s : settings_store::DUP_STYLES) {

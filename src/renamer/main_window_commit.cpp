@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "renamer/capture_dt.h"
 #include "renamer/commit_steps.h"
 #include "renamer/file_list_widget.h"
@@ -14,7 +14,7 @@
 
 namespace renamer {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 void MainWindow::commit() {
     for (int row = 0; row < list->count(); ++row) {

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "core/photos.h"
 #include "renamer/folder_chooser_dialog.h"
 #include "renamer/main_window.h"
@@ -18,7 +18,7 @@
 
 namespace renamer {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 namespace {
 

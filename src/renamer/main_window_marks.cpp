@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "renamer/capture_dt.h"
 #include "renamer/main_window.h"
 #include "renamer/preview_label.h"
@@ -15,7 +15,7 @@
 
 namespace renamer {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "renamer/main_window.h"
 #include "renamer/naming_dialogs.h"
 #include "renamer/row_data.h"

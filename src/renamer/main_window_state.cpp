@@ -9,7 +9,7 @@
 #include <QListWidgetItem>
 #include <QStatusBar>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
 #include "renamer/name_sanitize.h"
@@ -18,7 +18,7 @@
 
 namespace renamer {
 
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 using json = nlohmann::ordered_json;
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "core/photos.h"
 #include "renamer/row_data.h"
 
@@ -122,8 +122,8 @@ bool is_within(const QString& path, const QString& root) {
     if (real_path.isEmpty() || real_root.isEmpty()) {
         return false;
     }
-    const QString p = photobook_core::path_text::same_path_key(real_path);
-    const QString r = photobook_core::path_text::same_path_key(real_root);
+    const QString p = base::path_text::same_path_key(real_path);
+    const QString r = base::path_text::same_path_key(real_root);
     if (p == r) {
         return true;
     }

@@ -1,11 +1,11 @@
 #include "renamer/pending_store.h"
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 
 namespace renamer {
 
 QString _pending_key(const QString& path) {
-    return photobook_core::path_text::same_path_key(path);
+    return base::path_text::same_path_key(path);
 }
 
 const PendingEntry* PendingStore::find(const QString& key) const {

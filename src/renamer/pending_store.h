@@ -22,7 +22,7 @@ struct PendingEntry {
 };
 
 // The key under which a path's entry is kept: two paths name the same thing when their
-// keys are equal (see photobook_core::path_text::same_path_key).
+// keys are equal (see base::path_text::same_path_key).
 QString _pending_key(const QString& path);
 
 // Pending entries by pending key, in the order their keys were first entered; replacing

@@ -2,11 +2,11 @@
 
 #include <QListWidgetItem>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 
 namespace renamer {
 
-namespace path_text = photobook_core::path_text;
+namespace path_text = base::path_text;
 
 bool is_photo_name(const QString& name) {
     const QString lower = name.toLower();

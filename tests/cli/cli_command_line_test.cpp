@@ -240,3 +240,36 @@ TEST(CommandLine, DoubleDashAndFailExit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLinePdf, WritesThePrintedPagesBesideTheWorkbook) {
+    QTemporaryDir dir;
+    const QString site = test_support::build::copy_sample(dir.path());
+    const Output out = run_cli({QStringLiteral("--pdf"), site});
+    EXPECT_EQ(out.code, 0);
+    const QString pdf = dir.filePath(QStringLiteral("Excel/現場A_写真帳.pdf"));
+    EXPECT_TRUE(out.lines.contains(QStringLiteral("OK -> %1").arg(QDir::toNativeSeparators(pdf))))
+        << out.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(out.lines.contains(QStringLiteral("  PDF 完了: 現場A_写真帳.pdf")));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Excel/現場A_写真帳.xlsx"))));
+}
+
+TEST(CommandLinePdf, APdfThatFailsKeepsTheWorkbookAndFailsTheFolder) {
+    QTemporaryDir dir;
+    const QString site = test_support::build::copy_sample(dir.path());
+    // A folder where the PDF should go cannot be replaced by a file.
+    QDir().mkpath(dir.filePath(QStringLiteral("Excel/現場A_写真帳.pdf")));
+    const Output out = run_cli({QStringLiteral("--pdf"), QStringLiteral("--fail-exit"), site});
+    EXPECT_EQ(out.code, 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Excel/現場A_写真帳.xlsx"))));
+    ASSERT_FALSE(out.lines.isEmpty());
+    EXPECT_TRUE(out.lines.last().startsWith(
+        QStringLiteral("   ! PDF を作成できませんでした (ブックはできています): ")))
+        << out.lines.last().toStdString();
+}
+
+}  // namespace

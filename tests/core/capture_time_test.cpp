@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/capture_time.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "support/exif_segment.h"
 #include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
@@ -172,7 +172,7 @@ TEST(CaptureTimeTest, MissingFileFailsNamingIt) {
     try {
         capture_datetime(path);
         FAIL() << "no failure for a missing file";
-    } catch (const Error& e) {
+    } catch (const base::Error& e) {
         EXPECT_TRUE(e.message().contains(path)) << e.what();
     }
 }

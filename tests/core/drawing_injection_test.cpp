@@ -9,7 +9,7 @@
 #include <map>
 #include <pugixml.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/ooxml/workbook.h"
 #include "core/ooxml/zip_archive.h"
 #include "support/linux_tools.h"
@@ -394,7 +394,7 @@ TEST_F(InjectionTest, ExistingRelationshipsAndTrailingElementsAreRespected) {
 TEST_F(InjectionTest, UnknownSheetIsRefused) {
     ooxml::Workbook wb = ooxml::Workbook::open(book);
     EXPECT_THROW(photobook_core::inject_drawings(wb, {{QStringLiteral("別"), pictures(1)}}),
-                 photobook_core::Error);
+                 base::Error);
 }
 
 // Producers that write the spreadsheet namespace with a prefix get a drawing element with

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/ooxml/workbook.h"
 #include "core/photobook_build.h"
 #include "support/linux_tools.h"
@@ -140,7 +140,7 @@ TEST_P(HostileInput, EndsWithAGoodWorkbookOrAMessage) {
             const auto lint = test_support::lint_xlsx(result.output_path);
             EXPECT_EQ(lint.exit_code, 0) << lint.output.toStdString();
         }
-    } catch (const Error& e) {
+    } catch (const base::Error& e) {
         if (!c.message) {
             ADD_FAILURE() << e.what();
         } else {

@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/image_prep.h"
 #include "support/exif_segment.h"
 #include "support/linux_tools.h"
@@ -283,11 +283,11 @@ TEST(ImageSizeTest, UnreadableFileFailsNamingIt) {
         try {
             image_size(file, true);
             ADD_FAILURE() << "no failure for " << file.toStdString();
-        } catch (const Error& e) {
+        } catch (const base::Error& e) {
             EXPECT_TRUE(e.message().contains(file)) << e.what();
         }
-        EXPECT_THROW(prepare_picture(file, 800), Error);
-        EXPECT_THROW(prepare_picture(file, 0), Error);
+        EXPECT_THROW(prepare_picture(file, 800), base::Error);
+        EXPECT_THROW(prepare_picture(file, 0), base::Error);
     }
 }
 

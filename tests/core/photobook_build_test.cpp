@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "core/error.h"
-#include "core/file_replace.h"
+#include "base/error.h"
+#include "base/write_replacing.h"
 #include "core/ooxml/workbook.h"
 #include "core/photos.h"
 #include "support/build_checks.h"
@@ -211,7 +211,7 @@ TEST_P(PhotobookBuildFailure, EndsWithTheUsersMessageAndLeavesNothing) {
     try {
         build_photobook(jobs, out, tpl, LINK);
         FAIL() << "the build succeeded";
-    } catch (const Error& e) {
+    } catch (const base::Error& e) {
         EXPECT_EQ(e.message(), c.message);
     }
     EXPECT_FALSE(QFileInfo::exists(out));
@@ -262,13 +262,13 @@ TEST(PhotobookBuildFailures, AFailedSaveKeepsThePreviousWorkbook) {
         ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
         const QByteArray before = previous.readAll();
         previous.close();
-        set_before_replace([](const QString&, const QString&) {
-            throw Error(QStringLiteral("置き換えの直前で止まりました"));
+        base::set_before_replace([](const QString&, const QString&) {
+            throw base::Error(QStringLiteral("置き換えの直前で止まりました"));
         });
         EXPECT_THROW(build_photobook({job_of(QStringLiteral("B"), landscape(3))}, out,
                                      shipped_template(), mode),
-                     Error);
-        set_before_replace({});
+                     base::Error);
+        base::set_before_replace({});
         ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
         EXPECT_TRUE(previous.readAll() == before);
         previous.close();

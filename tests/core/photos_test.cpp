@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "core/photos.h"
 #include "support/photo_fixtures.h"
@@ -79,6 +84,19 @@ TEST(ListPhotosTest, KeepsPhotosInNaturalOrderOfStems) {
     EXPECT_EQ(list_photos(dir.path()), u8list({".jpg", "a.jpg", "a-1.jpg", "no1.JPG", "No2.jpg",
                                                "No10.jpg", "p.png", "Z.JPEG"}));
 }
+
+#ifndef _WIN32
+// Opening a pipe or a device to read a picture blocks the reader for ever.
+TEST(ListPhotosTest, PipesDevicesAndLinksToThemAreNoPhotos) {
+    QTemporaryDir dir;
+    touch(dir.filePath("001.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("pipe.jpg"), dir.filePath("to_pipe.jpg")));
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("to_null.jpg")));
+    ASSERT_TRUE(QFile::link(dir.filePath("001.jpg"), dir.filePath("002.jpg")));
+    EXPECT_EQ(list_photos(dir.path()), u8list({"001.jpg", "002.jpg"}));
+}
+#endif
 
 TEST(ListPhotosTest, UnreadableFolderGivesNothing) {
     QTemporaryDir dir;

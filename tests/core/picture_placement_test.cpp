@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/ooxml/workbook.h"
 #include "support/linux_tools.h"
 #include "support/picture_fixtures.h"
@@ -124,7 +124,7 @@ TEST(FitBox, FillsTheWidthOrTheHeightRoundingHalvesToEven) {
                      << c.iw << "x" << c.ih << " in " << c.layout.cell_w << "x" << c.layout.cell_h);
         EXPECT_EQ(photobook_core::_fit_box(c.iw, c.ih, c.layout), std::make_pair(c.cx, c.cy));
     }
-    EXPECT_THROW(photobook_core::_fit_box(0, 100, frame_layout()), photobook_core::Error);
+    EXPECT_THROW(photobook_core::_fit_box(0, 100, frame_layout()), base::Error);
 }
 
 TEST_F(PlacementTest, WalksStepOverRowsAndColumnsOfSizeZero) {
@@ -206,7 +206,7 @@ TEST_F(PlacementTest, AnchorOfAMissingPhotoFails) {
     const SheetLayout layout = frame_layout();
     EXPECT_THROW(photobook_core::_anchor_of(sheet("frame"), layout, layout.slots[0], 0,
                                             fixture().photo("missing.jpg"), false),
-                 photobook_core::Error);
+                 base::Error);
 }
 
 // Reads the saved workbook back with openpyxl and Pillow: per picture its anchor, the

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/template_locate.h"
 #include "support/paths.h"
 
@@ -367,8 +367,8 @@ TEST(OpenFailure, PassesTheWorkbookError) {
     file.write("not a workbook");
     file.close();
     for (const QString& path : {dir.filePath(QStringLiteral("missing.xlsx")), text_file}) {
-        EXPECT_THROW(available_kinds(path), ooxml::Error) << path.toStdString();
-        EXPECT_THROW(form_shapes(path), ooxml::Error) << path.toStdString();
+        EXPECT_THROW(available_kinds(path), base::Error) << path.toStdString();
+        EXPECT_THROW(form_shapes(path), base::Error) << path.toStdString();
     }
 }
 

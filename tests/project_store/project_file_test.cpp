@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "base/error.h"
+#include "base/write_replacing.h"
+#include "project_store/json_object.h"
 #include "project_store/project_file.h"
 
 using nlohmann::ordered_json;
@@ -113,28 +116,75 @@ TEST_P(ProjectFileSaveFails, ReportsTheSystemErrorAndKeepsWhatWasThere) {
     const QString path = GetParam().prepare(dir.path());
     const bool existed = QFileInfo(path).isFile();
     const QByteArray before = existed ? read_all(path) : QByteArray();
+    const QStringList files_before =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     try {
         save(path, sample_project());
+        base::set_write_fault(0);
         FAIL() << "save did not fail";
-    } catch (const Error& e) {
+    } catch (const base::Error& e) {
+        base::set_write_fault(0);
         EXPECT_FALSE(e.message().trimmed().isEmpty());
     }
     if (existed) {
         EXPECT_EQ(read_all(path), before);
     }
-    EXPECT_FALSE(QFileInfo(path + ".tmp").isFile());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              files_before);
+}
+
+TEST(ProjectFileSave, AFullDiskIsSaidInJapaneseAndTheOldProjectStays) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("現場.qnvl");
+    // Bigger than one write chunk, so that the fault strikes after part of it was written.
+    ordered_json big = sample_project();
+    big["photobook"]["note"] = std::string(3 << 20, 'x');
+    save(path, sample_project());
+    const QByteArray before = read_all(path);
+    base::set_write_fault(2);
+    try {
+        save(path, big);
+        base::set_write_fault(0);
+        FAIL() << "save did not fail";
+    } catch (const base::Error& e) {
+        base::set_write_fault(0);
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8("ディスクの空き容量が足りません")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(".~kanamiru")) << e.message().toStdString();
+    }
+    EXPECT_EQ(read_all(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"現場.qnvl"});
+}
+
+// A user's own files whose names look like a temporary name any writer could pick.
+TEST(ProjectFileSave, FilesNamedLikeTemporariesAreNeverTouched) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("現場.qnvl");
+    const QStringList theirs{"現場.qnvl.tmp", "現場.tmp",
+                             "現場.qnvl~",    ".現場.qnvl.tmp",
+                             "現場.xlsx.tmp", ".~kanamiru-00000000-1-abcdefgh.tmp"};
+    for (const QString& name : theirs) {
+        write_all(dir.filePath(name), name.toUtf8());
+    }
+    save(path, sample_project());
+    save(path, sample_project());
+    for (const QString& name : theirs) {
+        EXPECT_EQ(read_all(dir.filePath(name)), name.toUtf8()) << name.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), theirs.size() + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectFileSaveFails,
-                         ::testing::Values(SaveFailure{"TemporaryNameTaken",
+                         ::testing::Values(SaveFailure{"DiskFull",
                                                        [](const QString& dir) {
                                                            // The previous project stays byte for
-                                                           // byte when the write cannot even start.
+                                                           // byte when the disk fills up.
                                                            const QString path = dir + "/a.qnvl";
                                                            write_all(
                                                                path,
                                                                "{\"format\": 1, \"old\": true}");
-                                                           QDir(dir).mkdir("a.qnvl.tmp");
+                                                           base::set_write_fault(1);
                                                            return path;
                                                        }},
                                            SaveFailure{"FolderIsAFile",
@@ -196,6 +246,42 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"BracketsInTextsAreNotNesting", "{\"a\": \"" + QByteArray(1000, '[') + "\\\"\"}",
                  true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Linear loading: such a file opens in well under a second; ordered_json's own parser took
+// minutes. The members keep their order; a repeated key keeps its first place, last value.
+TEST(ProjectFileLoad, AnObjectOfHundredsOfThousandsOfKeysLoadsWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("big.qnvl");
+    QByteArray text = R"({"format": 1, "photobook": {"photos": {)";
+    constexpr int COUNT = 300000;
+    for (int i = COUNT; i > 0; --i) {
+        text += "\"D:\\\\現場\\\\" + QByteArray::number(i) + "\": [],";
+    }
+    text += R"("D:\\現場\\7": [1]}, "rows": []}})";
+    write_all(path, text);
+    const std::optional<ordered_json> data = load(path);
+    ASSERT_TRUE(data);
+    const ordered_json& photos = (*data)["photobook"]["photos"];
+    ASSERT_EQ(photos.size(), std::size_t(COUNT));
+    std::vector<std::string> keys;
+    for (auto it = photos.begin(); it != photos.end(); ++it) {
+        keys.push_back(it.key());
+    }
+    EXPECT_EQ(keys.front(), "D:\\現場\\300000");
+    EXPECT_EQ(keys.back(), "D:\\現場\\1");
+    EXPECT_EQ(keys[COUNT - 7], "D:\\現場\\7");
+    EXPECT_EQ(photos.at("D:\\現場\\7"), ordered_json::array({1}));
+    EXPECT_EQ((*data)["photobook"].begin().key(), "photos");
+}
+
+TEST(ObjectBuilder, KeepsFirstPlacesAndLastValues) {
+    ObjectBuilder builder;
+    builder.set("b", 1);
+    builder.set("a", 2);
+    builder.set("b", 3);
+    EXPECT_EQ(builder.take().dump(), R"({"b":3,"a":2})");
+    EXPECT_EQ(builder.take().dump(), "{}");
+}
 
 TEST(ProjectFileLoad, AFolderIsNotAProject) {
     QTemporaryDir dir;

@@ -125,7 +125,7 @@ struct CleanCase {
 class CleanFolder : public ::testing::TestWithParam<CleanCase> {};
 
 TEST_P(CleanFolder, NormalisesAndDropsTrailingSeparators) {
-    EXPECT_EQ(s(_clean_folder(QString::fromUtf8(GetParam().path), GetParam().style)),
+    EXPECT_EQ(s(clean_folder(QString::fromUtf8(GetParam().path), GetParam().style)),
               GetParam().expected);
 }
 
@@ -141,18 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CleanCase{"/", PathStyle::Posix, "/"}));
 
 TEST(SwapHead, ComparesWithoutCaseAndSeparatorDifferencesButKeepsTheRest) {
-    const QString old_nc = _nc("D:\\Photos");
-    EXPECT_EQ(s(_swap_head("d:/PHOTOS/Sub/File.JPG", old_nc, "E:\\New")), "E:\\New/Sub/File.JPG");
-    EXPECT_EQ(s(_swap_head("D:\\Photos2", old_nc, "E:\\New")), "D:\\Photos2");
-    EXPECT_EQ(s(_swap_head("D:\\Phot", old_nc, "E:\\New")), "D:\\Phot");
+    const QString old_key = relink_key("D:\\Photos");
+    EXPECT_EQ(s(swap_head("d:/PHOTOS/Sub/File.JPG", old_key, "E:\\New")), "E:\\New/Sub/File.JPG");
+    EXPECT_EQ(s(swap_head("D:\\Photos2", old_key, "E:\\New")), "D:\\Photos2");
+    EXPECT_EQ(s(swap_head("D:\\Phot", old_key, "E:\\New")), "D:\\Phot");
 }
 
 TEST(CaseAndSeparatorForm, KeepsTheLength) {
     // U+0130 lower-cases to two characters with full case mapping; a prefix of the
     // normalised text must still line up with the stored text.
     const QString text = QString::fromUtf8("D:/İSTANBUL/写真/𠮷野家");
-    EXPECT_EQ(_nc(text).size(), text.size());
-    EXPECT_EQ(s(_nc("D:/Ab/Cd")), "d:\\ab\\cd");
+    EXPECT_EQ(relink_key(text).size(), text.size());
+    EXPECT_EQ(s(relink_key("D:/Ab/Cd")), "d:\\ab\\cd");
 }
 
 TEST(MissingRoots, ListsMissingTopFoldersOnceWithThePhotobookFirst) {

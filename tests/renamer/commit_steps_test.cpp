@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "exif_readback.h"
 #include "file_time_readback.h"
 #include "renamer/commit_names.h"
@@ -23,7 +23,7 @@
 
 using namespace renamer;
 using namespace test_support;
-namespace pt = photobook_core::path_text;
+namespace pt = base::path_text;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <exiv2/exiv2.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "exif_readback.h"
 #include "renamer/capture_dt.h"
 #include "renamer/exif_date_write.h"
@@ -237,11 +237,11 @@ TEST(ExifDateWrite, RefusesWhatIsNoJpegAndLeavesItAsItWas) {
     write_bytes(truncated, exif_photo_bytes(QStringLiteral("t")).left(300));
     for (const QString& path : {png, truncated}) {
         const QByteArray before = read_all(path);
-        EXPECT_THROW(write_capture_datetime(path, NEW_DT), photobook_core::Error);
+        EXPECT_THROW(write_capture_datetime(path, NEW_DT), base::Error);
         EXPECT_EQ(read_all(path), before);
     }
     EXPECT_THROW(write_capture_datetime(dir.filePath(QStringLiteral("none.jpg")), NEW_DT),
-                 photobook_core::Error);
+                 base::Error);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 #include "renamer/local_datetime.h"
 #include "support/linux_tools.h"
 #ifndef _WIN32

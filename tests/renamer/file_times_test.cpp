@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <ctime>
 
-#include "core/error.h"
+#include "base/error.h"
+#ifdef _WIN32
+#include "base/windows_api.h"
+#endif
 #include "file_time_readback.h"
 #include "renamer/file_times.h"
 #include "support/photo_fixtures.h"
@@ -96,5 +99,5 @@ TEST(FileTimes, MissingFileFails) {
     QTemporaryDir dir;
     EXPECT_THROW(set_file_times(dir.filePath(QStringLiteral("none.jpg")),
                                 LocalDateTime::make(QDate(2024, 1, 1), 0, 0, 0)),
-                 photobook_core::Error);
+                 base::Error);
 }

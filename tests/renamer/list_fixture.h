@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "core/path_text.h"
+#include "base/path_text.h"
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
 #include "renamer/row_data.h"
@@ -33,7 +33,7 @@ class Fixture {
         // In the platform's separators, as the window hands paths out.
         return rel.isEmpty()
                    ? root()
-                   : QDir::toNativeSeparators(photobook_core::path_text::join(root(), rel));
+                   : QDir::toNativeSeparators(base::path_text::join(root(), rel));
     }
     QString photo(const QString& rel) {
         const QString p = path(rel);
@@ -123,7 +123,7 @@ class Fixture {
     std::unique_ptr<renamer::MainWindow> window;
 
   private:
-    static QString renamer_path(const QString& p) { return photobook_core::path_text::absolute(p); }
+    static QString renamer_path(const QString& p) { return base::path_text::absolute(p); }
 };
 
 }  // namespace list_test

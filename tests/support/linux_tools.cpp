@@ -1,6 +1,6 @@
 #include "support/linux_tools.h"
 
-#include "core/windows_api.h"
+#include "base/windows_api.h"
 
 namespace test_support {
 

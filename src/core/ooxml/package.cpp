@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/ooxml/relationships.h"
 #include "core/ooxml/xml_util.h"
 
@@ -92,7 +92,7 @@ std::string Package::find(const std::string& name) const {
 Package::Part& Package::part(const std::string& name) {
     const auto it = parts_.find(name);
     if (it == parts_.end()) {
-        throw Error(QStringLiteral("ブックに %1 がありません").arg(QString::fromStdString(name)));
+        throw base::Error(QStringLiteral("ブックに %1 がありません").arg(QString::fromStdString(name)));
     }
     return it->second;
 }
@@ -208,7 +208,7 @@ pugi::xml_node Package::spill_nodes(const std::string& name, pugi::xml_node firs
                                     pugi::xml_node last) {
     Part& p = part(name);
     if (!p.dirty || !first || first.root() != p.doc->root() || last.parent() != first.parent()) {
-        throw Error(QStringLiteral("書き出せない要素です: %1").arg(QString::fromStdString(name)));
+        throw base::Error(QStringLiteral("書き出せない要素です: %1").arg(QString::fromStdString(name)));
     }
     QByteArray text;
     pugi::xml_node parent = first.parent();
@@ -217,7 +217,7 @@ pugi::xml_node Package::spill_nodes(const std::string& name, pugi::xml_node firs
     std::vector<pugi::xml_node> moved;
     for (pugi::xml_node node = first;; node = node.next_sibling()) {
         if (!node) {
-            throw Error(QStringLiteral("書き出す要素の並びが違います: %1")
+            throw base::Error(QStringLiteral("書き出す要素の並びが違います: %1")
                             .arg(QString::fromStdString(name)));
         }
         text += xml::serialize_node(node);

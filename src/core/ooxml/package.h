@@ -28,7 +28,7 @@ class Package {
     // Whether the part will be written from its DOM.
     bool is_edited(const std::string& name) const;
 
-    // The part's XML, parsed on first use. Throws Error for malformed XML.
+    // The part's XML, parsed on first use. Throws base::Error for malformed XML.
     pugi::xml_document& xml(const std::string& name);
     // The part's XML for a change: the part will be written from its DOM.
     pugi::xml_document& edit(const std::string& name);

@@ -5,7 +5,7 @@
 #include <deque>
 #include <map>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/ooxml/app_properties.h"
 #include "core/ooxml/content_types.h"
 #include "core/ooxml/drawing.h"
@@ -43,8 +43,8 @@ namespace {
 
 const char* const APP_PART = "docProps/app.xml";
 
-// The message of an Error without its first line, for wrapping into another message.
-QString reason_of(const Error& error) {
+// The message of a base::Error without its first line, for wrapping into another message.
+QString reason_of(const base::Error& error) {
     const QString message = error.message();
     const qsizetype newline = message.indexOf(u'\n');
     return newline < 0 ? message : message.mid(newline + 1);
@@ -59,7 +59,7 @@ std::set<std::string> reachable_parts(Package& package) {
         pugi::xml_document* doc = nullptr;
         try {
             doc = package.rels(part);
-        } catch (const Error&) {
+        } catch (const base::Error&) {
             // Unreadable relationships of a part this layer does not use are left alone.
         }
         if (!doc) {
@@ -100,21 +100,21 @@ void drop_rows_off_the_sheet(WorksheetData& sheet) {
 void check_sheet_name(const WorkbookData& data, const QString& name, const WorksheetData* self) {
     const QRegularExpression bad(QStringLiteral("[\\[\\]:*?/\\\\]"));
     if (name.isEmpty()) {
-        throw Error(QStringLiteral("シート名が空です"));
+        throw base::Error(QStringLiteral("シート名が空です"));
     }
     if (name.size() > 31) {
-        throw Error(QStringLiteral("シート名が長すぎます (31 文字まで): %1").arg(name));
+        throw base::Error(QStringLiteral("シート名が長すぎます (31 文字まで): %1").arg(name));
     }
     const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
         return c.unicode() < 0x20 || c.unicode() >= 0xFFFE;
     });
     if (control || name.contains(bad) || name.startsWith(u'\'') || name.endsWith(u'\'')) {
-        throw Error(QStringLiteral("シート名に使えない文字があります: %1").arg(name));
+        throw base::Error(QStringLiteral("シート名に使えない文字があります: %1").arg(name));
     }
     for (const auto& sheet : data.sheets) {
         if (sheet.get() != self &&
             name.compare(xml::attr(sheet->sheet_element, "name"), Qt::CaseInsensitive) == 0) {
-            throw Error(QStringLiteral("同じ名前のシートがあります: %1").arg(name));
+            throw base::Error(QStringLiteral("同じ名前のシートがあります: %1").arg(name));
         }
     }
 }
@@ -165,7 +165,7 @@ int WorkbookData::index_of(const WorksheetData* sheet) const {
             return static_cast<int>(i);
         }
     }
-    throw Error(QStringLiteral("このシートはブックにありません"));
+    throw base::Error(QStringLiteral("このシートはブックにありません"));
 }
 
 pugi::xml_document& WorkbookData::edit_content_types() {
@@ -219,7 +219,7 @@ Workbook Workbook::open(const QString& path) {
         data->path = path;
         Package& package = data->package;
         if (package.find(content_types::PART).empty()) {
-            throw Error(QStringLiteral("Office Open XML のファイルではありません"));
+            throw base::Error(QStringLiteral("Office Open XML のファイルではありません"));
         }
         package.xml(package.find(content_types::PART));
         pugi::xml_document* root_rels = package.rels("");
@@ -228,11 +228,11 @@ Workbook Workbook::open(const QString& path) {
         const rels::Relationship* main = rels::find_type(package_rels, "officeDocument");
         data->workbook_part = main ? package.find(rels::resolve("", main->target)) : std::string();
         if (data->workbook_part.empty()) {
-            throw Error(QStringLiteral("ブックの本体が見つかりません"));
+            throw base::Error(QStringLiteral("ブックの本体が見つかりません"));
         }
         data->workbook = &package.xml(data->workbook_part);
         if (!xml::is(data->workbook_root(), "workbook")) {
-            throw Error(QStringLiteral("スプレッドシートのブックではありません"));
+            throw base::Error(QStringLiteral("スプレッドシートのブックではありません"));
         }
         const std::vector<rels::Relationship> book_rels =
             package.rels(data->workbook_part) ? rels::list(*package.rels(data->workbook_part))
@@ -246,7 +246,7 @@ Workbook Workbook::open(const QString& path) {
         for (const char* kind : {"sharedStrings", "styles"}) {
             const rels::Relationship* rel = rels::find_type(book_rels, kind);
             if (rel && !rel->external && part_of(rel).empty()) {
-                throw Error(QStringLiteral("ブックに %1 がありません")
+                throw base::Error(QStringLiteral("ブックに %1 がありません")
                                 .arg(QString::fromStdString(
                                     rels::resolve(data->workbook_part, rel->target))));
             }
@@ -257,14 +257,14 @@ Workbook Workbook::open(const QString& path) {
             const std::string part =
                 part_of(rels::find_id(book_rels, xml::rel_attribute(sheet).value()));
             if (part.empty()) {
-                throw Error(QStringLiteral("シート「%1」の内容がありません").arg(name));
+                throw base::Error(QStringLiteral("シート「%1」の内容がありません").arg(name));
             }
             // Sheets are found by name, and spreadsheet applications refuse a workbook
             // with two sheets of one name.
             for (const auto& earlier : data->sheets) {
                 if (name.compare(xml::attr(earlier->sheet_element, "name"), Qt::CaseInsensitive) ==
                     0) {
-                    throw Error(QStringLiteral("同じ名前のシートが二つあります: %1").arg(name));
+                    throw base::Error(QStringLiteral("同じ名前のシートが二つあります: %1").arg(name));
                 }
             }
             auto sheet_data = std::make_unique<WorksheetData>();
@@ -281,8 +281,8 @@ Workbook Workbook::open(const QString& path) {
         data->styles.load(data->styles_part.empty() ? nullptr : &package.xml(data->styles_part));
         data->reachable_at_open = reachable_parts(package);
         return Workbook(std::move(data));
-    } catch (const Error& error) {
-        throw Error(QStringLiteral("ブックを開けません: %1\n%2").arg(path, reason_of(error)));
+    } catch (const base::Error& error) {
+        throw base::Error(QStringLiteral("ブックを開けません: %1\n%2").arg(path, reason_of(error)));
     }
 }
 
@@ -384,7 +384,7 @@ Worksheet Workbook::copy_sheet(const Worksheet& source, const QString& new_name)
     from.write_merges();
     for (const auto& [row, entry] : from.rows) {
         if (entry.finished_through != 0) {
-            throw Error(QStringLiteral("書き出し済みの行があるシートは複製できません: %1")
+            throw base::Error(QStringLiteral("書き出し済みの行があるシートは複製できません: %1")
                             .arg(source.name()));
         }
     }
@@ -547,7 +547,7 @@ void Workbook::remove_sheet(const Worksheet& sheet) {
 void Workbook::set_active_sheet(int index) {
     WorkbookData& data = *data_;
     if (index < 0 || index >= static_cast<int>(data.sheets.size())) {
-        throw Error(QStringLiteral("シートの番号が範囲外です: %1").arg(index));
+        throw base::Error(QStringLiteral("シートの番号が範囲外です: %1").arg(index));
     }
     data.edit_workbook();
     pugi::xml_node view = workbook_view(data);
@@ -696,7 +696,7 @@ void update_app_titles(WorkbookData& data) {
         if (app_properties::set_sheet_titles(package.xml(app), names)) {
             package.edit(app);
         }
-    } catch (const Error&) {
+    } catch (const base::Error&) {
         // Document properties that cannot be read are passed on as they are.
     }
 }
@@ -769,7 +769,7 @@ void rename_worksheet_parts(WorkbookData& data) {
         pugi::xml_document* doc = nullptr;
         try {
             doc = &package.xml(rels_part);
-        } catch (const Error&) {
+        } catch (const base::Error&) {
             continue;
         }
         for (const rels::Relationship& rel : rels::list(*doc)) {
@@ -890,7 +890,7 @@ void Workbook::save(const QString& path) {
     WorkbookData& data = *data_;
     try {
         if (data.sheets.empty()) {
-            throw Error(QStringLiteral("シートが一枚もありません"));
+            throw base::Error(QStringLiteral("シートが一枚もありません"));
         }
         for (const auto& sheet : data.sheets) {
             sheet->write_merges();
@@ -914,8 +914,8 @@ void Workbook::save(const QString& path) {
         drop_stray_overrides(data);
         type_every_part(data);
         write_zip(path, data.package.entries());
-    } catch (const Error& error) {
-        throw Error(QStringLiteral("ブックを保存できません: %1\n%2").arg(path, reason_of(error)));
+    } catch (const base::Error& error) {
+        throw base::Error(QStringLiteral("ブックを保存できません: %1\n%2").arg(path, reason_of(error)));
     }
 }
 

@@ -14,7 +14,7 @@ struct WorkbookData;
 // back byte for byte; edited parts are rewritten from their DOM.
 class Workbook {
   public:
-    // Opens .xlsx and .xlsm packages. Throws Error for a missing file, a file that is not
+    // Opens .xlsx and .xlsm packages. Throws base::Error for a missing file, a file that is not
     // a workbook, or a damaged part.
     static Workbook open(const QString& path);
 
@@ -44,7 +44,7 @@ class Workbook {
     // sheet1.xml ... sheetN.xml in sheet order, calcChain.xml and macro parts are dropped,
     // a macro workbook is saved as a plain workbook and pending pictures are written into
     // drawings. These changes only settle the package: saving again writes the same
-    // workbook, so a failed save can be retried. Throws Error when the file cannot be
+    // workbook, so a failed save can be retried. Throws base::Error when the file cannot be
     // written; a partly written file is removed.
     void save(const QString& path);
 

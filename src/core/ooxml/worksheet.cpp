@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/ooxml/workbook.h"
 #include "core/ooxml/workbook_data.h"
 #include "core/ooxml/xml_util.h"
@@ -139,8 +139,8 @@ void WorksheetData::build_index() {
 
 namespace {
 
-Error finished_row_error(int row) {
-    return Error(QStringLiteral("書き出し済みの行は読み書きできません: %1 行目").arg(row));
+base::Error finished_row_error(int row) {
+    return base::Error(QStringLiteral("書き出し済みの行は読み書きできません: %1 行目").arg(row));
 }
 
 // The row's entry, or nullptr when the sheet holds no such row. Throws for a finished row.
@@ -182,7 +182,7 @@ int inherited_style(WorksheetData* data, const RowEntry& row, int col) {
 
 RowEntry& row_entry(WorksheetData* data, int row) {
     if (row < 1 || row > MAX_ROW) {
-        throw Error(QStringLiteral("行番号が範囲外です: %1").arg(row));
+        throw base::Error(QStringLiteral("行番号が範囲外です: %1").arg(row));
     }
     if (RowEntry* entry = live_row(data, row)) {
         return *entry;
@@ -197,7 +197,7 @@ RowEntry& row_entry(WorksheetData* data, int row) {
 
 pugi::xml_node cell_for_edit(WorksheetData* data, int row, int col) {
     if (col < 1 || col > MAX_COL) {
-        throw Error(QStringLiteral("列番号が範囲外です: %1").arg(col));
+        throw base::Error(QStringLiteral("列番号が範囲外です: %1").arg(col));
     }
     data->edit();
     RowEntry& entry = row_entry(data, row);
@@ -526,7 +526,7 @@ void Worksheet::set_border(int row, int col, const Border& border) {
 void Worksheet::add_merged_range(const CellRange& range) {
     if (range.first_row < 1 || range.first_col < 1 || range.last_row < range.first_row ||
         range.last_col < range.first_col) {
-        throw Error(QStringLiteral("結合範囲が正しくありません: %1").arg(range_ref_text(range)));
+        throw base::Error(QStringLiteral("結合範囲が正しくありません: %1").arg(range_ref_text(range)));
     }
     merged_ranges();
     // Pages are added below everything the sheet has: no comparison is needed then.
@@ -539,7 +539,7 @@ void Worksheet::add_merged_range(const CellRange& range) {
             return;
         }
         if (overlaps(existing, range)) {
-            throw Error(QStringLiteral("結合範囲 %1 が %2 と重なります")
+            throw base::Error(QStringLiteral("結合範囲 %1 が %2 と重なります")
                             .arg(range_ref_text(range), range_ref_text(existing)));
         }
     }
@@ -551,7 +551,7 @@ void Worksheet::add_merged_range(const CellRange& range) {
 
 void Worksheet::set_row_height(int row, double points) {
     if (!(points >= 0 && points <= 409.5)) {
-        throw Error(QStringLiteral("行の高さが範囲外です: %1").arg(points));
+        throw base::Error(QStringLiteral("行の高さが範囲外です: %1").arg(points));
     }
     data_->edit();
     pugi::xml_node node = row_entry(data_, row).node;
@@ -562,7 +562,7 @@ void Worksheet::set_row_height(int row, double points) {
 void Worksheet::set_print_area(const QString& range) {
     const auto parsed = parse_range_ref(QString(range).remove(u'$'));
     if (!parsed) {
-        throw Error(QStringLiteral("印刷範囲が正しくありません: %1").arg(range));
+        throw base::Error(QStringLiteral("印刷範囲が正しくありません: %1").arg(range));
     }
     const auto absolute = [](int row, int col) {
         return QStringLiteral("$%1$%2").arg(column_letters(col)).arg(row);
@@ -591,7 +591,7 @@ void Worksheet::set_print_area(const QString& range) {
 
 void Worksheet::add_row_break(int row) {
     if (row < 1 || row >= MAX_ROW) {
-        throw Error(QStringLiteral("改ページの行が範囲外です: %1").arg(row));
+        throw base::Error(QStringLiteral("改ページの行が範囲外です: %1").arg(row));
     }
     data_->edit();
     pugi::xml_node breaks = xml::ensure_ordered(data_->root(), "rowBreaks", WORKSHEET_ORDER);
@@ -664,10 +664,10 @@ void Worksheet::add_picture(const QByteArray& data, const QString& extension,
         ext = QStringLiteral("jpeg");
     }
     if (ext != QLatin1String("jpeg") && ext != QLatin1String("png")) {
-        throw Error(QStringLiteral("この形式の画像は貼り付けられません: %1").arg(extension));
+        throw base::Error(QStringLiteral("この形式の画像は貼り付けられません: %1").arg(extension));
     }
     if (data.isEmpty()) {
-        throw Error(QStringLiteral("画像のデータが空です"));
+        throw base::Error(QStringLiteral("画像のデータが空です"));
     }
     // Kept on disk until the save, so that memory does not grow with the pictures.
     const std::shared_ptr<SpillFile> spill = data_->book->package.spill_file();
@@ -736,7 +736,7 @@ void Worksheet::finish_rows(int first_row, int last_row) {
 
 void Worksheet::add_linked_picture(const QString& target, const TwoCellAnchor& anchor) {
     if (target.isEmpty()) {
-        throw Error(QStringLiteral("画像のリンク先が空です"));
+        throw base::Error(QStringLiteral("画像のリンク先が空です"));
     }
     data_->pictures.push_back({SpilledBytes{}, QString(), target, anchor});
 }

@@ -128,7 +128,7 @@ class Worksheet {
     // Marks the rows from first_row to last_row as finished: they leave memory for a
     // temporary file and are written as they stand when the workbook is saved, so that a
     // sheet of thousands of pages needs no more memory than one of a few. Reading or
-    // writing a finished row afterwards throws Error; merged ranges, breaks and pictures
+    // writing a finished row afterwards throws base::Error; merged ranges, breaks and pictures
     // are not rows and stay open. Rows holding a shared formula stay in memory, as a
     // change elsewhere may still have to rewrite them.
     void finish_rows(int first_row, int last_row);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace ooxml::xml {
 
@@ -193,7 +193,7 @@ void parse(pugi::xml_document& doc, const QByteArray& data, const QString& part)
     const pugi::xml_parse_result result = doc.load_buffer(
         data.constData(), static_cast<size_t>(data.size()), options, pugi::encoding_auto);
     if (!result || !doc.document_element()) {
-        throw Error(
+        throw base::Error(
             QStringLiteral("%1 を読めません: %2 (位置 %3)")
                 .arg(part, QString::fromUtf8(result ? "要素がありません" : result.description()))
                 .arg(result.offset));

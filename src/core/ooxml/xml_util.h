@@ -55,7 +55,7 @@ QString decode_escapes(const QString& stored);
 QString encode_escapes(const QString& text);
 
 // Parses package XML; whitespace-only text in an element of its own (<t> </t>) is kept.
-// Throws Error naming the part on malformed XML.
+// Throws base::Error naming the part on malformed XML.
 void parse(pugi::xml_document& doc, const QByteArray& data, const QString& part);
 QByteArray serialize(pugi::xml_document& doc);
 // One node and what it holds, written as serialize writes it inside its part.

@@ -20,7 +20,7 @@
 #include <ctime>
 #include <memory>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace ooxml {
 
@@ -338,6 +338,30 @@ struct FileRemover {
     }
 };
 
+// The content of entry index, whose size the caller has checked.
+template <typename Fail>
+QByteArray read_entry(zip_t* archive, zip_int64_t index, const zip_stat_t& stat, const Fail& fail) {
+    const QString name = QString::fromUtf8(stat.name);
+    std::unique_ptr<zip_file_t, FileCloser> file(
+        zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+    if (!file) {
+        throw fail(QStringLiteral("%1: %2").arg(name, libzip_reason(zip_get_error(archive))));
+    }
+    QByteArray data;
+    data.resize(static_cast<qsizetype>(stat.size));
+    zip_int64_t done = 0;
+    while (done < static_cast<zip_int64_t>(stat.size)) {
+        const zip_int64_t got = zip_fread(file.get(), data.data() + done, stat.size - done);
+        if (got <= 0) {
+            throw fail(QStringLiteral("%1: %2").arg(
+                name, got < 0 ? libzip_reason(zip_file_get_error(file.get()))
+                              : QStringLiteral("データが途中で終わっています")));
+        }
+        done += got;
+    }
+    return data;
+}
+
 }  // namespace
 
 SpillFile::SpillFile() {
@@ -359,7 +383,7 @@ SpillFile::SpillFile() {
         }
     }
     if (!file_.isOpen()) {
-        throw Error(QStringLiteral("一時ファイルを作成できません: %1\n%2")
+        throw base::Error(QStringLiteral("一時ファイルを作成できません: %1\n%2")
                         .arg(QDir::toNativeSeparators(QDir::tempPath()), file_.errorString()));
     }
 }
@@ -375,7 +399,7 @@ qint64 SpillFile::append(const QByteArray& data) {
     std::lock_guard lock(mutex_);
     const qint64 at = end_;
     if (!file_.seek(at) || file_.write(data) != data.size()) {
-        throw Error(QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
+        throw base::Error(QStringLiteral("一時ファイルに書き込めません: %1").arg(file_error_text(file_)));
     }
     end_ += data.size();
     return at;
@@ -389,14 +413,14 @@ bool SpillFile::read(qint64 offset, char* out, qint64 len) {
 QByteArray SpilledBytes::load() const {
     QByteArray out(size, Qt::Uninitialized);
     if (file && !file->read(offset, out.data(), size)) {
-        throw Error(QStringLiteral("一時ファイルを読めません"));
+        throw base::Error(QStringLiteral("一時ファイルを読めません"));
     }
     return out;
 }
 
 std::vector<ZipEntry> read_zip(const QString& path) {
     const auto fail = [&](const QString& reason) {
-        return Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, reason));
+        return base::Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, reason));
     };
     int code = 0;
     ArchivePtr archive(zip_open(libzip_path(path).constData(), ZIP_RDONLY, &code));
@@ -425,32 +449,14 @@ std::vector<ZipEntry> read_zip(const QString& path) {
             throw fail(QStringLiteral("展開すると %1 MB を超えます。ブックとしては大きすぎます")
                            .arg(MAX_TOTAL_SIZE >> 20));
         }
-        std::unique_ptr<zip_file_t, FileCloser> file(
-            zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(i), 0));
-        if (!file) {
-            throw fail(
-                QStringLiteral("%1: %2").arg(name, libzip_reason(zip_get_error(archive.get()))));
-        }
-        QByteArray data;
-        data.resize(static_cast<qsizetype>(stat.size));
-        zip_int64_t done = 0;
-        while (done < static_cast<zip_int64_t>(stat.size)) {
-            const zip_int64_t got = zip_fread(file.get(), data.data() + done, stat.size - done);
-            if (got <= 0) {
-                throw fail(QStringLiteral("%1: %2").arg(
-                    name, got < 0 ? libzip_reason(zip_file_get_error(file.get()))
-                                  : QStringLiteral("データが途中で終わっています")));
-            }
-            done += got;
-        }
-        entries.push_back({name, std::move(data)});
+        entries.push_back({name, read_entry(archive.get(), i, stat, fail)});
     }
     return entries;
 }
 
 void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
     const auto fail = [&](const QString& reason) {
-        return Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
+        return base::Error(QStringLiteral("ZIP ファイルを書き込めません: %1\n%2").arg(path, reason));
     };
     NewArchiveFile target(path);
     zip_error_t error;
@@ -515,6 +521,47 @@ void write_zip(const QString& path, const std::vector<ZipEntry>& entries) {
         }
     }
     remover.path.clear();
+}
+
+struct ZipReader::Impl {
+    QString path;
+    ArchivePtr archive;
+};
+
+ZipReader::ZipReader(const QString& path) : impl_(std::make_unique<Impl>()) {
+    impl_->path = path;
+    int code = 0;
+    impl_->archive.reset(zip_open(libzip_path(path).constData(), ZIP_RDONLY, &code));
+    if (!impl_->archive) {
+        throw Error(
+            QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, open_reason(code)));
+    }
+}
+
+ZipReader::~ZipReader() = default;
+
+bool ZipReader::has(const QString& name) const {
+    return zip_name_locate(impl_->archive.get(), name.toUtf8().constData(), 0) >= 0;
+}
+
+QByteArray ZipReader::read(const QString& name) {
+    const auto fail = [&](const QString& reason) {
+        return Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(impl_->path, reason));
+    };
+    zip_t* archive = impl_->archive.get();
+    const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
+    if (index < 0) {
+        throw fail(QStringLiteral("%1: 見つかりません").arg(name));
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
+        throw fail(libzip_reason(zip_get_error(archive)));
+    }
+    if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > MAX_ENTRY_SIZE) {
+        throw fail(QStringLiteral("%1: 大きすぎるか壊れています").arg(name));
+    }
+    return read_entry(archive, index, stat, fail);
 }
 
 }  // namespace ooxml

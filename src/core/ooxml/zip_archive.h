@@ -19,7 +19,7 @@ class SpillFile {
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
 
-    // Appends the bytes and returns their offset. Throws Error when the file cannot grow.
+    // Appends the bytes and returns their offset. Throws base::Error when the file cannot grow.
     qint64 append(const QByteArray& data);
     // Reads len bytes at offset into out; false on failure.
     bool read(qint64 offset, char* out, qint64 len);
@@ -55,11 +55,30 @@ struct ZipEntry {
 };
 
 // Every file entry of the archive in archive order (folder entries are left out).
-// Throws Error when the file is missing or not a ZIP archive.
+// Throws base::Error when the file is missing or not a ZIP archive.
 std::vector<ZipEntry> read_zip(const QString& path);
 
+// Reads entries of an archive one at a time, for readers that need a few parts of a large
+// package without holding all of its pictures in memory.
+class ZipReader {
+  public:
+    // Throws Error when the file is missing or not a ZIP archive.
+    explicit ZipReader(const QString& path);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    bool has(const QString& name) const;
+    // The entry's content. Throws Error when it is missing or damaged.
+    QByteArray read(const QString& name);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 // Writes a new archive at path, every entry compressed with Deflate and stamped with a
-// fixed time so that equal input gives equal bytes. Throws Error on failure; a partly
+// fixed time so that equal input gives equal bytes. Throws base::Error on failure; a partly
 // written file is removed.
 void write_zip(const QString& path, const std::vector<ZipEntry>& entries);
 

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/ooxml/ooxml_test_util.h"
 #include "core/ooxml/workbook.h"
 #include "core/ooxml/zip_archive.h"
@@ -11,6 +11,7 @@
 #include "support/linux_tools.h"
 
 using namespace ooxml;
+using base::Error;
 using namespace ooxml_test;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/file_replace.h"
+#include "base/write_replacing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/ooxml/workbook.h"
 #include "support/paths.h"
 
@@ -19,7 +19,7 @@
 #include <csignal>
 #endif
 
-using photobook_core::Error;
+using base::Error;
 
 namespace {
 
@@ -57,7 +57,7 @@ ooxml::Workbook edited_book() {
 
 class WriteReplacing : public ::testing::Test {
   protected:
-    void TearDown() override { photobook_core::set_before_replace({}); }
+    void TearDown() override { base::set_before_replace({}); }
     QTemporaryDir dir;
 };
 
@@ -72,14 +72,14 @@ TEST_F(WriteReplacing, AFailureBeforeTheReplacementKeepsTheEarlierFile) {
 
     ooxml::Workbook wb = edited_book();
     QString seen_work;
-    photobook_core::set_before_replace([&](const QString& work, const QString& target) {
+    base::set_before_replace([&](const QString& work, const QString& target) {
         seen_work = work;
         EXPECT_EQ(target, out);
         EXPECT_GT(QFileInfo(work).size(), 0);
         throw Error(QStringLiteral("止めました"));
     });
     try {
-        photobook_core::write_replacing(out, [&](const QString& work) { wb.save(work); });
+        base::write_replacing(out, [&](const QString& work) { wb.save(work); });
         ADD_FAILURE() << "the save went through";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("止めました"));
@@ -91,8 +91,8 @@ TEST_F(WriteReplacing, AFailureBeforeTheReplacementKeepsTheEarlierFile) {
               QStringList({QStringLiteral("写真帳.xlsx"), QStringLiteral("写真帳.xlsx.build.xlsx"),
                            QStringLiteral("写真帳.xlsx.tmp")}));
 
-    photobook_core::set_before_replace({});
-    photobook_core::write_replacing(out, [&](const QString& work) { wb.save(work); });
+    base::set_before_replace({});
+    base::write_replacing(out, [&](const QString& work) { wb.save(work); });
     const QString fresh = dir.filePath(QStringLiteral("fresh.xlsx"));
     edited_book().save(fresh);
     EXPECT_TRUE(read_bytes(out) == read_bytes(fresh));
@@ -103,7 +103,7 @@ TEST_F(WriteReplacing, TargetsThatCannotBeReplacedAreReportedAndKept) {
     const QString folder = dir.filePath(QStringLiteral("出力.xlsx"));
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/中身")));
     try {
-        photobook_core::write_replacing(folder,
+        base::write_replacing(folder,
                                         [](const QString& work) { write_bytes(work, "x"); });
         ADD_FAILURE() << "a folder was replaced";
     } catch (const Error& e) {
@@ -116,7 +116,7 @@ TEST_F(WriteReplacing, TargetsThatCannotBeReplacedAreReportedAndKept) {
     const QString out = dir.filePath(QStringLiteral("book.xlsx"));
     write_bytes(out, "earlier");
     try {
-        photobook_core::write_replacing(
+        base::write_replacing(
             out, [](const QString& work) { throw Error(QStringLiteral("書けません: ") + work); });
         ADD_FAILURE() << "no failure";
     } catch (const Error& e) {
@@ -135,7 +135,7 @@ TEST_F(WriteReplacing, AFolderThatRefusesWritingIsReported) {
     write_bytes(out, "earlier");
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
     EXPECT_THROW(
-        photobook_core::write_replacing(out, [](const QString& w) { write_bytes(w, "x"); }), Error);
+        base::write_replacing(out, [](const QString& w) { write_bytes(w, "x"); }), Error);
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     EXPECT_EQ(read_bytes(out), QByteArray("earlier"));
 }
@@ -146,7 +146,7 @@ TEST_F(WriteReplacing, LeftoversOfAKilledRunAreRemoved) {
     const QString out = dir.filePath(QStringLiteral("book.xlsx"));
     // Find the name a run of this test process gives its work file.
     QString own_work;
-    photobook_core::write_replacing(out, [&](const QString& work) {
+    base::write_replacing(out, [&](const QString& work) {
         own_work = QFileInfo(work).fileName();
         write_bytes(work, "x");
     });
@@ -165,7 +165,7 @@ TEST_F(WriteReplacing, LeftoversOfAKilledRunAreRemoved) {
     for (const QString& name : {stale, running, other_output}) {
         write_bytes(dir.filePath(name), "left");
     }
-    photobook_core::write_replacing(out, [](const QString& work) { write_bytes(work, "y"); });
+    base::write_replacing(out, [](const QString& work) { write_bytes(work, "y"); });
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(stale)));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(running)));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(other_output)));
@@ -179,7 +179,7 @@ TEST_F(WriteReplacing, StopSignalsRemoveTheWorkFile) {
     for (const int sig : {SIGTERM, SIGINT}) {
         const pid_t child = ::fork();
         if (child == 0) {
-            photobook_core::write_replacing(out, [&](const QString& work) {
+            base::write_replacing(out, [&](const QString& work) {
                 write_bytes(work, "half");
                 std::raise(sig);
             });
