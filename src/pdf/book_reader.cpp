@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/ooxml/relationships.h"
 #include "core/ooxml/shared_strings.h"
 #include "core/ooxml/xml_util.h"
@@ -18,7 +18,7 @@ namespace {
 
 namespace xml = ooxml::xml;
 namespace rels = ooxml::rels;
-using photobook_core::Error;
+using base::Error;
 
 // The spreadsheet's first 64 indexed colours; 64 and above mean "automatic".
 constexpr unsigned INDEXED_COLORS[] = {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <map>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace pdf {
 
 namespace {
 
-using photobook_core::Error;
+using base::Error;
 
 // What Qt's writer puts at the head of a one-pixel image object: the stand-ins are the
 // only pictures it is given.

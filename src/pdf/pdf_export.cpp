@@ -14,8 +14,8 @@
 #include <map>
 #include <memory>
 
-#include "core/error.h"
-#include "core/file_replace.h"
+#include "base/error.h"
+#include "base/write_replacing.h"
 #include "pdf/book_reader.h"
 #include "pdf/fonts.h"
 #include "pdf/header_footer.h"
@@ -28,7 +28,7 @@ namespace pdf {
 
 namespace {
 
-using photobook_core::Error;
+using base::Error;
 
 // Fine enough that no position in the PDF is rounded by more than a hundredth of a point.
 constexpr int PDF_RESOLUTION = 7200;
@@ -196,7 +196,7 @@ PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
     facts.date = QLocale(QLocale::Japanese).toString(now.date(), QStringLiteral("yyyy/M/d"));
     facts.time = now.time().toString(QStringLiteral("H:mm"));
 
-    photobook_core::write_replacing(pdf_path, [&](const QString& work_path) {
+    base::write_replacing(pdf_path, [&](const QString& work_path) {
         // Qt's writer draws into a file beside the work file, which then gets the pictures.
         const QString drawn_path = work_path + QStringLiteral(".qt");
         const auto remove_drawn = qScopeGuard([&drawn_path] { QFile::remove(drawn_path); });

@@ -31,7 +31,7 @@ struct PdfResult {
 //
 // The PDF replaces pdf_path in one step when it is complete; on failure or cancellation
 // nothing is left and an existing file stays as it was. Needs a QGuiApplication (fonts);
-// runs on any thread, one export at a time per thread. Throws photobook_core::Error with
+// runs on any thread, one export at a time per thread. Throws base::Error with
 // the user's message.
 PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
                              const CancelFn& cancelled = {}, const ProgressFn& progress = {});

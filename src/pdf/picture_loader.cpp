@@ -9,13 +9,13 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace pdf {
 
 namespace {
 
-using photobook_core::Error;
+using base::Error;
 
 // Decoding needs memory in proportion to the pixels a header declares: a picture larger
 // than any camera makes is refused before it is decoded.

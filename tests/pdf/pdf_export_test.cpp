@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "core/build_types.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "core/photobook_build.h"
 #include "core/photos.h"
 #include "pdf/pdf_export.h"
@@ -153,7 +153,7 @@ TEST(PdfExport, FailuresAndCancellingLeaveNoPdfAndKeepAnOldOne) {
     const QString not_a_book = dir.filePath(QStringLiteral("偽物.xlsx"));
     test_support::write_bytes(not_a_book, "not a zip");
     const QString target = dir.filePath(QStringLiteral("out.pdf"));
-    EXPECT_THROW(pdf::write_workbook_pdf(not_a_book, target), Error);
+    EXPECT_THROW(pdf::write_workbook_pdf(not_a_book, target), base::Error);
     EXPECT_FALSE(QFile::exists(target));
 
     const QString photo = dir.filePath(QStringLiteral("a.jpg"));
@@ -165,7 +165,7 @@ TEST(PdfExport, FailuresAndCancellingLeaveNoPdfAndKeepAnOldOne) {
     try {
         pdf::write_workbook_pdf(book, target, [&polls] { return ++polls > 2; });
         ADD_FAILURE() << "the export went on after it was cancelled";
-    } catch (const Error& e) {
+    } catch (const base::Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("PDF の作成を中止しました。"));
     }
     QFile old(target);

@@ -533,7 +533,7 @@ ZipReader::ZipReader(const QString& path) : impl_(std::make_unique<Impl>()) {
     int code = 0;
     impl_->archive.reset(zip_open(libzip_path(path).constData(), ZIP_RDONLY, &code));
     if (!impl_->archive) {
-        throw Error(
+        throw base::Error(
             QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(path, open_reason(code)));
     }
 }
@@ -546,7 +546,7 @@ bool ZipReader::has(const QString& name) const {
 
 QByteArray ZipReader::read(const QString& name) {
     const auto fail = [&](const QString& reason) {
-        return Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(impl_->path, reason));
+        return base::Error(QStringLiteral("ZIP ファイルを読めません: %1\n%2").arg(impl_->path, reason));
     };
     zip_t* archive = impl_->archive.get();
     const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
