@@ -8,6 +8,10 @@
 #include <cstring>
 #endif
 
+#if defined(_WIN32) && !defined(ERROR_DISK_QUOTA_EXCEEDED)
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L  // Windows' own value; MinGW's winerror.h lacks it
+#endif
+
 namespace base {
 
 namespace {
