@@ -51,6 +51,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::_on_tab_changed);
     connect(rename_tab, &renamer::MainWindow::committed, this, &MainWindow::_on_committed);
+    // Photos that changed place keep their exclusion, caption and position in the book,
+    // even when the commit stopped part way (then no committed() follows).
+    connect(rename_tab, &renamer::MainWindow::photosMoved, this,
+            [this](const QList<QPair<QString, QString>>& moves) {
+                book_tab->apply_moves(moves);
+                _on_committed(rename_tab->root_dir);
+            });
     connect(rename_tab, &renamer::MainWindow::rootChanged, this, &MainWindow::_on_root_changed);
     connect(rename_tab, &renamer::MainWindow::openProjectRequested, this,
             &MainWindow::open_project);
