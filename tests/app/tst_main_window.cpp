@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,9 +19,12 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "photobook_tab/item_roles.h"
+#include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
 #include "renamer/main_window.h"
 #include "support/modal_answer.h"
+#include "support/photo_fixtures.h"
 #include "support/settings_sandbox.h"
 
 namespace {
@@ -82,6 +86,7 @@ class TestMainWindow : public QObject {
     void focus_follows_the_first_show_and_tab_changes();
     void rename_tab_folders_reach_the_photobook_tab_data();
     void rename_tab_folders_reach_the_photobook_tab();
+    void photos_moved_by_a_commit_keep_their_work_in_the_book();
     void geometry_round_trips_through_the_settings_file();
     void malformed_geometry_keeps_the_default_size();
     void shell_texts();
@@ -290,6 +295,51 @@ void TestMainWindow::rename_tab_folders_reach_the_photobook_tab() {
         Q_EMIT window.rename_tab->rootChanged(root);
     }
     QCOMPARE(window.book_tab->root, book_root_after);
+}
+
+// The rename tab reports the photos a commit moved, also when the commit stopped part way
+// and no committed() follows: the photobook tab follows them instead of pasting a photo
+// the user left out again.
+void TestMainWindow::photos_moved_by_a_commit_keep_their_work_in_the_book() {
+    test_support::SettingsSandbox sandbox;
+    const QString root = QDir::toNativeSeparators(sandbox.path(QStringLiteral("現場")));
+    const QString folder = QDir::toNativeSeparators(QDir(root).filePath(QStringLiteral("01")));
+    QDir().mkpath(folder);
+    const auto photo = [&](const char* name) {
+        return QDir::toNativeSeparators(QDir(folder).filePath(QString::fromLatin1(name)));
+    };
+    for (const char* name : {"P1.jpg", "P2.jpg", "P3.jpg"}) {
+        test_support::write_marked_photo(photo(name), 32, 24);
+    }
+    app::MainWindow window;
+    window.book_tab->load_root(root, false);
+    QCOMPARE(window.book_tab->photos().list(folder).size(), 3);
+    // The user leaves P1 out and captions it.
+    {
+        auto entries = window.book_tab->photos().list(folder);
+        QCOMPARE(QFileInfo(entries[0].path).fileName(), QStringLiteral("P1.jpg"));
+    }
+    window.book_tab->show_folder(folder);
+    QListWidgetItem* p1 = nullptr;
+    for (int i = 0; i < window.book_tab->grid->count(); ++i) {
+        if (QFileInfo(window.book_tab->grid->item(i)->data(photobook_tab::PATH_ROLE).toString())
+                .fileName() == u"P1.jpg") {
+            p1 = window.book_tab->grid->item(i);
+        }
+    }
+    QVERIFY(p1);
+    p1->setCheckState(Qt::Unchecked);
+    window.book_tab->_set_caption(p1, QStringLiteral("一枚目"));
+
+    // The commit renamed P1 to Z1, a name that would sort last.
+    QVERIFY(QFile::rename(photo("P1.jpg"), photo("Z1.jpg")));
+    Q_EMIT window.rename_tab->photosMoved({{photo("P1.jpg"), photo("Z1.jpg")}});
+
+    const auto entries = window.book_tab->photos().list(folder);
+    QCOMPARE(entries.size(), 3);
+    QCOMPARE(QFileInfo(entries[0].path).fileName(), QStringLiteral("Z1.jpg"));
+    QVERIFY(!entries[0].used);
+    QCOMPARE(entries[0].caption, std::optional<QString>(QStringLiteral("一枚目")));
 }
 
 void TestMainWindow::geometry_round_trips_through_the_settings_file() {
