@@ -212,8 +212,7 @@ PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
                 PreparedSheet& sheet = *prepared;
                 const SheetModel& model = sheet.model;
                 tell(QStringLiteral("%1: PDF %2 ページ")
-                         .arg(model.name)
-                         .arg(sheet.pages.pages.size()));
+                         .arg(model.name, QString::number(sheet.pages.pages.size())));
                 QSizeF portrait = paper_size(model.page.paper_size);
                 const QPageLayout layout(
                     QPageSize(portrait, QPageSize::Point, QString(), QPageSize::ExactMatch),

@@ -508,7 +508,7 @@ void MainWindow::_update_status(const QString& extra) {
     if (!extra.isEmpty()) {
         text = extra + QStringLiteral("   ");
     }
-    text += QStringLiteral("%1  (写真 %2 件)").arg(directory).arg(_file_count());
+    text += QStringLiteral("%1  (写真 %2 件)").arg(directory, QString::number(_file_count()));
     if (_pending.empty()) {
         text += QStringLiteral("  ／ 変更なし");
     } else {

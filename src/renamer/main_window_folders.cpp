@@ -160,8 +160,7 @@ void MainWindow::create_folder_and_move() {
     const QString title = QStringLiteral("フォルダを作って移動");
     NameInputDialog input(title,
                           QStringLiteral("%1 件を入れる新しいフォルダ名\n(「%2」の中に作ります):")
-                              .arg(targets.size())
-                              .arg(_rel_path(directory)),
+                              .arg(QString::number(targets.size()), _rel_path(directory)),
                           dir_history, QString(), this);
     if (input.exec() != QDialog::Accepted) {
         return;
@@ -194,8 +193,7 @@ void MainWindow::create_folder_and_move() {
     _update_status(QStringLiteral("%1: %2 ／ 移動予定 %3 件(書き込みで実行)")
                        .arg(existed ? QStringLiteral("既にあるフォルダへ入れます")
                                     : QStringLiteral("フォルダを作成"),
-                            name)
-                       .arg(targets.size()));
+                            name, QString::number(targets.size())));
 }
 
 void MainWindow::move_selected() {
@@ -232,8 +230,7 @@ void MainWindow::move_selected() {
     const QString folder = pt::absolute(*chosen);
     _assign_move(targets, folder);
     _update_status(QStringLiteral("移動予定: %1 件 → 「%2」(書き込みで実行)")
-                       .arg(targets.size())
-                       .arg(_target_rel(folder)));
+                       .arg(QString::number(targets.size()), _target_rel(folder)));
 }
 
 void MainWindow::_assign_move(const std::vector<QListWidgetItem*>& rows, const QString& folder) {
@@ -307,8 +304,7 @@ void MainWindow::_delete_folder(QListWidgetItem* item) {
             QStringLiteral(
                 "「%1」の中は空ではありません(%2 件)。\n\n"
                 "中のファイル・フォルダを移動または削除してから、もう一度お試しください。")
-                .arg(name)
-                .arg(entries.total));
+                .arg(name, QString::number(entries.total)));
         return;
     }
     for (const auto& [key, entry] : _pending) {

@@ -216,7 +216,7 @@ void MainWindow::copy_from_above() {
     } else {
         _on_current_changed(list->currentRow());
         _update_status(
-            QStringLiteral("上の名前をコピー: %1(マーク %2 件)").arg(stem).arg(targets.size()));
+            QStringLiteral("上の名前をコピー: %1(マーク %2 件)").arg(stem, QString::number(targets.size())));
     }
 }
 
