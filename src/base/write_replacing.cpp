@@ -193,7 +193,7 @@ int create_exclusive(const QString& path) {
 #ifdef _WIN32
     const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
     HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_HIDDEN, nullptr);
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return int(GetLastError());
     }

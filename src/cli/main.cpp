@@ -1,22 +1,50 @@
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <iostream>
+#include <string_view>
 
 #include "cli/command_line.h"
 
 #include "base/windows_api.h"
 
+namespace {
+
+// Only the PDF needs fonts, which come with a GUI application and its platform plugin; a
+// workbook alone is made by a plain application that needs neither a display nor a plugin.
+bool wants_pdf(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--") {
+            return false;
+        }
+        if (arg == "--pdf") {
+            return true;
+        }
+    }
+    return false;
+}
+
+int run(const QStringList& arguments) {
+#ifdef _WIN32
+    // The messages are Japanese UTF-8; the console shows them only in the UTF-8 code page.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+    return photobook_cli::run_command_line(arguments, std::cout);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (!wants_pdf(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return run(QCoreApplication::arguments());
+    }
 #ifndef _WIN32
-    // The PDF needs fonts, which come with a GUI application; the command line shows no
-    // window and must run without a display.
+    // The command line shows no window and must run without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 #endif
     QGuiApplication app(argc, argv);
-#ifdef _WIN32
-    // The messages are Japanese UTF-8; the console shows them only in the UTF-8 code page.
-    SetConsoleOutputCP(CP_UTF8);
-#endif
-    return photobook_cli::run_command_line(QGuiApplication::arguments(), std::cout);
+    return run(QGuiApplication::arguments());
 }

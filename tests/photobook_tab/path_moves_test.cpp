@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "support/qstring_printer.h"
 
@@ -10,8 +11,11 @@ using namespace photobook_tab;
 
 namespace {
 
+// Absolute in the platform's form, as the tab hands paths out (on Windows with the current
+// drive in front).
 QString p(const char* relative) {
-    return QDir::toNativeSeparators(QStringLiteral("/site/") + QString::fromUtf8(relative));
+    return QDir::toNativeSeparators(QDir::cleanPath(
+        QFileInfo(QStringLiteral("/site/") + QString::fromUtf8(relative)).absoluteFilePath()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -196,9 +197,12 @@ TEST(CommitSteps, SwapCaseOnlyAndTakenNames) {
     EXPECT_TRUE(tree.holds("Y.jpg", "Y.jpg"));
     EXPECT_TRUE(tree.holds("Y_2.jpg", "X.jpg"));
     // The moves reported to the photobook tab name each photo's old and new place.
-    EXPECT_TRUE(r.moved_photos.contains(
-        QPair<QString, QString>(QDir::toNativeSeparators(tree.path("X.jpg")),
-                                QDir::toNativeSeparators(tree.path("Y_2.jpg")))));
+    const auto same = [](const QString& a, const QString& b) {
+        return base::path_text::same_path_key(a) == base::path_text::same_path_key(b);
+    };
+    EXPECT_TRUE(std::any_of(r.moved_photos.begin(), r.moved_photos.end(), [&](const auto& move) {
+        return same(move.first, tree.path("X.jpg")) && same(move.second, tree.path("Y_2.jpg"));
+    }));
     EXPECT_TRUE(store.empty());
     expect_same_photos(tree, before);
 }

@@ -143,7 +143,13 @@ class TestRenameRecovery : public QObject {
                     {QStringLiteral("--commit-child"), root, QString::number(phase),
                      QString::number(index)});
         QVERIFY(child.waitForFinished(120000));
+#ifdef _WIN32
+        // TerminateProcess ends the child with the code it is given, which Qt counts as a
+        // normal exit.
+        QCOMPARE(child.exitCode(), 9);
+#else
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+#endif
         QVERIFY(renamer::has_journal(root));
 
         TwoAnswers answers(finish ? QStringLiteral("書き込みを完了する")
