@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "core/photobook_build.h"
+#include "pdf/pdf_export.h"
 
 namespace photobook_tab {
 
@@ -14,29 +15,35 @@ namespace {
 // Where a failure arose, in the words of the window rather than of the compiler.
 const char* const WHERE = "(写真帳の作成中に発生しました)";
 
+// The engine's own message for its errors, a plain Japanese sentence for anything else.
+QString reason_text(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const base::Error*>(&error)) {
+        return own->message();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error)) {
+        return QStringLiteral("メモリが足りません。写真の数を減らすか、画質を下げてください。");
+    }
+    return QStringLiteral("予期しないエラーが起きました: ") + QString::fromUtf8(error.what());
+}
+
 }  // namespace
 
 BuildWorker::BuildWorker(std::vector<photobook_core::SheetJob> jobs, QString out_path,
-                         QString template_path, QString image_mode, int max_px, QObject* parent)
+                         QString template_path, QString image_mode, int max_px, bool make_pdf,
+                         QObject* parent)
     : QThread(parent),
       jobs_(std::move(jobs)),
       out_path_(std::move(out_path)),
       template_path_(std::move(template_path)),
       image_mode_(std::move(image_mode)),
-      max_px_(max_px) {
+      max_px_(max_px),
+      make_pdf_(make_pdf) {
     qRegisterMetaType<photobook_core::BuildResult>();
+    qRegisterMetaType<PdfOutcome>();
 }
 
 QString BuildWorker::failure_text(const std::exception& error) {
-    QString reason;
-    if (const auto* own = dynamic_cast<const base::Error*>(&error)) {
-        reason = own->message();
-    } else if (dynamic_cast<const std::bad_alloc*>(&error)) {
-        reason = QStringLiteral("メモリが足りません。写真の数を減らすか、画質を下げてください。");
-    } else {
-        reason = QStringLiteral("予期しないエラーが起きました: ") + QString::fromUtf8(error.what());
-    }
-    return reason + QStringLiteral("\n\n") + QString::fromUtf8(WHERE);
+    return reason_text(error) + QStringLiteral("\n\n") + QString::fromUtf8(WHERE);
 }
 
 void BuildWorker::run() {
@@ -57,10 +64,36 @@ void BuildWorker::run() {
                       QString::fromUtf8(WHERE));
         return;
     }
-    // Further outputs made from the finished workbook (a PDF copy, when the settings ask
-    // for one) belong here: after the workbook is in place, under the same cancel hook,
-    // with their warnings added to the result before it is reported.
-    Q_EMIT finished_ok(result);
+    // The workbook is in place from here on: whatever happens to the PDF, the build
+    // itself succeeded and is reported as such.
+    const PdfOutcome pdf = make_pdf_ ? write_pdf(result) : PdfOutcome{};
+    Q_EMIT finished_ok(result, pdf);
+}
+
+PdfOutcome BuildWorker::write_pdf(photobook_core::BuildResult& result) {
+    PdfOutcome outcome;
+    const QString kept = QStringLiteral("（ブックはできています）");
+    try {
+        const pdf::PdfResult made = pdf::write_workbook_pdf(
+            result.output_path, pdf::pdf_path_for(result.output_path),
+            [this] { return stop_.load(); },
+            [this](const QString& text) { Q_EMIT progress(text); });
+        outcome.path = made.pdf_path;
+        outcome.pages = made.pages;
+        result.warnings << made.warnings;
+        return outcome;
+    } catch (const std::exception& error) {
+        if (stop_.load()) {
+            outcome.problem = QStringLiteral("PDF の作成を取り消しました") + kept;
+            return outcome;
+        }
+        outcome.problem = QStringLiteral("PDF を作成できませんでした") + kept +
+                          QStringLiteral(": ") + reason_text(error);
+    } catch (...) {
+        outcome.problem = QStringLiteral("PDF を作成できませんでした") + kept +
+                          QStringLiteral(": 予期しないエラーが起きました。");
+    }
+    return outcome;
 }
 
 }  // namespace photobook_tab

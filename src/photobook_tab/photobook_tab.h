@@ -228,7 +228,7 @@ class PhotobookTab : public QWidget {
     void _on_kind_changed();
     void _on_preview(QListWidgetItem* item);
 
-    void _on_built(const photobook_core::BuildResult& result, int total);
+    void _on_built(const photobook_core::BuildResult& result, const PdfOutcome& pdf, int total);
     void _on_build_failed(const QString& text);
     void _on_build_cancelled();
     void _cleanup_worker();

@@ -171,7 +171,7 @@ void PhotobookTab::build() {
     build_btn->setEnabled(false);
 
     auto* worker = new BuildWorker(std::move(jobs), *out_path, template_path, settings.image_mode(),
-                                   settings.max_px(), this);
+                                   settings.max_px(), settings.make_pdf(), this);
     _worker = worker;
     connect(dialog, &QProgressDialog::canceled, this, &PhotobookTab::cancel_build);
     connect(worker, &BuildWorker::progress, this, [this](const QString& text) {
@@ -180,7 +180,9 @@ void PhotobookTab::build() {
         }
     });
     connect(worker, &BuildWorker::finished_ok, this,
-            [this, total](const photobook_core::BuildResult& result) { _on_built(result, total); });
+            [this, total](const photobook_core::BuildResult& result, const PdfOutcome& pdf) {
+                _on_built(result, pdf, total);
+            });
     connect(worker, &BuildWorker::failed, this, &PhotobookTab::_on_build_failed);
     connect(worker, &BuildWorker::cancelled, this, &PhotobookTab::_on_build_cancelled);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -222,7 +224,8 @@ void PhotobookTab::_on_build_cancelled() {
         QStringLiteral("写真帳の作成を取り消しました。前からあるファイルはそのままです"));
 }
 
-void PhotobookTab::_on_built(const photobook_core::BuildResult& result, int total) {
+void PhotobookTab::_on_built(const photobook_core::BuildResult& result, const PdfOutcome& pdf,
+                             int total) {
     if (_closing) {
         return;
     }
@@ -231,8 +234,16 @@ void PhotobookTab::_on_built(const photobook_core::BuildResult& result, int tota
     for (const auto& [sheet, count] : result.counts) {
         details << sheet_count_line(sheet, count);
     }
-    QString message = built_message(result.output_path, qsizetype(result.counts.size()), total,
+    QString files = result.output_path;
+    if (!pdf.path.isEmpty()) {
+        files += QLatin1Char('\n') + QDir::toNativeSeparators(pdf.path) +
+                 QStringLiteral("（%1 ページ）").arg(pdf.pages);
+    }
+    QString message = built_message(files, qsizetype(result.counts.size()), total,
                                     details.join(QLatin1Char('\n')));
+    if (!pdf.problem.isEmpty()) {
+        message += QStringLiteral("\n\n") + pdf.problem;
+    }
     if (!result.warnings.isEmpty()) {
         QStringList lines;
         for (const QString& w : result.warnings) {

@@ -137,6 +137,14 @@ void Settings::set_strip_dup(bool on) {
     q_->setValue(key("strip_dup"), on);
 }
 
+bool Settings::make_pdf() const {
+    return _as_bool(q_->value(key("make_pdf")), false);
+}
+
+void Settings::set_make_pdf(bool on) {
+    q_->setValue(key("make_pdf"), on);
+}
+
 int Settings::default_kind() const {
     return _as_int(q_->value(key("default_kind")), photobook_core::DEFAULT_KIND);
 }

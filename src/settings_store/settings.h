@@ -58,6 +58,10 @@ class Settings {
     bool strip_dup() const;
     void set_strip_dup(bool on);
 
+    // Whether a build also prints its workbook to a PDF beside it.
+    bool make_pdf() const;
+    void set_make_pdf(bool on);
+
     int default_kind() const;
     void set_default_kind(int kind);
 

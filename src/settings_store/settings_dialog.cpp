@@ -149,6 +149,11 @@ QWidget* SettingsDialog::_make_output_group() {
     note->setTextFormat(Qt::PlainText);
     note->setStyleSheet(QStringLiteral("color:#666;"));
     v->addWidget(note);
+    make_pdf_check = new QCheckBox(QStringLiteral("PDF も作る"), box);
+    make_pdf_check->setToolTip(
+        QStringLiteral("写真帳と同じフォルダに、同じ名前の PDF（印刷したときの姿）も作ります。\n"
+                       "Excel がないパソコンでも見られ、そのまま配れます"));
+    v->addWidget(make_pdf_check);
     return box;
 }
 
@@ -244,6 +249,7 @@ void SettingsDialog::_load() {
     select_data(date_combo, s.date_style());
     select_data(time_combo, s.time_style());
 
+    make_pdf_check->setChecked(s.make_pdf());
     strip_dup_check->setChecked(s.strip_dup());
 
     for (int kind : _offered_kinds(s.template_path())) {
@@ -311,6 +317,8 @@ void SettingsDialog::accept() {
     } else {
         s.set_output_mode(utf8(Settings::OUTPUT_SIBLING));
     }
+
+    s.set_make_pdf(make_pdf_check->isChecked());
 
     s.set_date_prefix(_chosen_prefix());
     const QVariant date = date_combo->currentData();

@@ -35,7 +35,8 @@ inline const QDateTime SAMPLE_DATETIME{QDate(2026, 7, 24), QTime(11, 25, 0)};
 // template cannot be read or offers none.
 std::vector<int> _offered_kinds(const QString& template_path);
 
-// The photobook settings: paste method and quality, output folder, capture-date writing,
+// The photobook settings: paste method and quality, output folder and
+// whether a PDF comes with the workbook, capture-date writing,
 // duplicate numbers in captions and the default form. Stores only on OK.
 class SettingsDialog : public QDialog {
     Q_OBJECT
@@ -56,6 +57,7 @@ class SettingsDialog : public QDialog {
     QRadioButton* rb_sibling = nullptr;
     QRadioButton* rb_inside = nullptr;
     QRadioButton* rb_ask = nullptr;
+    QCheckBox* make_pdf_check = nullptr;
 
     QComboBox* prefix_combo = nullptr;
     QComboBox* date_combo = nullptr;

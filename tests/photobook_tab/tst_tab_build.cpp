@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <new>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 
 #include "base/error.h"
 #include "photobook_tab/build_worker.h"
+#include "support/build_checks.h"
 
 #include "support/linux_tools.h"
 #include "support/paths.h"
@@ -73,6 +75,9 @@ class TestTabBuild : public QObject {
     void declining_to_overwrite_builds_nothing();
     void a_full_build_follows_rows_and_grid_order();
     void a_failed_build_is_reported();
+    void the_pdf_comes_with_the_workbook_data();
+    void the_pdf_comes_with_the_workbook();
+    void cancelling_the_pdf_keeps_the_workbook();
     void a_failure_reads_as_a_sentence();
     void cancelling_keeps_the_earlier_workbook_data();
     void cancelling_keeps_the_earlier_workbook();
@@ -306,6 +311,94 @@ void TestTabBuild::a_failed_build_is_reported() {
     QVERIFY(!answer.text().isEmpty());
     QTRY_VERIFY(!f.tab->building());
     QVERIFY(f.tab->build_btn->isEnabled());
+}
+
+void TestTabBuild::the_pdf_comes_with_the_workbook_data() {
+    QTest::addColumn<bool>("pdf_blocked");
+    QTest::newRow("made") << false;
+    // A folder where the PDF has to go: the PDF alone fails.
+    QTest::newRow("PDF path taken by a folder") << true;
+}
+
+void TestTabBuild::the_pdf_comes_with_the_workbook() {
+    QFETCH(bool, pdf_blocked);
+    TabFixture f;
+    f.folder("A", {"1.jpg", "2.jpg", "3.jpg"});
+    f.folder("B", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
+    f.settings->set_make_pdf(true);
+    f.make_tab();
+    f.tab->show();
+    f.tab->load_root(f.root, false);
+    f.set_kind(0, 3);
+    f.set_kind(1, 3);
+    const QString out = QDir::toNativeSeparators(*f.tab->_output_path());
+    const QString pdf = QDir::toNativeSeparators(
+        QDir(QFileInfo(out).path())
+            .filePath(QFileInfo(out).completeBaseName() + QStringLiteral(".pdf")));
+    if (pdf_blocked) {
+        QVERIFY(QDir().mkpath(pdf));
+    }
+
+    f.tab->build();
+    test_support::ModalAnswer answer(test_support::click_button("閉じる"), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 120000);
+    QCOMPARE(answer.title(), QStringLiteral("写真帳の作成"));
+    QTRY_VERIFY(!f.tab->building());
+    QVERIFY(QFileInfo(out).isFile());
+    const QString text = answer.text();
+    const QString made = QStringLiteral("写真帳を作成しました。\n\n") + out + QLatin1Char('\n');
+    if (pdf_blocked) {
+        QVERIFY2(text.startsWith(made + QStringLiteral("\nシート 2 枚")), qUtf8Printable(text));
+        QVERIFY2(text.contains(
+                     QStringLiteral("\n\nPDF を作成できませんでした（ブックはできています）: ")),
+                 qUtf8Printable(text));
+        QVERIFY(QFileInfo(pdf).isDir());
+        return;
+    }
+    // Three photos to a page: A fills one page, B two.
+    QVERIFY2(text.startsWith(made + pdf + QStringLiteral("（3 ページ）\n\nシート 2 枚")),
+             qUtf8Printable(text));
+    QVERIFY(!text.contains(QStringLiteral("PDF を作成できませんでした")));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(5), QByteArray("%PDF-"));
+    KANAMIRU_QTEST_NEEDS_LINUX_TOOLS(QStringLiteral("poppler's pdfinfo"));
+    QCOMPARE(test_support::build::pdf_pages(pdf), 3);
+}
+
+// Cancelled once the PDF has begun: the workbook is done and reported, the PDF is not made.
+void TestTabBuild::cancelling_the_pdf_keeps_the_workbook() {
+    TabFixture f;
+    f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
+    f.make_tab();
+    f.tab->load_root(f.root, false);
+    const QString out = QDir(f.dir.path()).filePath(QStringLiteral("本.xlsx"));
+    BuildWorker worker(f.tab->_collect_jobs(), out, f.settings->template_path(),
+                       QString::fromUtf8(photobook_core::IMAGE_MODE_LINK), 800, true);
+    // Direct, so the request lands on the worker thread before the PDF's first page.
+    connect(
+        &worker, &BuildWorker::progress, &worker,
+        [&worker](const QString& text) {
+            if (text.startsWith(QStringLiteral("PDF "))) {
+                worker.cancel();
+            }
+        },
+        Qt::DirectConnection);
+    QSignalSpy ok(&worker, &BuildWorker::finished_ok);
+    QSignalSpy failed(&worker, &BuildWorker::failed);
+    QSignalSpy cancelled(&worker, &BuildWorker::cancelled);
+    worker.start();
+    QVERIFY(worker.wait(120000));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(cancelled.count(), 0);
+    QCOMPARE(ok.count(), 1);
+    const auto result = qvariant_cast<photobook_core::BuildResult>(ok[0][0]);
+    const auto pdf = qvariant_cast<PdfOutcome>(ok[0][1]);
+    QCOMPARE(pdf.path, QString());
+    QCOMPARE(pdf.problem, QStringLiteral("PDF の作成を取り消しました（ブックはできています）"));
+    QVERIFY(QFileInfo(result.output_path).isFile());
+    QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void TestTabBuild::a_failure_reads_as_a_sentence() {

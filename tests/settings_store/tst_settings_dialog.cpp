@@ -240,9 +240,11 @@ void TestSettingsDialog::cancel_stores_nothing() {
     const QVariantMap stored{{"image_mode", "link"},     {"max_px", "800"},
                              {"output_mode", "sibling"}, {"date_prefix", "撮影日："},
                              {"date_style", "slash"},    {"time_style", "hms"},
-                             {"strip_dup", "true"}};
+                             {"strip_dup", "true"},      {"make_pdf", "true"}};
     Opened opened(stored);
     SettingsDialog& d = *opened.dialog;
+    QVERIFY(d.make_pdf_check->isChecked());
+    d.make_pdf_check->click();
     d.rb_embed->click();
     d.px_combo->setCurrentIndex(3);
     d.rb_ask->click();
@@ -262,6 +264,8 @@ void TestSettingsDialog::ok_stores_every_key() {
     d.rb_embed->click();
     choose(d.px_combo, 3200);
     d.rb_inside->click();
+    QVERIFY(!d.make_pdf_check->isChecked());
+    d.make_pdf_check->click();
     d.prefix_combo->setCurrentIndex(d.prefix_combo->findData(QStringLiteral("日時：")));
     choose(d.date_combo, "dot");
     choose(d.time_combo, "hm");
@@ -274,7 +278,8 @@ void TestSettingsDialog::ok_stores_every_key() {
     const QVariantMap expected{{"image_mode", "embed"},   {"max_px", "3200"},
                                {"output_mode", "inside"}, {"date_prefix", "日時："},
                                {"date_style", "dot"},     {"time_style", "hm"},
-                               {"strip_dup", "false"},    {"default_kind", QString::number(kind)}};
+                               {"strip_dup", "false"},    {"default_kind", QString::number(kind)},
+                               {"make_pdf", "true"}};
     QCOMPARE(opened.file_contents(), expected);
 
     // The output radios store their own words.

@@ -46,6 +46,7 @@ QString read_as_text(const QString& key) {
         {"time_style", [](const Settings& s) { return s.time_style(); }},
         {"photo_view_mode", [](const Settings& s) { return s.photo_view_mode(); }},
         {"strip_dup", [](const Settings& s) { return s.strip_dup() ? "true" : "false"; }},
+        {"make_pdf", [](const Settings& s) { return s.make_pdf() ? "true" : "false"; }},
         {"default_kind", [](const Settings& s) { return QString::number(s.default_kind()); }},
         {"last_root", [](const Settings& s) { return s.last_root(); }},
         {"window_geometry",
@@ -134,6 +135,11 @@ void TestSettingsStore::reading_rules_data() {
     row("strip_dup 0", "strip_dup", "strip_dup=0", "false");
     row("strip_dup off", "strip_dup", "strip_dup=off", "false");
     row("strip_dup unknown", "strip_dup", "strip_dup=maybe", "true");
+    row("make_pdf absent", "make_pdf", "", "false");
+    row("make_pdf true", "make_pdf", "make_pdf=true", "true");
+    row("make_pdf Yes", "make_pdf", "make_pdf=Yes", "true");
+    row("make_pdf off", "make_pdf", "make_pdf=off", "false");
+    row("make_pdf unknown", "make_pdf", "make_pdf=maybe", "false");
     row("default_kind any number", "default_kind", "default_kind=4", "4");
     row("default_kind no number", "default_kind", "default_kind=four", "3");
     row("default_kind beyond int", "default_kind", "default_kind=99999999999", "3");
@@ -171,6 +177,7 @@ void TestSettingsStore::values_survive_a_round_trip_through_the_file() {
         Settings s;
         s.set_max_px(1600);
         s.set_strip_dup(false);
+        s.set_make_pdf(true);
         s.set_default_kind(2);
         s.set_date_prefix(QString());
         s.set_last_root(QStringLiteral("C:/現場, 第1工区"));
@@ -184,6 +191,7 @@ void TestSettingsStore::values_survive_a_round_trip_through_the_file() {
     Settings s;
     QCOMPARE(s.max_px(), 1600);
     QCOMPARE(s.strip_dup(), false);
+    QCOMPARE(s.make_pdf(), true);
     QCOMPARE(s.default_kind(), 2);
     const std::unique_ptr<QSettings> q = settings_store::app_settings();
     QVERIFY(q->contains(QStringLiteral("date_prefix")));
