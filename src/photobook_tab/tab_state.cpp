@@ -18,6 +18,7 @@
 #include "photobook_tab/item_roles.h"
 #include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
+#include "project_store/json_object.h"
 #include "settings_store/settings.h"
 
 namespace photobook_tab {
@@ -118,14 +119,16 @@ nlohmann::ordered_json PhotobookTab::to_state() const {
         r["use"] = s->use;
         rows.push_back(std::move(r));
     }
-    Json photos = Json::object();
+    // Built without the per-key search of an ordered object, which made a site of many
+    // folders quadratic at every save and unsaved-work check.
+    project_store::ObjectBuilder photos;
     for (const QString& folder : _photos.folders()) {
         Json entries = Json::array();
         for (const PhotoEntry& e : _photos.list(folder)) {
             entries.push_back(Json::array(
                 {std_str(e.path), e.used, e.caption ? Json(std_str(*e.caption)) : Json(nullptr)}));
         }
-        photos[std_str(folder)] = std::move(entries);
+        photos.set(std_str(folder), std::move(entries));
     }
     Json section = Json::object();
     section["root"] = root.isEmpty() ? Json(nullptr) : Json(std_str(root));
@@ -133,7 +136,7 @@ nlohmann::ordered_json PhotobookTab::to_state() const {
     section["out_name"] = std_str(outname_edit->text());
     section["current_row"] = table->currentRow();
     section["rows"] = std::move(rows);
-    section["photos"] = std::move(photos);
+    section["photos"] = photos.take();
     return section;
 }
 
