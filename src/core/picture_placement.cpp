@@ -47,7 +47,8 @@ std::pair<int, long long> walk(int start, long long distance, int last, SizeOf s
 
 std::pair<long long, long long> _fit_box(int iw, int ih, const SheetLayout& layout) {
     if (iw <= 0 || ih <= 0) {
-        throw base::Error(QStringLiteral("写真の大きさが正しくありません（%1 × %2）。").arg(iw).arg(ih));
+        throw base::Error(QStringLiteral("写真の大きさが正しくありません（%1 × %2）。")
+                              .arg(QString::number(iw), QString::number(ih)));
     }
     long long cx = layout.cell_w;
     long long cy = div_round_half_even(cx * ih, iw);

@@ -73,8 +73,8 @@ void draw_form_page(QPainter& painter, const QRect& rect, int cols, int rows) {
 FormCard::FormCard(int kind, int cols, int rows, bool chosen, QWidget* parent)
     : QWidget(parent), _kind(kind), _cols(cols), _rows(rows), _chosen(chosen) {
     setFixedSize(CARD_W, CARD_H);
-    setToolTip(
-        QStringLiteral("1ページに %1 枚並べます(横 %2 枚 × %3 段)").arg(kind).arg(cols).arg(rows));
+    setToolTip(QStringLiteral("1ページに %1 枚並べます(横 %2 枚 × %3 段)")
+                   .arg(QString::number(kind), QString::number(cols), QString::number(rows)));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
 }
@@ -105,8 +105,9 @@ void FormCard::paintEvent(QPaintEvent*) {
                      photobook_core::kind_label(_kind));
     painter.setFont(this->font());
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(QRect(0, sketch.bottom() + 24, width(), 18), Qt::AlignCenter,
-                     QStringLiteral("横%1 × %2段").arg(_cols).arg(_rows));
+    painter.drawText(
+        QRect(0, sketch.bottom() + 24, width(), 18), Qt::AlignCenter,
+        QStringLiteral("横%1 × %2段").arg(QString::number(_cols), QString::number(_rows)));
 }
 
 void FormCard::enterEvent(QEnterEvent* event) {

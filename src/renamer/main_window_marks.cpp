@@ -223,7 +223,8 @@ void MainWindow::_on_current_changed(int row) {
             }
         }
     }
-    QString first = QStringLiteral("%1 / %2   ").arg(index).arg(total);
+    QString first =
+        QStringLiteral("%1 / %2   ").arg(QString::number(index), QString::number(total));
     if (is_renamed(item) || is_deleted(item)) {
         first += QStringLiteral("[元] %1  →  %2").arg(on_disk_name(item), proposed_name(item));
     } else {
