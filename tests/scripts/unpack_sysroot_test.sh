@@ -123,6 +123,31 @@ if command -v pkg-config >/dev/null; then
 fi
 [ -z "$(find "$work/cache" -name '*.relocating')" ] || fail "moved archive: temporary files left"
 
+# What pack-sysroot makes is what build-windows unpacks: today's folder of one cache, packed,
+# unpacked under another cache. An unfinished folder is not packed.
+root="$(cd "$(dirname "$unpack")/../.." && pwd)"
+today=$(KANAMIRU_WINDOWS_CACHE="$work/cache-a" bash -c \
+  'source "$1/scripts/windows/common.sh" && windows_sysroot_dir && windows_sysroot_versions >"$2"' \
+  _ "$root" "$work/versions-today")
+today_name=$(basename "$today")
+mkdir -p "$today/lib/pkgconfig"
+cp "$work/versions-today" "$today/VERSIONS"
+printf 'prefix=%s\nName: bar\n' "$today" >"$today/lib/pkgconfig/bar.pc"
+KANAMIRU_WINDOWS_CACHE="$work/cache-a" "$root/scripts/windows/pack-sysroot" "$work/packed" \
+  >"$work/out" 2>&1 && fail "pack-sysroot packed a folder without .complete"
+[ -z "$(ls -A "$work/packed" 2>/dev/null)" ] || fail "pack-sysroot left $(ls -A "$work/packed")"
+touch "$today/.complete"
+if KANAMIRU_WINDOWS_CACHE="$work/cache-a" "$root/scripts/windows/pack-sysroot" "$work/packed" >"$work/out" 2>&1; then
+  [ "$(ls -A "$work/packed")" = "$today_name.tar.xz" ] || fail "pack-sysroot wrote $(ls -A "$work/packed")"
+  "$unpack" "$work/cache-b/$today_name" "$work/versions-today" "$work/packed" >"$work/out" 2>&1 \
+    || { cat "$work/out"; fail "the packed archive was refused"; }
+  grep -qx "prefix=$work/cache-b/$today_name" "$work/cache-b/$today_name/lib/pkgconfig/bar.pc" \
+    || fail "the packed archive: bar.pc names $(cat "$work/cache-b/$today_name/lib/pkgconfig/bar.pc")"
+else
+  cat "$work/out"
+  fail "pack-sysroot failed"
+fi
+
 # No archive at all: nothing happens, quietly.
 run "$work/none" && fail "no archive: claimed success"
 [ -e "$work/cache/$key" ] && fail "no archive: made a folder"
