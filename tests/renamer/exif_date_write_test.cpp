@@ -256,27 +256,30 @@ TEST(ExifDateWrite, TextDropsTheFraction) {
 
 // Photos that a careless reader gets wrong: each keeps every tag or is refused unchanged.
 TEST(ExifDateWrite, HostileSegments) {
-    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (the independent reader)"));
     QTemporaryDir dir;
     const QByteArray plain = exif_photo_bytes(QStringLiteral("hostile"));
     const qsizetype exif_at = plain.indexOf(QByteArray("\xff\xe1", 2));
     ASSERT_GT(exif_at, 0);
     const QString reference = dir.filePath(QStringLiteral("reference.jpg"));
     write_bytes(reference, plain);
-    const QJsonObject tags_before = exiftool_tags_of(reference);
+    const auto exiv2_before = exiv2_other_tags(reference);
+    ASSERT_EQ(exiv2_before.count("Exif.GPSInfo.GPSLatitude"), 1u);
+    const bool exiftool = exiftool_can_run();
+    const QJsonObject tags_before = exiftool ? exiftool_tags_of(reference) : QJsonObject();
 
     // A fill byte before the marker is legal JPEG: the tags are read from the right place.
     const QString filled = dir.filePath(QStringLiteral("filled.jpg"));
     write_bytes(filled, plain.left(exif_at) + QByteArray(1, char(0xff)) + plain.mid(exif_at));
     write_capture_datetime(filled, NEW_DT);
-    EXPECT_EQ(exiftool_dates_of(filled),
-              QByteArray(NEW_TEXT) + '\n' + NEW_TEXT + '\n' + NEW_TEXT + '\n');
-    QJsonObject tags_after = exiftool_tags_of(filled);
-    for (const QString& key : tags_before.keys()) {
-        if (key.startsWith(QLatin1String("GPS:")) || key.contains(QLatin1String("Make")) ||
-            key.contains(QLatin1String("Orientation")) || key.startsWith(QLatin1String("IFD1:"))) {
-            EXPECT_EQ(tags_after.value(key), tags_before.value(key)) << key.toStdString();
-        }
+    for (const char* key : DATE_KEYS) {
+        EXPECT_EQ(exiv2_value(filled, key), NEW_TEXT) << key;
+    }
+    EXPECT_EQ(exiv2_other_tags(filled), exiv2_before);
+    EXPECT_EQ(exiv2_thumbnail(filled), exiv2_thumbnail(reference));
+    if (exiftool) {
+        EXPECT_EQ(exiftool_dates_of(filled),
+                  QByteArray(NEW_TEXT) + '\n' + NEW_TEXT + '\n' + NEW_TEXT + '\n');
+        EXPECT_EQ(exiftool_tags_of(filled), tags_before);
     }
 
     // Two Exif segments: refused, the photo stays byte for byte.
@@ -377,6 +380,8 @@ QByteArray hostile_tiff(Shape shape, bool adds_a_date, const QByteArray& thumbna
             break;
         case Shape::full_segment:
             // The segment filled to its last bytes: a tag more does not fit.
+            b.exif.fields.push_back(
+                TiffField::undefined(0x9286, QByteArray("ASCII\0\0\0", 8) + QByteArray(6000, 'c')));
             b.exif.fields.push_back(
                 TiffField::undefined(0x927C, private_bytes(maker_note_size, 1)));
             for (int i = 0; i < 6; ++i) {
