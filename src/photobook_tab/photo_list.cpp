@@ -33,14 +33,6 @@ namespace pt = base::path_text;
 
 namespace {
 
-std::optional<QString> caption_of(const QListWidgetItem* item) {
-    const QVariant value = item->data(CAPTION_ROLE);
-    if (!value.isValid()) {
-        return std::nullopt;
-    }
-    return value.toString();
-}
-
 QString path_of(const QListWidgetItem* item) {
     return item->data(PATH_ROLE).toString();
 }
@@ -93,16 +85,19 @@ QPixmap PhotobookTab::_numbered(const QPixmap& base, int number, double scale) {
 
 int PhotobookTab::_current_kind() const {
     const int row = _current_folder.isEmpty() ? -1 : _row_of_folder(_current_folder);
-    if (row >= 0) {
-        if (auto* cell = qobject_cast<KindCell*>(table->cellWidget(row, COL_KIND))) {
-            bool ok = false;
-            const int kind = cell->currentData().toInt(&ok);
-            if (ok) {
-                return kind;
-            }
-        }
+    if (const std::optional<RowState> state = _row_state(row)) {
+        return state->kind;
     }
     return settings.default_kind();
+}
+
+std::optional<QString> PhotobookTab::_caption_of(const QString& path) const {
+    for (const PhotoEntry& e : _session.photos().list(_current_folder)) {
+        if (e.path == path) {
+            return e.caption;
+        }
+    }
+    return std::nullopt;
 }
 
 void PhotobookTab::_apply_page_layout() {
@@ -121,12 +116,12 @@ void PhotobookTab::_update_grid_head() {
     if (_current_folder.isEmpty()) {
         return;
     }
-    const PhotoList entries = _photos.list(_current_folder);
+    const PhotoList entries = _session.photos().list(_current_folder);
     QString text = grid_heading(pt::file_name(_current_folder), entries.size());
     if (_view_mode == QLatin1String(VIEW_LIST)) {
         text += QStringLiteral("   ［番号・ファイル名 ／ 撮影日時 ／ データサイズ］");
     } else if (_view_mode == QLatin1String(VIEW_PAGE)) {
-        const int used = _photos.used_count(_current_folder);
+        const int used = _session.used_count(_current_folder);
         const int kind = std::max(1, _current_kind());
         if (used == 0) {
             text += QStringLiteral("  /  貼る写真がありません(「すべて貼る」で戻せます)");
@@ -160,25 +155,15 @@ void PhotobookTab::_set_item_look(QListWidgetItem* item, bool used) const {
 
 void PhotobookTab::show_folder(const QString& folder) {
     _current_folder = folder;
+    _session.set_current_folder(folder);
     _update_grid_head();
     const bool page = _view_mode == QLatin1String(VIEW_PAGE);
     const bool list = _view_mode == QLatin1String(VIEW_LIST);
     if (page) {
         _apply_page_layout();
     }
-    if (list) {
-        QStringList paths;
-        for (const PhotoEntry& e : _photos.list(folder)) {
-            paths << e.path;
-        }
-        _prepare_meta(paths);
-        // Events ran while reading: the user may have moved on to another folder or view.
-        if (_current_folder != folder || _view_mode != QLatin1String(VIEW_LIST)) {
-            return;
-        }
-    }
     PhotoList shown;
-    for (const PhotoEntry& e : _photos.list(folder)) {
+    for (const PhotoEntry& e : _session.photos().list(folder)) {
         if (!page || e.used) {
             shown << e;
         }
@@ -188,17 +173,17 @@ void PhotobookTab::show_folder(const QString& folder) {
     const bool blocked = grid->blockSignals(true);
     grid->clear();
     _grid_index.clear();
+    QStringList unread;
     for (int i = 0; i < shown.size(); ++i) {
         const PhotoEntry& e = shown[i];
         auto* item = new QListWidgetItem(_label_of(e.path, e.caption, i + 1));
         item->setData(PATH_ROLE, e.path);
-        if (e.caption) {
-            item->setData(CAPTION_ROLE, *e.caption);
-        }
         if (list) {
-            const auto meta = _meta_cache.value(e.path);
-            item->setData(DATE_ROLE, meta.first);
-            item->setData(SIZE_ROLE, meta.second);
+            if (const PhotoFacts* facts = _session.facts(e.path)) {
+                _show_facts(item, *facts);
+            } else {
+                unread << e.path;
+            }
         }
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                        Qt::ItemIsDragEnabled);
@@ -212,7 +197,8 @@ void PhotobookTab::show_folder(const QString& folder) {
     grid->blockSignals(blocked);
     if (list) {
         grid->update_name_column();
-        _hide_progress();
+        // Dates are read on a worker thread and fill in as they come.
+        _session.request_facts(unread);
     } else {
         QStringList missing;
         for (const PhotoEntry& e : shown) {
@@ -224,44 +210,45 @@ void PhotobookTab::show_folder(const QString& folder) {
     }
 }
 
-void PhotobookTab::_prepare_meta(const QStringList& paths) {
-    QStringList todo;
-    QSet<QString> queued;
-    for (const QString& path : paths) {
-        if (!_meta_cache.contains(path) && !queued.contains(path)) {
-            todo << path;
-            queued.insert(path);
-        }
-    }
-    if (todo.isEmpty()) {
+void PhotobookTab::_show_facts(QListWidgetItem* item, const PhotoFacts& facts) {
+    item->setData(DATE_ROLE, facts.taken
+                                 ? facts.taken->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+                                 : QString());
+    item->setData(SIZE_ROLE, facts.size >= 0 ? format_size(facts.size) : QString());
+}
+
+void PhotobookTab::_on_facts(const QStringList& paths) {
+    if (_view_mode != QLatin1String(VIEW_LIST)) {
         return;
     }
-    _show_progress(QStringLiteral("撮影日時を読んでいます..."), int(todo.size()));
-    for (int i = 0; i < todo.size(); ++i) {
-        const QString& path = todo[i];
-        if (_meta_cache.contains(path)) {
-            continue;  // read by a nested call while events ran
-        }
-        QString when;
-        if (!is_regular_file(path)) {
-            _meta_cache.insert(path, {QString(), QString()});
-            continue;
-        }
-        try {
-            when = photobook_core::capture_datetime(path).toString(
-                QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        } catch (...) {
-            when.clear();
-        }
-        const QFileInfo info(path);
-        const QString size = info.isFile() ? format_size(info.size()) : QString();
-        _meta_cache.insert(path, {when, size});
-        progress_bar->setValue(i + 1);
-        if ((i + 1) % 20 == 0) {
-            QApplication::processEvents();
+    const bool blocked = grid->blockSignals(true);
+    for (const QString& path : paths) {
+        QListWidgetItem* item = _grid_item(path);
+        const PhotoFacts* facts = _session.facts(path);
+        if (item && facts) {
+            _show_facts(item, *facts);
         }
     }
-    _hide_progress();
+    grid->blockSignals(blocked);
+}
+
+QListWidgetItem* PhotobookTab::_grid_item(const QString& path) {
+    QPersistentModelIndex index = _grid_index.value(path);
+    if (!index.isValid() || grid->model()->data(index, PATH_ROLE).toString() != path) {
+        // A move of the items invalidated it: look once, and remember the answer.
+        index = QPersistentModelIndex();
+        for (int i = 0; i < grid->count(); ++i) {
+            if (grid->item(i)->data(PATH_ROLE).toString() == path) {
+                index = QPersistentModelIndex(grid->model()->index(i, 0));
+                break;
+            }
+        }
+        if (!index.isValid()) {
+            return nullptr;
+        }
+        _grid_index.insert(path, index);
+    }
+    return grid->item(index.row());
 }
 
 void PhotobookTab::_on_item_changed(QListWidgetItem* item) {
@@ -272,12 +259,20 @@ void PhotobookTab::_on_item_changed(QListWidgetItem* item) {
     const bool blocked = grid->blockSignals(true);
     _set_item_look(item, used);
     grid->blockSignals(blocked);
-    if (PhotoEntry* entry = _photos.entry(_current_folder, path_of(item))) {
-        entry->used = used;
-    }
+    _writing = true;
+    _session.set_used(_current_folder, {path_of(item)}, used);
+    _writing = false;
     _refresh_count(_current_folder);
     _refresh_pages(!used);
     _update_status();
+}
+
+void PhotobookTab::_on_photos_changed(const QString& folder) {
+    _refresh_count(folder);
+    _update_status();
+    if (!_writing && folder == _current_folder) {
+        show_folder(folder);
+    }
 }
 
 void PhotobookTab::_refresh_pages(bool rebuild) {
@@ -301,7 +296,7 @@ void PhotobookTab::_store_current_order() {
     if (_current_folder.isEmpty()) {
         return;
     }
-    PhotoList stored = _photos.list(_current_folder);
+    PhotoList stored = _session.photos().list(_current_folder);
     QSet<QString> seen;
     PhotoList collected;
     for (int i = 0; i < grid->count(); ++i) {
@@ -331,7 +326,9 @@ void PhotobookTab::_store_current_order() {
         for (int k = 0; k < slots.size(); ++k) {
             stored[slots[k]] = collected[k];
         }
-        _photos.set(_current_folder, stored);
+        _writing = true;
+        _session.set_photo_order(_current_folder, stored);
+        _writing = false;
         _renumber();
         return;
     }
@@ -343,7 +340,9 @@ void PhotobookTab::_store_current_order() {
             appended = true;
         }
     }
-    _photos.set(_current_folder, collected);
+    _writing = true;
+    _session.set_photo_order(_current_folder, collected);
+    _writing = false;
     if (appended) {
         show_folder(_current_folder);
     } else {
@@ -352,10 +351,14 @@ void PhotobookTab::_store_current_order() {
 }
 
 void PhotobookTab::_renumber() {
+    QHash<QString, std::optional<QString>> captions;
+    for (const PhotoEntry& e : _session.photos().list(_current_folder)) {
+        captions.insert(e.path, e.caption);
+    }
     const bool blocked = grid->blockSignals(true);
     for (int i = 0; i < grid->count(); ++i) {
         QListWidgetItem* item = grid->item(i);
-        item->setText(_label_of(path_of(item), caption_of(item), i + 1));
+        item->setText(_label_of(path_of(item), captions.value(path_of(item)), i + 1));
         _apply_icon(item, i + 1);
     }
     grid->blockSignals(blocked);
@@ -376,20 +379,7 @@ void PhotobookTab::_set_all(bool used) {
     if (_current_folder.isEmpty()) {
         return;
     }
-    const bool blocked = grid->blockSignals(true);
-    for (int i = 0; i < grid->count(); ++i) {
-        grid->item(i)->setCheckState(used ? Qt::Checked : Qt::Unchecked);
-        _set_item_look(grid->item(i), used);
-    }
-    grid->blockSignals(blocked);
-    PhotoList entries = _photos.list(_current_folder);
-    for (PhotoEntry& e : entries) {
-        e.used = used;
-    }
-    _photos.set(_current_folder, entries);
-    _refresh_count(_current_folder);
-    _refresh_pages(true);
-    _update_status();
+    _session.set_all_used(_current_folder, used);
 }
 
 void PhotobookTab::_exclude_selected() {
@@ -406,43 +396,11 @@ void PhotobookTab::_resort(const QString& mode) {
     if (_current_folder.isEmpty()) {
         return;
     }
-    PhotoList entries = _photos.list(_current_folder);
     if (mode == QLatin1String("date")) {
-        // A photo whose file has vanished has no time at all: it goes after every other.
-        std::vector<std::pair<std::optional<QDateTime>, PhotoEntry>> keyed;
-        for (const PhotoEntry& e : entries) {
-            std::optional<QDateTime> when;
-            try {
-                when = photobook_core::capture_datetime(e.path);
-            } catch (...) {
-                when.reset();
-            }
-            keyed.emplace_back(when, e);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            if (!a.first || !b.first) {
-                return a.first.has_value() && !b.first.has_value();
-            }
-            return *a.first < *b.first;
-        });
-        entries.clear();
-        for (const auto& [when, e] : keyed) {
-            entries << e;
-        }
+        _session.sort_by_date(_current_folder);
     } else {
-        const QStringList listed = photobook_core::sort_photos(
-            photobook_core::list_photos(_current_folder), pt::file_name(_current_folder));
-        QHash<QString, int> position;
-        for (int i = 0; i < listed.size(); ++i) {
-            position.insert(pt::join(_current_folder, listed[i]), i);
-        }
-        std::stable_sort(
-            entries.begin(), entries.end(), [&](const PhotoEntry& a, const PhotoEntry& b) {
-                return position.value(a.path, 1000000) < position.value(b.path, 1000000);
-            });
+        _session.sort_by_name(_current_folder);
     }
-    _photos.set(_current_folder, entries);
-    show_folder(_current_folder);
 }
 
 void PhotobookTab::_on_context_menu(const QPoint& pos) {
@@ -486,7 +444,7 @@ void PhotobookTab::_move_item(QListWidgetItem* item, bool to_front) {
 
 void PhotobookTab::_edit_caption(QListWidgetItem* item) {
     const QString path = path_of(item);
-    const std::optional<QString> caption = caption_of(item);
+    const std::optional<QString> caption = _caption_of(path);
     const QString preset =
         caption ? *caption : photobook_core::make_caption(path, settings.strip_dup());
     bool ok = false;
@@ -500,12 +458,9 @@ void PhotobookTab::_edit_caption(QListWidgetItem* item) {
 }
 
 void PhotobookTab::_set_caption(QListWidgetItem* item, const std::optional<QString>& caption) {
-    const bool blocked = grid->blockSignals(true);
-    item->setData(CAPTION_ROLE, caption ? QVariant(*caption) : QVariant());
-    grid->blockSignals(blocked);
-    if (PhotoEntry* entry = _photos.entry(_current_folder, path_of(item))) {
-        entry->caption = caption;
-    }
+    _writing = true;
+    _session.set_caption(_current_folder, path_of(item), caption);
+    _writing = false;
     _renumber();
 }
 

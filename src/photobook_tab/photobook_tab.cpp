@@ -51,12 +51,40 @@ constexpr std::array<ColumnText, COL_COUNT_ALL> COLUMN_TEXTS{{
 }  // namespace
 
 PhotobookTab::PhotobookTab(settings_store::Settings& settings, QWidget* parent)
-    : QWidget(parent), settings(settings), _view_mode(settings.photo_view_mode()) {
+    : QWidget(parent),
+      settings(settings),
+      _session(settings),
+      _view_mode(settings.photo_view_mode()) {
     _build_layout();
     reload_kinds();
+    connect(&_session, &PhotobookSession::reset, this, &PhotobookTab::_on_session_reset);
+    connect(&_session, &PhotobookSession::rowsChanged, this, &PhotobookTab::_on_rows_changed);
+    connect(&_session, &PhotobookSession::photosChanged, this, &PhotobookTab::_on_photos_changed);
+    connect(&_session, &PhotobookSession::textsChanged, this, &PhotobookTab::_show_texts);
+    connect(&_session, &PhotobookSession::loadingChanged, this, &PhotobookTab::_on_loading_changed);
+    connect(&_session, &PhotobookSession::factsReady, this, &PhotobookTab::_on_facts);
+    connect(&_session, &PhotobookSession::progress, this,
+            [this](const QString& text, int value, int maximum) {
+                if (_session.loading()) {
+                    _show_progress(text, maximum, value);
+                }
+            });
+}
+
+void PhotobookTab::_show_texts() {
+    _writing = true;
+    if (major_edit->text() != _session.title()) {
+        major_edit->setText(_session.title());
+    }
+    if (outname_edit->text() != _session.out_name()) {
+        outname_edit->setText(_session.out_name());
+    }
+    _writing = false;
 }
 
 PhotobookTab::~PhotobookTab() {
+    // The views go first; the session no longer reports to them.
+    _session.disconnect(this);
     // Threads still running when the tab goes must not outlive the objects they signal.
     stop_threads();
 }
@@ -96,7 +124,7 @@ void PhotobookTab::_build_layout() {
                QStringLiteral("フォルダの中身を読み直します(ファイル名を変えた後など)。\n"
                               "タイトル・写真の並び・除外などの編集はそのまま残ります(F5)"),
                this);
-    connect(reload_btn, &QPushButton::clicked, this, [this] { load_root(root, true); });
+    connect(reload_btn, &QPushButton::clicked, this, [this] { load_root(_session.root(), true); });
     tab_key("F5", reload_btn);
     top->addWidget(reload_btn);
     top->addSpacing(12);
@@ -107,7 +135,13 @@ void PhotobookTab::_build_layout() {
     major_edit->setToolTip(
         QStringLiteral("各シートに書くタイトル(大分類)。一覧の「タイトル」列でフォルダごとに"
                        "入れる・入れないを選べます"));
-    connect(major_edit, &QLineEdit::textEdited, this, [this] { _major_edited = true; });
+    connect(major_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_writing) {
+            _session.set_title(text, false);
+        }
+    });
+    connect(major_edit, &QLineEdit::textEdited, this,
+            [this](const QString& text) { _session.set_title(text, true); });
     top->addWidget(major_edit);
     top->addStretch(1);
     outer->addLayout(top);
@@ -157,12 +191,18 @@ void PhotobookTab::_build_layout() {
     outname_edit->setToolTip(
         QStringLiteral("できあがるエクセルファイルの名前。既定の名前が入っているので、"
                        "変えたいときはそのまま書き換えてください"));
-    connect(outname_edit, &QLineEdit::textEdited, this, [this] { _outname_edited = true; });
+    connect(outname_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_writing) {
+            _session.set_out_name(text, false);
+        }
+    });
+    connect(outname_edit, &QLineEdit::textEdited, this,
+            [this](const QString& text) { _session.set_out_name(text, true); });
     bottom->addWidget(outname_edit);
     bottom->addWidget(new QLabel(QStringLiteral(".xlsx"), this));
     outname_reset_btn = button(QStringLiteral("既定に戻す"),
                                QStringLiteral("保存名を「<親フォルダ名>_写真帳」に戻します"), this);
-    connect(outname_reset_btn, &QPushButton::clicked, this, &PhotobookTab::_reset_outname);
+    connect(outname_reset_btn, &QPushButton::clicked, &_session, &PhotobookSession::reset_out_name);
     bottom->addWidget(outname_reset_btn);
     build_btn = button(QStringLiteral("(Ctrl+Enter) 写真帳を作成"),
                        QStringLiteral("選んだフォルダをシートにして、写真を一気に貼り付けます\n"
@@ -210,7 +250,8 @@ QWidget* PhotobookTab::_build_left() {
     }
     table->horizontalHeader()->setMinimumSectionSize(36);
     connect(table, &QTableWidget::currentCellChanged, this, &PhotobookTab::_on_row_changed);
-    connect(table, &QTableWidget::itemChanged, this, &PhotobookTab::_update_status);
+    connect(table, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* item) { _write_back_row(item->row()); });
     connect(table, &QTableWidget::itemSelectionChanged, this, &PhotobookTab::_sync_table_highlight);
     connect(table, &FolderTable::rowsDropped, this, &PhotobookTab::_on_rows_dropped);
     layout->addWidget(table, 1);

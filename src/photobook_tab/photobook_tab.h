@@ -20,6 +20,8 @@
 #include "photobook_tab/form_picker.h"
 #include "photobook_tab/path_moves.h"
 #include "photobook_tab/photo_store.h"
+#include "photobook_tab/photobook_session.h"
+#include "photobook_tab/row_state.h"
 #include "photobook_tab/thumb_cache.h"
 
 class QCheckBox;
@@ -69,20 +71,6 @@ inline constexpr std::array<std::pair<const char*, const char*>, 3> VIEW_LABELS{
     {"page", "ページ割り"},
 }};
 
-// One folder row as the table holds it; also the keys of a row in a project file.
-struct RowState {
-    QString folder;
-    int kind = 0;
-    QString minor;
-    bool with_minor = true;
-    bool with_major = true;
-    bool with_caption = true;
-    bool with_date = false;
-    bool use = true;
-
-    bool operator==(const RowState&) const = default;
-};
-
 // The photobook tab: one row per photo folder of a parent folder, the photos of the
 // current folder in paste order, and the build of the workbook.
 class PhotobookTab : public QWidget {
@@ -94,7 +82,9 @@ class PhotobookTab : public QWidget {
 
     settings_store::Settings& settings;
     // The parent folder; empty while none is open.
-    QString root;
+    QString root() const { return _session.root(); }
+    PhotobookSession& session() { return _session; }
+    const PhotobookSession& session() const { return _session; }
 
     QPushButton* root_btn = nullptr;
     QPushButton* reload_btn = nullptr;
@@ -119,6 +109,7 @@ class PhotobookTab : public QWidget {
     QPushButton* build_btn = nullptr;
 
     // keep: a reload that keeps the title, the output name, the photo order and the caches.
+    // The folders are read on a worker thread; loadFinished() tells when they are shown.
     void load_root(const QString& root, bool keep = true);
     void choose_root();
     void clear_all();
@@ -134,7 +125,9 @@ class PhotobookTab : public QWidget {
     static constexpr int STOP_WAIT_MS = 3000;
 
     nlohmann::ordered_json to_state() const;
-    // False when the section cannot be applied; the tab then keeps what it held.
+    // False when the section cannot be applied; the tab then keeps what it held. Otherwise
+    // the section is the tab's work at once and is checked against the disk on a worker
+    // thread; loadFinished() tells when that is done.
     bool from_state(const nlohmann::ordered_json& section);
 
     void build();
@@ -147,35 +140,27 @@ class PhotobookTab : public QWidget {
     void show_folder(const QString& folder);
 
     // Read by tests and by the project commands; the tab alone changes them.
-    const PhotoStore& photos() const { return _photos; }
+    const PhotoStore& photos() const { return _session.photos(); }
     const std::vector<int>& kinds() const { return _kinds; }
     QString current_folder() const { return _current_folder; }
-    bool loading() const { return _loading; }
+    bool loading() const { return _session.loading(); }
     bool building() const { return _worker != nullptr; }
 
     // Folder rows (the rows' own logic, also driven directly by tests).
     void reload_kinds();
-    void _insert_row(int row, const QString& folder, int kind, const QString& minor, bool with_date,
-                     bool use, bool with_major = true, bool with_minor = true,
-                     bool with_caption = true);
     std::optional<RowState> _row_state(int row) const;
-    void _sync_photos(const QString& folder);
     void _move_row(int delta);
     void _on_rows_dropped(const QList<int>& rows, int target);
-    void _rebuild_rows(const std::vector<RowState>& states, int current);
     QList<int> _bulk_rows() const;
     void _apply_bulk_kind();
     void _apply_bulk_texts();
-    QString _default_out_stem() const;
-    void _fill_outname(bool force);
-    void _reset_outname();
+    QString _default_out_stem() const { return _session.default_out_stem(); }
     void _show_progress(const QString& text, int maximum = 0, int value = 0);
     void _hide_progress();
 
     // Photo list of the current folder.
     int _current_kind() const;
     void _apply_page_layout();
-    void _prepare_meta(const QStringList& paths);
     void _store_current_order();
     void _renumber();
     void _set_all(bool used);
@@ -192,7 +177,7 @@ class PhotobookTab : public QWidget {
 
     // Build.
     void _update_status();
-    std::vector<photobook_core::SheetJob> _collect_jobs() const;
+    std::vector<photobook_core::SheetJob> _collect_jobs() const { return _session.jobs(); }
     // None when the user cancelled the save dialog.
     std::optional<QString> _output_path();
 
@@ -204,7 +189,26 @@ class PhotobookTab : public QWidget {
     const ThumbCache& thumb_cache() const { return _thumbs; }
     int live_loaders() const { return int(_loaders.size()); }
 
+  Q_SIGNALS:
+    // A load or project restore has been applied and is shown.
+    void loadFinished();
+
   private:
+    void _insert_row(int row, const RowState& state);
+    // The row as its cells show it, for writing an edit back to the session.
+    std::optional<RowState> _read_row(int row) const;
+    void _write_back_row(int row);
+    void _refill_table();
+    void _on_session_reset();
+    void _on_rows_changed();
+    void _on_photos_changed(const QString& folder);
+    void _on_loading_changed(bool loading);
+    void _on_facts(const QStringList& paths);
+    void _show_facts(QListWidgetItem* item, const PhotoFacts& facts);
+    // The grid item of path through the index, or none.
+    QListWidgetItem* _grid_item(const QString& path);
+    void _show_texts();
+    std::optional<QString> _caption_of(const QString& path) const;
     void _build_layout();
     QWidget* _build_left();
     QWidget* _build_right();
@@ -238,12 +242,11 @@ class PhotobookTab : public QWidget {
     const QPixmap& _placeholder_pixmap();
     double _icon_scale(const QPixmap& base) const;
 
-    PhotoStore _photos;
+    PhotobookSession _session;
     // Both icon sizes, under one bound; keys from thumb_key().
     ThumbCache _thumbs;
     // Where each shown photo sits in the grid; an index a move invalidated is looked up again.
     QHash<QString, QPersistentModelIndex> _grid_index;
-    QHash<QString, std::pair<QString, QString>> _meta_cache;
     std::vector<ThumbLoader*> _loaders;
     QPointer<BuildWorker> _worker;
     QPointer<QProgressDialog> _progress;
@@ -256,14 +259,9 @@ class PhotobookTab : public QWidget {
     QPixmap _placeholder;
     // The placeholder at the page-view icon size, made once per size for whole folders.
     QPixmap _page_placeholder;
-    bool _major_edited = false;
-    bool _outname_edited = false;
     QString _view_mode;
-    // Rows are being made; the build waits for them.
-    bool _loading = false;
-    // Counts loads, project restores and clears: a running one that finds a newer number
-    // when its events return has been taken over and stops.
-    quint64 _load_generation = 0;
+    // The views are writing an edit to the session: its change signal needs no redraw.
+    bool _writing = false;
     // The window is closing: results that still arrive are not shown.
     bool _closing = false;
 };

@@ -27,67 +27,19 @@ namespace photobook_tab {
 namespace pt = base::path_text;
 
 void PhotobookTab::_update_status() {
-    int sheets = 0;
-    int photos = 0;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* use = table->item(row, COL_USE);
-        const QTableWidgetItem* folder = table->item(row, COL_FOLDER);
-        if (!use || !folder || use->checkState() != Qt::Checked) {
-            continue;
-        }
-        const int n = _photos.used_count(folder->data(PATH_ROLE).toString());
-        if (n != 0) {
-            ++sheets;
-            photos += n;
-        }
-    }
+    const auto [sheets, photos] = _session.totals();
     const QString mode = settings.image_mode();
     const QString label = mode == QLatin1String(photobook_core::IMAGE_MODE_EMBED)
                               ? QStringLiteral("シート内にデータを貼り付け")
                               : QStringLiteral("リンク貼り付け");
     status->setText(QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］")
                         .arg(QString::number(sheets), QString::number(photos), label));
-    build_btn->setEnabled(sheets != 0 && !_worker && !_loading);
-}
-
-std::vector<photobook_core::SheetJob> PhotobookTab::_collect_jobs() const {
-    std::vector<photobook_core::SheetJob> jobs;
-    const photobook_core::DateFormat date_format = settings.date_format();
-    const bool strip_dup = settings.strip_dup();
-    const QString major = major_edit->text().trimmed();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const std::optional<RowState> state = _row_state(row);
-        if (!state || !state->use) {
-            continue;
-        }
-        photobook_core::SheetJob job;
-        for (const PhotoEntry& e : _photos.list(state->folder)) {
-            if (e.used) {
-                job.photos.push_back(photobook_core::PhotoItem{e.path, e.caption});
-            }
-        }
-        if (job.photos.empty()) {
-            continue;
-        }
-        const QString minor = state->minor.trimmed();
-        job.sheet_name = minor.isEmpty() ? pt::file_name(state->folder) : minor;
-        job.kind = state->kind;
-        job.major = major;
-        job.minor = minor;
-        job.with_datetime = state->with_date;
-        job.with_major = state->with_major;
-        job.with_minor = state->with_minor;
-        job.with_caption = state->with_caption;
-        job.strip_dup = strip_dup;
-        job.date_format = date_format;
-        job.source_dir = state->folder;
-        jobs.push_back(std::move(job));
-    }
-    return jobs;
+    build_btn->setEnabled(sheets != 0 && !_worker && !_session.loading());
 }
 
 std::optional<QString> PhotobookTab::_output_path() {
-    QString stem = clean_out_stem(outname_edit->text());
+    const QString root = _session.root();
+    QString stem = clean_out_stem(_session.out_name());
     if (stem.isEmpty()) {
         stem = _default_out_stem();
     }
@@ -122,7 +74,7 @@ void PhotobookTab::build() {
     if (_worker) {
         return;
     }
-    if (root.isEmpty()) {
+    if (_session.root().isEmpty()) {
         QMessageBox::information(this, QStringLiteral("写真帳の作成"),
                                  QStringLiteral("先に親フォルダを選んでください。"));
         return;
@@ -293,6 +245,7 @@ void release_thread(QThread* thread, QObject* receiver) {
 }  // namespace
 
 void PhotobookTab::stop_threads() {
+    _session.stop();
     for (ThumbLoader* loader : _loaders) {
         loader->stop();
     }

@@ -52,22 +52,9 @@ void PhotobookTab::_on_thumb(const QString& path, const QImage& image, bool to_p
     if (to_page != (_view_mode == QLatin1String(VIEW_PAGE))) {
         return;
     }
-    QPersistentModelIndex index = _grid_index.value(path);
-    if (!index.isValid() || grid->model()->data(index, PATH_ROLE).toString() != path) {
-        // A move of the items invalidated it: look once, and remember the answer.
-        index = QPersistentModelIndex();
-        for (int i = 0; i < grid->count(); ++i) {
-            if (grid->item(i)->data(PATH_ROLE).toString() == path) {
-                index = QPersistentModelIndex(grid->model()->index(i, 0));
-                break;
-            }
-        }
-        if (!index.isValid()) {
-            return;
-        }
-        _grid_index.insert(path, index);
+    if (QListWidgetItem* item = _grid_item(path)) {
+        _apply_icon(item, grid->row(item) + 1);
     }
-    _apply_icon(grid->item(index.row()), index.row() + 1);
 }
 
 void PhotobookTab::_drop_loader(ThumbLoader* loader) {

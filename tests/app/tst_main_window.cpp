@@ -288,13 +288,15 @@ void TestMainWindow::rename_tab_folders_reach_the_photobook_tab() {
     app::MainWindow window;
     if (!book_root.isEmpty()) {
         window.book_tab->load_root(book_root, false);
+        QTRY_VERIFY(!window.book_tab->loading());
     }
     if (signal == u"committed") {
         Q_EMIT window.rename_tab->committed(root);
     } else {
         Q_EMIT window.rename_tab->rootChanged(root);
     }
-    QCOMPARE(window.book_tab->root, book_root_after);
+    QTRY_VERIFY(!window.book_tab->loading());
+    QCOMPARE(window.book_tab->root(), book_root_after);
 }
 
 // The rename tab reports the photos a commit moved, also when the commit stopped part way
@@ -313,6 +315,7 @@ void TestMainWindow::photos_moved_by_a_commit_keep_their_work_in_the_book() {
     }
     app::MainWindow window;
     window.book_tab->load_root(root, false);
+    QTRY_VERIFY(!window.book_tab->loading());
     QCOMPARE(window.book_tab->photos().list(folder).size(), 3);
     // The user leaves P1 out and captions it.
     {

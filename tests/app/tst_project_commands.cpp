@@ -173,7 +173,10 @@ struct Workspace {
     bool tabs_have_sections() {
         return !window.rename_tab->to_state().empty() && !window.book_tab->to_state().empty();
     }
-    void make_work() { window.book_tab->load_root(site, false); }
+    void make_work() {
+        window.book_tab->load_root(site, false);
+        QVERIFY(QTest::qWaitFor([this] { return !window.book_tab->loading(); }, 30000));
+    }
     // Opens the rename tab on a folder through its project section.
     bool open_in_rename_tab(const QString& folder, const ordered_json& pending = ordered_json()) {
         ordered_json state = {{"root_dir", folder.toStdString()}};
@@ -325,7 +328,7 @@ void TestProjectCommands::new_with_nothing_open_asks_nothing() {
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
     QCOMPARE(w.window.tabs->currentIndex(), 0);
     QCOMPARE(w.status(), QStringLiteral("新規: フォルダを開いてください"));
-    QVERIFY(w.window.book_tab->root.isEmpty());
+    QVERIFY(w.window.book_tab->root().isEmpty());
     QVERIFY(w.window.rename_tab->root_dir.isEmpty());
 }
 
@@ -338,7 +341,7 @@ void TestProjectCommands::new_clears_both_tabs() {
     Answers answers({click_button(QStringLiteral("保存せずに新規作成"))});
     w.window.new_project();
     QCOMPARE(answers.count(), 1);
-    QVERIFY(w.window.book_tab->root.isEmpty());
+    QVERIFY(w.window.book_tab->root().isEmpty());
     QVERIFY(w.window.rename_tab->root_dir.isEmpty());
     QCOMPARE(w.window._project_path, std::nullopt);
     QCOMPARE(w.window._saved_state, std::nullopt);
@@ -374,7 +377,7 @@ void TestProjectCommands::question_in_each_caller_data() {
 static bool run_caller(Workspace& w, const QString& caller) {
     if (caller == u"new") {
         w.window.new_project();
-        return w.window.book_tab->root.isEmpty();
+        return w.window.book_tab->root().isEmpty();
     }
     if (caller == u"open") {
         const QString before = w.window.windowTitle();
@@ -414,7 +417,7 @@ void TestProjectCommands::question_in_each_caller() {
     QCOMPARE(seen.roles, roles);
     QCOMPARE(seen.default_button, buttons[0]);
     // Cancelled: the work is all there.
-    QCOMPARE(w.window.book_tab->root, w.site);
+    QCOMPARE(w.window.book_tab->root(), w.site);
     QCOMPARE(w.window._project_path.has_value(), has_path);
 }
 
@@ -442,7 +445,7 @@ void TestProjectCommands::cancelled_save_dialog_stops_the_action() {
     // Offscreen, the static calls show Qt's own widget dialog, which the tests can answer.
     QVERIFY(seen.was_file_dialog);
     QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトを保存"));
-    QCOMPARE(w.window.book_tab->root, w.site);
+    QCOMPARE(w.window.book_tab->root(), w.site);
     QCOMPARE(w.window._project_path, std::nullopt);
     QVERIFY(QDir(w.sandbox.path("work")).entryList({"*.qnvl"}, QDir::Files).isEmpty());
 }
@@ -466,7 +469,7 @@ void TestProjectCommands::saving_from_the_question_goes_on() {
                                                   {"photobook", (*saved)["photobook"]}})
                                         .dump()));
     // ... and the new project was made.
-    QVERIFY(w.window.book_tab->root.isEmpty());
+    QVERIFY(w.window.book_tab->root().isEmpty());
     QCOMPARE(w.window._project_path, std::nullopt);
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
 }
@@ -596,7 +599,7 @@ void TestProjectCommands::unreadable_file_changes_nothing() {
     QCOMPARE(answers[2].text(), UNREADABLE_TEXT);
     QCOMPARE(same_form(w.window._project_path), same_form(w.file("a.qnvl")));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
-    QCOMPARE(w.window.book_tab->root, w.site);
+    QCOMPARE(w.window.book_tab->root(), w.site);
     QVERIFY(w.window._is_dirty());
 }
 
@@ -655,7 +658,7 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
     if (taken) {
         QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － odd"));
         QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: odd.qnvl"));
-        QCOMPARE(w.window.book_tab->root, w.site);
+        QCOMPARE(w.window.book_tab->root(), w.site);
     } else {
         // Nothing was opened: the window is not this project, so no save goes into it.
         QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
@@ -668,7 +671,7 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
                            QDir::toNativeSeparators(w.file("odd.qnvl")) +
                            QStringLiteral("\n\n今の作業はそのままです。")
                      : NOT_FOUND_TEXT);
-        QVERIFY(w.window.book_tab->root.isEmpty());
+        QVERIFY(w.window.book_tab->root().isEmpty());
         QVERIFY(w.window.rename_tab->root_dir.isEmpty());
     }
     // Whatever was read, the window still saves a well-formed project.
@@ -762,7 +765,7 @@ void TestProjectCommands::relinked_open_keeps_no_snapshot() {
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － moved"));
     QCOMPARE(w.window._saved_state, std::nullopt);
     if (taken) {
-        QCOMPARE(w.window.book_tab->root, w.site);
+        QCOMPARE(w.window.book_tab->root(), w.site);
         QVERIFY(w.window._is_dirty());
     } else {
         QCOMPARE(answers[3].text(), NOT_FOUND_TEXT);
@@ -803,7 +806,7 @@ void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
     QCOMPARE(same_form(w.window._project_path), same_form(w.file("a.qnvl")));
     if (w.tabs_have_sections()) {
-        QCOMPARE(w.window.book_tab->root, w.site);
+        QCOMPARE(w.window.book_tab->root(), w.site);
     }
     // Saved again unchanged: the same bytes.
     QVERIFY(w.window.save_project());
@@ -910,7 +913,7 @@ void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
     QCOMPARE(answers.count(), 3);  // one question for the folder both tabs share
     QCOMPARE(answers.unexpected, QString());
     QVERIFY(answers[1].text().contains(w.site));
-    QCOMPARE(QDir(w.window.book_tab->root).canonicalPath(), QDir(moved).canonicalPath());
+    QCOMPARE(QDir(w.window.book_tab->root()).canonicalPath(), QDir(moved).canonicalPath());
     QCOMPARE(QDir(w.window.rename_tab->root_dir).canonicalPath(), QDir(moved).canonicalPath());
     QVERIFY(w.window.book_tab->table->rowCount() >= 2);
     QCOMPARE(w.status(), QStringLiteral("フォルダを選び直して読み込みました: p.qnvl"

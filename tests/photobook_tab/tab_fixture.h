@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "photobook_tab/form_picker.h"
@@ -33,6 +34,22 @@ struct TabFixture {
     }
 
     void make_tab() { tab = std::make_unique<photobook_tab::PhotobookTab>(*settings); }
+
+    // Waits until the folders being read are shown; false when that takes too long.
+    bool wait_loaded() const {
+        return QTest::qWaitFor([this] { return !tab->loading(); }, 30000);
+    }
+    // Reads a parent folder as the buttons do and waits for its rows.
+    void load(const QString& path, bool keep) {
+        tab->load_root(path, keep);
+        wait_loaded();
+    }
+    // Opens a project section and waits for it to be checked against the disk.
+    bool restore(const nlohmann::ordered_json& section) {
+        const bool taken = tab->from_state(section);
+        wait_loaded();
+        return taken;
+    }
 
     // A folder under the parent folder with small photos of the given names.
     QString folder(const QString& name, const QStringList& photos) {

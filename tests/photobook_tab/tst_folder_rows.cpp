@@ -45,9 +45,9 @@ void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
     f.folder("削除", {"X1.jpg"});
     f.settings->set_default_kind(2);
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
 
-    QCOMPARE(f.tab->root, f.root);
+    QCOMPARE(f.tab->root(), f.root);
     QCOMPARE(f.tab->path_label->text(), f.root);
     QCOMPARE(f.settings->last_root(), f.root);
     QCOMPARE(f.row_names(), (QStringList{"01_全景", "02_橋台"}));
@@ -77,7 +77,7 @@ void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
 void TestFolderRows::a_parent_folder_without_sub_folders_or_photos() {
     TabFixture f;
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QCOMPARE(f.tab->table->rowCount(), 0);
     QCOMPARE(f.tab->grid->count(), 0);
     QCOMPARE(f.tab->grid_label->text(),
@@ -88,13 +88,13 @@ void TestFolderRows::a_parent_folder_without_sub_folders_or_photos() {
 
     // Photos of its own: the parent folder itself becomes the one row.
     test_support::write_marked_photo(TabFixture::photo(f.root, "A.jpg"), 16, 12);
-    f.tab->load_root(f.root, true);
+    f.load(f.root, true);
     QCOMPARE(f.tab->table->rowCount(), 1);
     QCOMPARE(f.tab->_row_state(0)->folder, f.root);
 
     // A folder that does not exist changes nothing.
-    f.tab->load_root(f.root + "/nowhere", false);
-    QCOMPARE(f.tab->root, f.root);
+    f.load(f.root + "/nowhere", false);
+    QCOMPARE(f.tab->root(), f.root);
 }
 
 void TestFolderRows::reload_keeps_rows_photos_and_title() {
@@ -102,7 +102,7 @@ void TestFolderRows::reload_keeps_rows_photos_and_title() {
     const QString a = f.folder("01_全景", {"P1.jpg", "P2.jpg", "P3.jpg", "P4.jpg"});
     const QString b = f.folder("02_橋台", {"Q1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
 
     // Rows: another kind, subtitle, checks and order.
     f.set_kind(0, 2);
@@ -128,6 +128,7 @@ void TestFolderRows::reload_keeps_rows_photos_and_title() {
     QTest::keyClicks(f.tab->outname_edit, "seika");
 
     f.tab->reload_btn->click();
+    QVERIFY(f.wait_loaded());
 
     // Rows keep their order and settings; a file renamed outside the program is new to it.
     QCOMPARE(f.row_names(), (QStringList{"02_橋台", "01_全景"}));
@@ -149,7 +150,7 @@ void TestFolderRows::a_commit_s_moves_keep_each_photo_and_row() {
     const QString a = f.folder("01_全景", {"P1.jpg", "P2.jpg", "P3.jpg"});
     const QString b = f.folder("02_橋台", {"Q1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.set_kind(1, 2);
     f.tab->table->item(1, COL_MINOR)->setText("橋台の床付け");
     f.tab->show_folder(a);
@@ -165,7 +166,7 @@ void TestFolderRows::a_commit_s_moves_keep_each_photo_and_row() {
     f.tab->apply_moves({{TabFixture::photo(a, "P2.jpg"), TabFixture::photo(a, "Z2.jpg")},
                         {TabFixture::photo(a, "P3.jpg"), TabFixture::photo(b2, "P3.jpg")},
                         {b, b2}});
-    f.tab->load_root(f.root, true);
+    f.load(f.root, true);
 
     QCOMPARE(f.row_names(), (QStringList{"01_全景", "02_橋台B"}));
     QCOMPARE(*f.tab->_row_state(1),
@@ -181,13 +182,13 @@ void TestFolderRows::choosing_a_parent_folder_resets_everything() {
     TabFixture f;
     const QString a = f.folder("01", {"P1.jpg", "P2.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("P1.jpg")->setCheckState(Qt::Unchecked);
     QTest::keyClicks(f.tab->major_edit, "X");
     QTest::keyClicks(f.tab->outname_edit, "Y");
     QCOMPARE(f.store_names(a), (QStringList{"-P1.jpg", "P2.jpg"}));
 
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QCOMPARE(f.store_names(a), (QStringList{"P1.jpg", "P2.jpg"}));
     QCOMPARE(f.tab->major_edit->text(), QStringLiteral("現場A"));
     QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場A_写真帳"));
@@ -199,8 +200,9 @@ void TestFolderRows::choosing_a_parent_folder_resets_everything() {
     test_support::ModalAnswer answer(test_support::choose_path(other));
     f.tab->root_btn->click();
     QVERIFY(answer.answered());
+    QVERIFY(f.wait_loaded());
     QCOMPARE(answer.title(), QStringLiteral("写真フォルダの親フォルダを選択"));
-    QCOMPARE(f.tab->root, QDir::toNativeSeparators(other));
+    QCOMPARE(f.tab->root(), QDir::toNativeSeparators(other));
     QCOMPARE(f.row_names(), (QStringList{"01"}));
 }
 
@@ -210,25 +212,25 @@ void TestFolderRows::output_name_rules() {
     f.tab->outname_reset_btn->click();
     QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("写真帳_写真帳"));
 
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
     // Typed, then blanked: a reload puts the default back.
     f.tab->outname_edit->clear();
     QTest::keyClicks(f.tab->outname_edit, "  ");
-    f.tab->load_root(f.root, true);
+    f.load(f.root, true);
     QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
     // Set by the program only: a reload replaces it.
     f.tab->outname_edit->setText("他");
-    f.tab->load_root(f.root, true);
+    f.load(f.root, true);
     QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
     QTest::keyClicks(f.tab->outname_edit, "2");
-    f.tab->load_root(f.root, true);
+    f.load(f.root, true);
     QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳2"));
     f.tab->outname_reset_btn->click();
     QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
     // The title: blank and untouched comes from the folder name again on a reload.
     f.tab->major_edit->clear();
-    f.tab->load_root(f.root, true);
+    f.load(f.root, true);
     QCOMPARE(f.tab->major_edit->text(), QStringLiteral("現場C"));
 }
 
@@ -238,7 +240,7 @@ void TestFolderRows::ctrl_arrows_move_the_current_row() {
     f.folder("B", {"1.jpg"});
     f.folder("C", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.set_kind(0, 2);
     f.tab->table->item(0, COL_USE)->setCheckState(Qt::Unchecked);
     const RowState moved = *f.tab->_row_state(0);
@@ -285,7 +287,7 @@ void TestFolderRows::dropped_rows() {
         f.folder(name, {"1.jpg"});
     }
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->table->item(1, COL_MINOR)->setText("副B");
     Q_EMIT f.tab->table->rowsDropped(rows, target);
     QCOMPARE(f.row_names(), order);
@@ -301,7 +303,7 @@ void TestFolderRows::drop_position_follows_the_pointer() {
     f.make_tab();
     f.tab->resize(900, 600);
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const QRect second = f.tab->table->visualRect(f.tab->table->model()->index(1, COL_FOLDER));
     QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), second.top() + 2)), 1);
     QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), second.bottom() - 2)), 2);
@@ -315,7 +317,7 @@ void TestFolderRows::bulk_changes_apply_to_the_selection_or_all_rows() {
         f.folder(name, {"1.jpg"});
     }
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QVERIFY(f.tab->kinds().size() >= 2);
     const int other = f.tab->kinds().front();
     f.tab->table->clearSelection();
@@ -361,14 +363,14 @@ void TestFolderRows::a_newer_request_takes_over_a_running_load() {
                      {{{"folder", (other + QDir::separator() + "H").toStdString()}, {"kind", 2}}}}};
                 applied = f.tab->from_state(section);
             } else {
-                f.tab->load_root(other, false);
+                f.load(other, false);
                 applied = true;
             }
         });
-        f.tab->load_root(f.root, false);
+        f.load(f.root, false);
         QVERIFY(during);
         QVERIFY(applied);
-        QCOMPARE(f.tab->root, other);
+        QCOMPARE(f.tab->root(), other);
         const QStringList expected = by_project ? QStringList{"H", "G"} : QStringList{"G", "H"};
         QCOMPARE(f.row_names(), expected);
         QCOMPARE(f.tab->_row_state(0)->kind, by_project ? 2 : f.settings->default_kind());
@@ -382,9 +384,9 @@ void TestFolderRows::clearing_empties_the_tab() {
     TabFixture f;
     f.folder("A", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->clear_all();
-    QVERIFY(f.tab->root.isEmpty());
+    QVERIFY(f.tab->root().isEmpty());
     QCOMPARE(f.tab->table->rowCount(), 0);
     QCOMPARE(f.tab->grid->count(), 0);
     QVERIFY(f.tab->photos().folders().isEmpty());
@@ -410,7 +412,7 @@ void TestFolderRows::only_regular_files_are_photos() {
     QVERIFY(QFile::link(TabFixture::photo(a, "1.jpg"), TabFixture::photo(a, "4.jpg")));
     f.make_tab();
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     // A link to a photo is a photo.
     QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "4.jpg"}));
     for (const char* name : {"2.jpg", "3.jpg"}) {
@@ -427,7 +429,7 @@ void TestFolderRows::folder_names_are_readable_at_1280_px() {
     f.make_tab();
     f.tab->resize(1280, 760);
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.settle();
     QHeaderView* header = f.tab->table->horizontalHeader();
     const QFontMetrics metrics(f.tab->table->font());
@@ -449,7 +451,7 @@ void TestFolderRows::keys_reach_the_form_picker_and_the_reload() {
     f.tab->show();
     f.tab->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.tab.get()));
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->table->setFocus();
     f.tab->table->setCurrentCell(0, COL_FOLDER);
 

@@ -65,7 +65,7 @@ void TestPhotoList::numbers_in_thumbnail_and_page_view() {
     TabFixture f;
     f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
     QCOMPARE(f.tab->grid->count(), 5);
     QCOMPARE(f.grid_item("2.jpg")->foreground().color(), QColor(150, 150, 150));
@@ -94,7 +94,7 @@ void TestPhotoList::unticking_in_page_view_takes_the_photo_out() {
     const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg"});
     f.settings->set_photo_view_mode("page");
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QCOMPARE(f.tab->grid->count(), 3);
     f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
     QCOMPARE(f.tab->grid->count(), 3);  // not while the change is handled
@@ -122,7 +122,7 @@ void TestPhotoList::moving_in_page_view_keeps_excluded_photos_in_place() {
     TabFixture f;
     const QString a = f.folder("A", {"P1.jpg", "P2.jpg", "P3.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
     f.tab->view_combo->setCurrentIndex(2);
     QCOMPARE(f.grid_names(), (QStringList{"P1.jpg", "P3.jpg"}));
@@ -139,7 +139,7 @@ void TestPhotoList::moves_in_the_other_views_are_stored() {
     TabFixture f;
     const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
     f.tab->grid->setCurrentRow(0);
     QTest::keyClick(f.tab->grid, Qt::Key_Right, Qt::ControlModifier);
@@ -169,23 +169,23 @@ void TestPhotoList::resort_by_name_and_by_date() {
     set_mtime(TabFixture::photo(a, "3.jpg"), base.addSecs(200));
     set_mtime(TabFixture::photo(a, "4.jpg"), base.addSecs(100));
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("3.jpg")->setCheckState(Qt::Unchecked);
     f.tab->_set_caption(f.grid_item("1.jpg"), QStringLiteral("一"));
 
     f.tab->_resort("date");
-    QCOMPARE(f.store_names(a), (QStringList{"2.jpg", "4.jpg", "-3.jpg", "1.jpg"}));
+    QTRY_COMPARE(f.store_names(a), (QStringList{"2.jpg", "4.jpg", "-3.jpg", "1.jpg"}));
     QCOMPARE(f.tab->photos().list(a)[3].caption, std::optional<QString>("一"));
     f.tab->_resort("name");
-    QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg", "-3.jpg", "4.jpg"}));
+    QTRY_COMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg", "-3.jpg", "4.jpg"}));
 
     // A file gone since the folder was read: nothing is lost or doubled.
     f.tab->_resort("date");
     QVERIFY(QFile::remove(TabFixture::photo(a, "2.jpg")));
     f.tab->_resort("date");
-    QCOMPARE(f.store_names(a), (QStringList{"4.jpg", "-3.jpg", "1.jpg", "2.jpg"}));
+    QTRY_COMPARE(f.store_names(a), (QStringList{"4.jpg", "-3.jpg", "1.jpg", "2.jpg"}));
     f.tab->_resort("name");
-    QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "-3.jpg", "4.jpg", "2.jpg"}));
+    QTRY_COMPARE(f.store_names(a), (QStringList{"1.jpg", "-3.jpg", "4.jpg", "2.jpg"}));
     QCOMPARE(f.tab->grid->count(), 4);
 }
 
@@ -193,10 +193,11 @@ void TestPhotoList::captions_and_list_labels() {
     TabFixture f;
     const QString a = f.folder("A", {"測点No1.jpg", "測点No2.jpg", "測点No3.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->view_combo->setCurrentIndex(1);
     QCOMPARE(f.tab->grid->item(2)->text(), QStringLiteral("3.  測点No3"));
-    QVERIFY(!f.tab->grid->item(2)->data(DATE_ROLE).toString().isEmpty());
+    // Dates and sizes are read on a worker thread and fill in.
+    QTRY_VERIFY(!f.tab->grid->item(2)->data(DATE_ROLE).toString().isEmpty());
     QCOMPARE(f.tab->grid->item(2)->data(SIZE_ROLE).toString(),
              format_size(QFileInfo(TabFixture::photo(a, "測点No3.jpg")).size()));
     QVERIFY(f.tab->grid_label->text().contains("［番号・ファイル名 ／ 撮影日時 ／ データサイズ］"));
@@ -225,7 +226,7 @@ void TestPhotoList::focus_moves_between_table_and_grid() {
     f.make_tab();
     f.tab->show();
     QVERIFY(QTest::qWaitForWindowActive(f.tab.get()));
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->table->setFocus();
     QTest::keyClick(f.tab->table, Qt::Key_Right);
     QTRY_COMPARE(QApplication::focusWidget(), f.tab->grid);
@@ -252,7 +253,7 @@ void TestPhotoList::view_mode_is_stored() {
     f.make_tab();
     QCOMPARE(f.tab->view_combo->currentIndex(), 1);
     QCOMPARE(f.tab->grid->view_mode(), QStringLiteral("list"));
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->toggle_view_mode();
     QCOMPARE(f.tab->view_mode(), QStringLiteral("page"));
     QCOMPARE(f.settings->photo_view_mode(), QStringLiteral("page"));
@@ -315,7 +316,7 @@ void TestPhotoList::a_portrait_photo_in_front_keeps_the_grid_whole() {
     f.make_tab();
     f.tab->show();
     f.tab->resize(1280, 800);
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QTRY_COMPARE(f.tab->live_loaders(), 0);
     f.tab->_move_item(f.grid_item("5.jpg"), true);
     QTRY_COMPARE(f.tab->live_loaders(), 0);
@@ -341,7 +342,7 @@ void TestPhotoList::a_large_folder_opens_at_once() {
     }
     f.folder("少ない", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     // Rows and grid are there with placeholders while the loader still runs.
     QCOMPARE(f.tab->grid->count(), 400);
     QVERIFY(!f.tab->grid->item(399)->icon().isNull());
@@ -363,7 +364,7 @@ void TestPhotoList::preview_shows_the_photo_large() {
     TabFixture f;
     f.folder("A", {"見本.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     test_support::ModalAnswer answer(test_support::reject_dialog());
     Q_EMIT f.tab->grid->previewRequested(f.tab->grid->item(0));
     QVERIFY(answer.answered());

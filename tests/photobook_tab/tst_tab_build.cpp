@@ -89,7 +89,7 @@ void TestTabBuild::status_line_counts_rows_with_used_photos() {
     f.folder("B", {"1.jpg"});
     f.folder("C", {"1.jpg", "2.jpg", "3.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const QString text = QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］");
     QCOMPARE(f.tab->status->text(), text.arg(3).arg(6).arg("リンク貼り付け"));
     f.tab->table->item(2, COL_USE)->setCheckState(Qt::Unchecked);
@@ -115,7 +115,7 @@ void TestTabBuild::jobs_follow_rows_and_photo_order() {
     const QString b = f.folder("B", {"1.jpg"});
     f.settings->set_strip_dup(false);
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->major_edit->setText("  工事  ");
     f.tab->table->item(0, COL_MINOR)->setText("   ");
     f.tab->table->item(1, COL_MINOR)->setText(" 橋台 ");
@@ -181,7 +181,7 @@ void TestTabBuild::output_path() {
     f.folder("A", {"1.jpg"});
     f.settings->set_output_mode(mode);
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     if (!typed.isEmpty()) {
         f.tab->outname_edit->setText(typed);
     }
@@ -194,7 +194,7 @@ void TestTabBuild::asking_for_the_output_path() {
     f.folder("A", {"1.jpg"});
     f.settings->set_output_mode("ask");
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const QString out_dir = QDir(f.dir.path()).filePath("出力");
     QDir().mkpath(out_dir);
     {
@@ -222,7 +222,7 @@ void TestTabBuild::build_refuses_with_a_message() {
     f.folder("A", {"1.jpg"});
     f.make_tab();
     if (load) {
-        f.tab->load_root(f.root, false);
+        f.load(f.root, false);
         f.tab->_set_all(false);
     }
     test_support::ModalAnswer answer(test_support::reject_dialog());
@@ -237,7 +237,7 @@ void TestTabBuild::declining_to_overwrite_builds_nothing() {
     TabFixture f;
     f.folder("A", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const QString out = *f.tab->_output_path();
     QDir().mkpath(QFileInfo(out).path());
     test_support::write_bytes(out, "old");
@@ -260,7 +260,7 @@ void TestTabBuild::a_full_build_follows_rows_and_grid_order() {
     f.folder("03_配筋", {"TK6.jpg"});
     f.make_tab();
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     // Sheets: 03, 01, 02 (03 dragged to the top); 01 pastes TK3, TK1 (TK2 excluded).
     Q_EMIT f.tab->table->rowsDropped({2}, 0);
     QCOMPARE(f.row_names(), (QStringList{"03_配筋", "01_全景", "02_橋台"}));
@@ -301,7 +301,7 @@ void TestTabBuild::a_failed_build_is_reported() {
     TabFixture f;
     f.folder("A", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     // A file where the output folder has to go.
     test_support::write_bytes(QDir(f.dir.path()).filePath("Excel"), "not a folder");
     f.tab->build();
@@ -328,7 +328,7 @@ void TestTabBuild::the_pdf_comes_with_the_workbook() {
     f.settings->set_make_pdf(true);
     f.make_tab();
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.set_kind(0, 3);
     f.set_kind(1, 3);
     const QString out = QDir::toNativeSeparators(*f.tab->_output_path());
@@ -371,7 +371,7 @@ void TestTabBuild::cancelling_the_pdf_keeps_the_workbook() {
     TabFixture f;
     f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const QString out = QDir(f.dir.path()).filePath(QStringLiteral("本.xlsx"));
     BuildWorker worker(f.tab->_collect_jobs(), out, f.settings->template_path(),
                        QString::fromUtf8(photobook_core::IMAGE_MODE_LINK), 800, true);
@@ -444,7 +444,7 @@ void TestTabBuild::cancelling_keeps_the_earlier_workbook() {
     f.settings->set_image_mode(mode);
     f.make_tab();
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const QString out = *f.tab->_output_path();
     QDir().mkpath(QFileInfo(out).path());
     test_support::write_bytes(out, "old");

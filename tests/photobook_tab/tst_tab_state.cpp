@@ -36,7 +36,7 @@ void TestTabState::section_keys_and_types() {
     TabFixture f;
     const QString a = f.folder("A", {"1.jpg", "2.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->_set_caption(f.grid_item("2.jpg"), QStringLiteral("二"));
     const Json s = f.tab->to_state();
     std::vector<std::string> keys;
@@ -73,7 +73,7 @@ void TestTabState::a_round_trip_gives_the_same_work() {
     f.folder("B", {"1.jpg"});
     f.folder("C", {"1.jpg", "2.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->major_edit->setText(" 題 ");
     f.tab->outname_edit->setText("成果 ");
     f.set_kind(0, 2);
@@ -92,7 +92,7 @@ void TestTabState::a_round_trip_gives_the_same_work() {
 
     TabFixture g;  // settings of its own
     g.make_tab();
-    QVERIFY(g.tab->from_state(saved));
+    QVERIFY(g.restore(saved));
     QCOMPARE(g.tab->to_state().dump(), saved.dump());
     QCOMPARE(g.tab->major_edit->text(), QStringLiteral(" 題 "));
     QCOMPARE(g.tab->outname_edit->text(), QStringLiteral("成果 "));
@@ -123,7 +123,7 @@ void TestTabState::fallbacks_of_an_older_section() {
                                Json::array({u8(TabFixture::photo(a, "9.jpg")), true, nullptr}),
                                Json::array({u8(TabFixture::photo(a, "1.jpg")), 1, nullptr})})}}},
     };
-    QVERIFY(f.tab->from_state(section));
+    QVERIFY(f.restore(section));
     QCOMPARE(f.row_names(), (QStringList{"A", "B"}));
     QCOMPARE(*f.tab->_row_state(0), (RowState{a, 2, "A", true, true, true, false, false}));
     QCOMPARE(*f.tab->_row_state(1), (RowState{b, 2, "B", true, true, true, false, true}));
@@ -158,7 +158,7 @@ void TestTabState::current_row_is_clamped() {
     if (!value.isEmpty()) {
         section["current_row"] = Json::parse(value.toStdString());
     }
-    QVERIFY(f.tab->from_state(section));
+    QVERIFY(f.restore(section));
     QCOMPARE(f.tab->table->currentRow(), row);
     QCOMPARE(f.tab->current_folder(), f.tab->_row_state(row)->folder);
 }
@@ -167,12 +167,12 @@ void TestTabState::a_missing_parent_folder_is_refused() {
     TabFixture f;
     f.folder("A", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const Json before = f.tab->to_state();
     for (const Json& section :
          {Json{{"root", u8(f.root + "/gone")}}, Json{{"root", ""}}, Json{{"root", nullptr}},
           Json::object(), Json::array(), Json(nullptr)}) {
-        QVERIFY(!f.tab->from_state(section));
+        QVERIFY(!f.restore(section));
     }
     QCOMPARE(f.tab->to_state().dump(), before.dump());
 }
@@ -241,7 +241,7 @@ void TestTabState::values_of_the_wrong_type_read_with_fallbacks() {
         .replace("{P1}", json_escaped(TabFixture::photo(a, "1.jpg")))
         .replace("{P2}", json_escaped(TabFixture::photo(a, "2.jpg")));
     const Json parsed = Json::parse(text.toStdString());
-    QCOMPARE(f.tab->from_state(parsed), accepted);
+    QCOMPARE(f.restore(parsed), accepted);
     QCOMPARE(f.row_names(), rows);
     if (accepted) {
         QCOMPARE(f.store_names(a), photos);
@@ -249,7 +249,7 @@ void TestTabState::values_of_the_wrong_type_read_with_fallbacks() {
         const Json again = f.tab->to_state();
         TabFixture g;
         g.make_tab();
-        QVERIFY(g.tab->from_state(again));
+        QVERIFY(g.restore(again));
         QCOMPARE(g.tab->to_state().dump(), again.dump());
     }
 }
@@ -264,13 +264,13 @@ void TestTabState::folders_differing_in_letter_case_stay_apart() {
     const QString upper = f.folder("A", {"1.jpg", "2.jpg"});
     const QString lower = f.folder("a", {"3.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QCOMPARE(f.tab->table->rowCount(), 2);
     const Json saved = f.tab->to_state();
 
     TabFixture g;
     g.make_tab();
-    QVERIFY(g.tab->from_state(saved));
+    QVERIFY(g.restore(saved));
     QCOMPARE(g.tab->table->rowCount(), 2);
     QStringList folders;
     for (int row = 0; row < 2; ++row) {
@@ -294,7 +294,7 @@ void TestTabState::an_empty_subtitle_comes_back_as_the_folder_name() {
     const Json section = {
         {"root", u8(f.root)},
         {"rows", Json::array({{{"folder", u8(a)}, {"minor", ""}, {"with_minor", false}}})}};
-    QVERIFY(f.tab->from_state(section));
+    QVERIFY(f.restore(section));
     QCOMPARE(f.tab->_row_state(0)->minor, QStringLiteral("01_全景"));
     QCOMPARE(f.tab->_row_state(0)->with_minor, false);
 }
