@@ -131,10 +131,11 @@ int main(int argc, char** argv) {
     tab.resize(1280, 800);
     tab.show();
     QApplication::processEvents();
+    auto* table = tab.findChild<photobook_tab::FolderTable*>(QStringLiteral("table"));
 
     GapMeter gaps;
     QElapsedTimer clock;
-    FirstRowPaint first_row(tab.table, clock);
+    FirstRowPaint first_row(table, clock);
     gaps.start();
     clock.start();
     tab.load_root(root, false);
@@ -149,8 +150,8 @@ int main(int argc, char** argv) {
     gaps.start();
     clock.start();
     qint64 peak_bytes = 0;
-    for (int row = 0; row < tab.table->rowCount(); ++row) {
-        tab.table->setCurrentCell(row, photobook_tab::COL_FOLDER);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        table->setCurrentCell(row, photobook_tab::COL_FOLDER);
         wait_until([&] {
             peak_bytes = std::max(peak_bytes, tab.thumb_cache().bytes());
             return tab.live_loaders() == 0;
@@ -167,7 +168,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(load_gap));
     std::printf(
         "  page view through %d folders: %.1f s, longest event-loop gap %lld ms (goal < 50)\n",
-        int(tab.table->rowCount()), browse_ms / 1000.0, static_cast<long long>(gaps.longest()));
+        int(table->rowCount()), browse_ms / 1000.0, static_cast<long long>(gaps.longest()));
     std::printf("  thumbnails held: peak %.1f MB, bound %.1f MB, %d in cache at the end\n",
                 peak_bytes / 1048576.0, tab.thumb_cache().limit() / 1048576.0,
                 tab.thumb_cache().count());

@@ -57,7 +57,7 @@ bool ticked(const QTableWidgetItem* item, bool missing) {
 
 void PhotobookTab::reload_kinds() {
     FormShapes shapes;
-    const QString path = settings.template_path();
+    const QString path = settings_.template_path();
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         try {
             shapes = photobook_core::form_shapes(path);
@@ -73,21 +73,21 @@ void PhotobookTab::reload_kinds() {
     if (_kinds.empty()) {
         _kinds = {2, 3};
     }
-    bulk_kind->clear();
+    bulk_kind_->clear();
     for (int kind : _kinds) {
-        bulk_kind->addItem(photobook_core::kind_label(kind), kind);
+        bulk_kind_->addItem(photobook_core::kind_label(kind), kind);
     }
-    const int preset = bulk_kind->findData(settings.default_kind());
+    const int preset = bulk_kind_->findData(settings_.default_kind());
     if (preset >= 0) {
-        bulk_kind->setCurrentIndex(preset);
+        bulk_kind_->setCurrentIndex(preset);
     }
 }
 
 KindCell* PhotobookTab::_make_kind_combo(int kind) {
     auto* cell = new KindCell(_kinds, _kind_shapes, kind);
     connect(cell->combo, &QComboBox::currentIndexChanged, this, [this, cell] {
-        for (int row = 0; row < table->rowCount(); ++row) {
-            if (table->cellWidget(row, COL_KIND) == cell) {
+        for (int row = 0; row < table_->rowCount(); ++row) {
+            if (table_->cellWidget(row, COL_KIND) == cell) {
                 _write_back_row(row);
                 break;
             }
@@ -110,10 +110,10 @@ void PhotobookTab::_refresh_count(const QString& folder) {
     if (row < 0) {
         return;
     }
-    const bool blocked = table->blockSignals(true);
-    table->setItem(row, COL_COUNT, _count_item(folder));
-    table->blockSignals(blocked);
-    table->viewport()->update();
+    const bool blocked = table_->blockSignals(true);
+    table_->setItem(row, COL_COUNT, _count_item(folder));
+    table_->blockSignals(blocked);
+    table_->viewport()->update();
 }
 
 int PhotobookTab::_row_of_folder(const QString& folder) const {
@@ -127,19 +127,19 @@ int PhotobookTab::_row_of_folder(const QString& folder) const {
 }
 
 void PhotobookTab::_insert_row(int row, const RowState& s) {
-    table->insertRow(row);
+    table_->insertRow(row);
     auto* use_item =
         check_item(s.use, QStringLiteral("チェックを外すと、このフォルダのシートは作りません"));
     use_item->setData(PATH_ROLE, s.folder);
-    table->setItem(row, COL_USE, use_item);
+    table_->setItem(row, COL_USE, use_item);
 
     auto* folder_item = new QTableWidgetItem(base_name(s.folder));
     folder_item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     folder_item->setData(PATH_ROLE, s.folder);
     folder_item->setToolTip(s.folder);
-    table->setItem(row, COL_FOLDER, folder_item);
+    table_->setItem(row, COL_FOLDER, folder_item);
 
-    table->setCellWidget(row, COL_KIND, _make_kind_combo(s.kind));
+    table_->setCellWidget(row, COL_KIND, _make_kind_combo(s.kind));
 
     auto* minor_item = new QTableWidgetItem(s.minor);
     minor_item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable |
@@ -148,17 +148,17 @@ void PhotobookTab::_insert_row(int row, const RowState& s) {
     minor_item->setToolTip(
         QStringLiteral("シートに書くサブタイトル(小分類)。直接書き換えられます。\n"
                        "チェックを外すと書きません"));
-    table->setItem(row, COL_MINOR, minor_item);
-    table->setItem(
+    table_->setItem(row, COL_MINOR, minor_item);
+    table_->setItem(
         row, COL_MAJOR,
         check_item(s.with_major, QStringLiteral("上の「タイトル」をこのシートに書きます")));
-    table->setItem(
+    table_->setItem(
         row, COL_CAPTION,
         check_item(s.with_caption, QStringLiteral("写真のファイル名をシートに書きます")));
-    table->setItem(row, COL_DATE,
-                   check_item(s.with_date, QStringLiteral("撮影日時をシートに書きます"
-                                                          "(書き方は「設定」で変えられます)")));
-    table->setItem(row, COL_COUNT, _count_item(s.folder));
+    table_->setItem(row, COL_DATE,
+                    check_item(s.with_date, QStringLiteral("撮影日時をシートに書きます"
+                                                           "(書き方は「設定」で変えられます)")));
+    table_->setItem(row, COL_COUNT, _count_item(s.folder));
 }
 
 std::optional<RowState> PhotobookTab::_row_state(int row) const {
@@ -171,24 +171,24 @@ std::optional<RowState> PhotobookTab::_row_state(int row) const {
 
 std::optional<RowState> PhotobookTab::_read_row(int row) const {
     std::optional<RowState> state = _row_state(row);
-    if (!state || row >= table->rowCount()) {
+    if (!state || row >= table_->rowCount()) {
         return state;
     }
-    if (auto* cell = qobject_cast<KindCell*>(table->cellWidget(row, COL_KIND))) {
+    if (auto* cell = qobject_cast<KindCell*>(table_->cellWidget(row, COL_KIND))) {
         bool ok = false;
         const int kind = cell->currentData().toInt(&ok);
         if (ok) {
             state->kind = kind;
         }
     }
-    if (const QTableWidgetItem* minor = table->item(row, COL_MINOR)) {
+    if (const QTableWidgetItem* minor = table_->item(row, COL_MINOR)) {
         state->minor = minor->text();
         state->with_minor = ticked(minor, true);
     }
-    state->with_major = ticked(table->item(row, COL_MAJOR), state->with_major);
-    state->with_caption = ticked(table->item(row, COL_CAPTION), state->with_caption);
-    state->with_date = ticked(table->item(row, COL_DATE), state->with_date);
-    state->use = ticked(table->item(row, COL_USE), state->use);
+    state->with_major = ticked(table_->item(row, COL_MAJOR), state->with_major);
+    state->with_caption = ticked(table_->item(row, COL_CAPTION), state->with_caption);
+    state->with_date = ticked(table_->item(row, COL_DATE), state->with_date);
+    state->use = ticked(table_->item(row, COL_USE), state->use);
     return state;
 }
 
@@ -202,24 +202,24 @@ void PhotobookTab::_write_back_row(int row) {
 }
 
 void PhotobookTab::_refill_table() {
-    const int current = table->currentRow();
-    const bool blocked = table->blockSignals(true);
-    table->setRowCount(0);
+    const int current = table_->currentRow();
+    const bool blocked = table_->blockSignals(true);
+    table_->setRowCount(0);
     const std::vector<RowState>& rows = _session.rows();
     for (int i = 0; i < int(rows.size()); ++i) {
         _insert_row(i, rows[i]);
     }
-    if (current >= 0 && current < table->rowCount()) {
-        table->setCurrentCell(current, COL_FOLDER);
+    if (current >= 0 && current < table_->rowCount()) {
+        table_->setCurrentCell(current, COL_FOLDER);
     }
-    table->blockSignals(blocked);
+    table_->blockSignals(blocked);
 }
 
 void PhotobookTab::load_root(const QString& new_root, bool keep) {
     if (!_session.load(new_root, keep)) {
         return;
     }
-    path_label->setText(_session.root());
+    path_label_->setText(_session.root());
     if (!keep) {
         _thumbs.clear();
     }
@@ -235,30 +235,30 @@ void PhotobookTab::_on_loading_changed(bool loading) {
 }
 
 void PhotobookTab::_on_session_reset() {
-    path_label->setText(_session.root().isEmpty() ? QStringLiteral("―") : _session.root());
+    path_label_->setText(_session.root().isEmpty() ? QStringLiteral("―") : _session.root());
     _refill_table();
     if (_session.root().isEmpty()) {
         _current_folder.clear();
-        grid->clear();
+        grid_->clear();
         _grid_index.clear();
-        grid_label->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
+        grid_label_->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
         _update_status();
         return;
     }
-    if (table->rowCount() > 0) {
+    if (table_->rowCount() > 0) {
         int row = _row_of_folder(_session.current_folder());
         if (row < 0) {
             row = 0;
         }
-        const bool blocked = table->blockSignals(true);
-        table->setCurrentCell(row, COL_FOLDER);
-        table->blockSignals(blocked);
+        const bool blocked = table_->blockSignals(true);
+        table_->setCurrentCell(row, COL_FOLDER);
+        table_->blockSignals(blocked);
         show_folder(_session.rows()[row].folder);
     } else if (_session.loading()) {
         _current_folder.clear();
-        grid->clear();
+        grid_->clear();
         _grid_index.clear();
-        grid_label->setText(QStringLiteral("フォルダを読み込んでいます..."));
+        grid_label_->setText(QStringLiteral("フォルダを読み込んでいます..."));
     } else {
         _show_no_folders();
     }
@@ -281,14 +281,14 @@ void PhotobookTab::apply_moves(const PathMoves& moves) {
 
 void PhotobookTab::_show_no_folders() {
     _current_folder.clear();
-    grid->clear();
-    grid_label->setText(QStringLiteral("写真の入ったフォルダが見つかりませんでした"));
+    grid_->clear();
+    grid_label_->setText(QStringLiteral("写真の入ったフォルダが見つかりませんでした"));
 }
 
 void PhotobookTab::choose_root() {
     QString start = _session.root();
     if (start.isEmpty()) {
-        start = settings.last_root();
+        start = settings_.last_root();
     }
     const QString chosen = QFileDialog::getExistingDirectory(
         this, QStringLiteral("写真フォルダの親フォルダを選択"), start);
@@ -301,20 +301,20 @@ void PhotobookTab::_on_row_changed(int row, int, int, int) {
     if (row < 0) {
         return;
     }
-    const QTableWidgetItem* folder_item = table->item(row, COL_FOLDER);
+    const QTableWidgetItem* folder_item = table_->item(row, COL_FOLDER);
     if (folder_item) {
         show_folder(folder_item->data(PATH_ROLE).toString());
     }
 }
 
 void PhotobookTab::_move_row(int delta) {
-    const int row = table->currentRow();
+    const int row = table_->currentRow();
     const int target = row + delta;
-    if (row < 0 || target < 0 || target >= table->rowCount()) {
+    if (row < 0 || target < 0 || target >= table_->rowCount()) {
         return;
     }
     _session.move_row(row, delta);
-    table->setCurrentCell(target, COL_FOLDER);
+    table_->setCurrentCell(target, COL_FOLDER);
 }
 
 void PhotobookTab::_on_rows_dropped(const QList<int>& rows, int target) {
@@ -345,9 +345,9 @@ void PhotobookTab::_on_rows_dropped(const QList<int>& rows, int target) {
     order.insert(order.end(), moving.begin(), moving.end());
     order.insert(order.end(), rest.begin() + index, rest.end());
     _session.set_rows(order);
-    if (table->rowCount() > 0) {
-        const int row = std::clamp(index, 0, table->rowCount() - 1);
-        table->setCurrentCell(row, COL_FOLDER);
+    if (table_->rowCount() > 0) {
+        const int row = std::clamp(index, 0, table_->rowCount() - 1);
+        table_->setCurrentCell(row, COL_FOLDER);
         const QString folder = _session.rows()[row].folder;
         if (_current_folder != folder) {
             show_folder(folder);
@@ -356,7 +356,7 @@ void PhotobookTab::_on_rows_dropped(const QList<int>& rows, int target) {
 }
 
 bool PhotobookTab::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table && event->type() == QEvent::KeyPress) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const auto mods = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_Right && key->modifiers() == Qt::NoModifier) {
@@ -366,7 +366,7 @@ bool PhotobookTab::eventFilter(QObject* watched, QEvent* event) {
         if ((key->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
             (key->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
             if (auto* cell =
-                    qobject_cast<KindCell*>(table->cellWidget(table->currentRow(), COL_KIND))) {
+                    qobject_cast<KindCell*>(table_->cellWidget(table_->currentRow(), COL_KIND))) {
                 cell->combo->showPopup();
             }
             return true;
@@ -382,10 +382,10 @@ bool PhotobookTab::eventFilter(QObject* watched, QEvent* event) {
 
 void PhotobookTab::_sync_table_highlight() {
     QSet<int> rows;
-    for (const QModelIndex& index : table->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index : table_->selectionModel()->selectedIndexes()) {
         rows.insert(index.row());
     }
-    QPalette palette = table->palette();
+    QPalette palette = table_->palette();
     if (rows.size() > 1) {
         palette.setColor(QPalette::Highlight, QColor(0x2e, 0x7d, 0x32));
         palette.setColor(QPalette::HighlightedText, Qt::white);
@@ -393,18 +393,18 @@ void PhotobookTab::_sync_table_highlight() {
         palette.setColor(QPalette::Highlight, Qt::transparent);
         palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
     }
-    table->setPalette(palette);
+    table_->setPalette(palette);
 }
 
 QList<int> PhotobookTab::_bulk_rows() const {
     QList<int> rows;
-    for (const QModelIndex& index : table->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index : table_->selectionModel()->selectedIndexes()) {
         if (!rows.contains(index.row())) {
             rows << index.row();
         }
     }
     if (rows.isEmpty()) {
-        for (int row = 0; row < table->rowCount(); ++row) {
+        for (int row = 0; row < table_->rowCount(); ++row) {
             rows << row;
         }
     }
@@ -414,7 +414,7 @@ QList<int> PhotobookTab::_bulk_rows() const {
 
 void PhotobookTab::_apply_bulk_kind() {
     bool ok = false;
-    const int kind = bulk_kind->currentData().toInt(&ok);
+    const int kind = bulk_kind_->currentData().toInt(&ok);
     if (!ok) {
         return;
     }
@@ -435,7 +435,7 @@ void PhotobookTab::_apply_bulk_texts() {
             continue;
         }
         RowState& s = rows[row];
-        for (const auto& [col, check] : bulk_checks) {
+        for (const auto& [col, check] : bulk_checks_) {
             const bool on = check->isChecked();
             switch (col) {
                 case COL_MAJOR:
@@ -459,14 +459,14 @@ void PhotobookTab::_apply_bulk_texts() {
 }
 
 void PhotobookTab::_show_progress(const QString& text, int maximum, int value) {
-    progress_label->setText(text);
-    progress_bar->setRange(0, maximum);
-    progress_bar->setValue(value);
-    progress_row->show();
+    progress_label_->setText(text);
+    progress_bar_->setRange(0, maximum);
+    progress_bar_->setValue(value);
+    progress_row_->show();
 }
 
 void PhotobookTab::_hide_progress() {
-    progress_row->hide();
+    progress_row_->hide();
 }
 
 void PhotobookTab::on_settings_changed() {
@@ -483,13 +483,13 @@ void PhotobookTab::clear_all() {
     _saved_photo.reset();
     _thumbs.clear();
     _session.clear();
-    grid->clear();
+    grid_->clear();
     _grid_index.clear();
-    grid_label->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
-    path_label->setText(QStringLiteral("―"));
+    grid_label_->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
+    path_label_->setText(QStringLiteral("―"));
     _hide_progress();
     _update_status();
-    status->setText(QStringLiteral("親フォルダを選んでください"));
+    status_->setText(QStringLiteral("親フォルダを選んでください"));
 }
 
 }  // namespace photobook_tab

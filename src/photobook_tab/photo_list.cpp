@@ -41,7 +41,7 @@ QString path_of(const QListWidgetItem* item) {
 
 QString PhotobookTab::_label_of(const QString& path, const std::optional<QString>& caption,
                                 int number) const {
-    QString name = caption ? *caption : photobook_core::make_caption(path, settings.strip_dup());
+    QString name = caption ? *caption : photobook_core::make_caption(path, settings_.strip_dup());
     if (name.isEmpty()) {
         name = pt::file_name(path);
     }
@@ -51,7 +51,7 @@ QString PhotobookTab::_label_of(const QString& path, const std::optional<QString
     return name;
 }
 
-QPixmap PhotobookTab::_numbered(const QPixmap& base, int number, double scale) {
+QPixmap PhotobookTab::numbered_icon(const QPixmap& base, int number, double scale) {
     scale = std::clamp(scale, 1.0, 4.0);
     // Every icon gets the landscape shape of the thumbnail box, a portrait picture centred
     // in it: the grid takes one item's size for all (uniform item sizes), and a narrow
@@ -88,7 +88,7 @@ int PhotobookTab::_current_kind() const {
     if (const std::optional<RowState> state = _row_state(row)) {
         return state->kind;
     }
-    return settings.default_kind();
+    return settings_.default_kind();
 }
 
 std::optional<QString> PhotobookTab::_caption_of(const QString& path) const {
@@ -102,7 +102,7 @@ std::optional<QString> PhotobookTab::_caption_of(const QString& path) const {
 
 void PhotobookTab::_apply_page_layout() {
     const int kind = _current_kind();
-    grid->set_page_layout(kind, page_columns(kind));
+    grid_->set_page_layout(kind, page_columns(kind));
 }
 
 void PhotobookTab::_on_kind_changed() {
@@ -134,7 +134,7 @@ void PhotobookTab::_update_grid_head() {
         text += QStringLiteral("  /  チェックを外すと貼りません");
     }
     text += QStringLiteral("  /  Enter で拡大  /  ← でフォルダ一覧へ戻る");
-    grid_label->setText(text);
+    grid_label_->setText(text);
 }
 
 void PhotobookTab::_set_item_look(QListWidgetItem* item, bool used) const {
@@ -146,7 +146,7 @@ void PhotobookTab::_set_item_look(QListWidgetItem* item, bool used) const {
         item->setToolTip(path);
     } else {
         item->setForeground(QColor(150, 150, 150));
-        QFont font = grid->font();
+        QFont font = grid_->font();
         font.setStrikeOut(true);
         item->setFont(font);
         item->setToolTip(QStringLiteral("除外中(貼り付けません) — ") + path);
@@ -170,8 +170,8 @@ void PhotobookTab::show_folder(const QString& folder) {
     }
     const Qt::Alignment align =
         list ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignTop);
-    const bool blocked = grid->blockSignals(true);
-    grid->clear();
+    const bool blocked = grid_->blockSignals(true);
+    grid_->clear();
     _grid_index.clear();
     QStringList unread;
     for (int i = 0; i < shown.size(); ++i) {
@@ -190,13 +190,13 @@ void PhotobookTab::show_folder(const QString& folder) {
         item->setCheckState(e.used ? Qt::Checked : Qt::Unchecked);
         item->setTextAlignment(align);
         _set_item_look(item, e.used);
-        grid->addItem(item);
-        _grid_index.insert(e.path, QPersistentModelIndex(grid->model()->index(i, 0)));
+        grid_->addItem(item);
+        _grid_index.insert(e.path, QPersistentModelIndex(grid_->model()->index(i, 0)));
         _apply_icon(item, i + 1);
     }
-    grid->blockSignals(blocked);
+    grid_->blockSignals(blocked);
     if (list) {
-        grid->update_name_column();
+        grid_->update_name_column();
         // Dates are read on a worker thread and fill in as they come.
         _session.request_facts(unread);
     } else {
@@ -221,7 +221,7 @@ void PhotobookTab::_on_facts(const QStringList& paths) {
     if (_view_mode != QLatin1String(VIEW_LIST)) {
         return;
     }
-    const bool blocked = grid->blockSignals(true);
+    const bool blocked = grid_->blockSignals(true);
     for (const QString& path : paths) {
         QListWidgetItem* item = _grid_item(path);
         const PhotoFacts* facts = _session.facts(path);
@@ -229,17 +229,17 @@ void PhotobookTab::_on_facts(const QStringList& paths) {
             _show_facts(item, *facts);
         }
     }
-    grid->blockSignals(blocked);
+    grid_->blockSignals(blocked);
 }
 
 QListWidgetItem* PhotobookTab::_grid_item(const QString& path) {
     QPersistentModelIndex index = _grid_index.value(path);
-    if (!index.isValid() || grid->model()->data(index, PATH_ROLE).toString() != path) {
+    if (!index.isValid() || grid_->model()->data(index, PATH_ROLE).toString() != path) {
         // A move of the items invalidated it: look once, and remember the answer.
         index = QPersistentModelIndex();
-        for (int i = 0; i < grid->count(); ++i) {
-            if (grid->item(i)->data(PATH_ROLE).toString() == path) {
-                index = QPersistentModelIndex(grid->model()->index(i, 0));
+        for (int i = 0; i < grid_->count(); ++i) {
+            if (grid_->item(i)->data(PATH_ROLE).toString() == path) {
+                index = QPersistentModelIndex(grid_->model()->index(i, 0));
                 break;
             }
         }
@@ -248,7 +248,7 @@ QListWidgetItem* PhotobookTab::_grid_item(const QString& path) {
         }
         _grid_index.insert(path, index);
     }
-    return grid->item(index.row());
+    return grid_->item(index.row());
 }
 
 void PhotobookTab::_on_item_changed(QListWidgetItem* item) {
@@ -256,9 +256,9 @@ void PhotobookTab::_on_item_changed(QListWidgetItem* item) {
         return;
     }
     const bool used = item->checkState() == Qt::Checked;
-    const bool blocked = grid->blockSignals(true);
+    const bool blocked = grid_->blockSignals(true);
     _set_item_look(item, used);
-    grid->blockSignals(blocked);
+    grid_->blockSignals(blocked);
     _writing = true;
     _session.set_used(_current_folder, {path_of(item)}, used);
     _writing = false;
@@ -288,7 +288,7 @@ void PhotobookTab::_refresh_pages(bool rebuild) {
             }
         });
     } else {
-        grid->viewport()->update();
+        grid_->viewport()->update();
     }
 }
 
@@ -299,8 +299,8 @@ void PhotobookTab::_store_current_order() {
     PhotoList stored = _session.photos().list(_current_folder);
     QSet<QString> seen;
     PhotoList collected;
-    for (int i = 0; i < grid->count(); ++i) {
-        const QString path = path_of(grid->item(i));
+    for (int i = 0; i < grid_->count(); ++i) {
+        const QString path = path_of(grid_->item(i));
         if (seen.contains(path)) {
             continue;
         }
@@ -355,15 +355,15 @@ void PhotobookTab::_renumber() {
     for (const PhotoEntry& e : _session.photos().list(_current_folder)) {
         captions.insert(e.path, e.caption);
     }
-    const bool blocked = grid->blockSignals(true);
-    for (int i = 0; i < grid->count(); ++i) {
-        QListWidgetItem* item = grid->item(i);
+    const bool blocked = grid_->blockSignals(true);
+    for (int i = 0; i < grid_->count(); ++i) {
+        QListWidgetItem* item = grid_->item(i);
         item->setText(_label_of(path_of(item), captions.value(path_of(item)), i + 1));
         _apply_icon(item, i + 1);
     }
-    grid->blockSignals(blocked);
+    grid_->blockSignals(blocked);
     if (_view_mode == QLatin1String(VIEW_LIST)) {
-        grid->update_name_column();
+        grid_->update_name_column();
     }
     _refresh_pages(false);
 }
@@ -372,7 +372,7 @@ void PhotobookTab::_on_drop_failed(const QString& message) {
     if (!_current_folder.isEmpty()) {
         show_folder(_current_folder);
     }
-    status->setText(message);
+    status_->setText(message);
 }
 
 void PhotobookTab::_set_all(bool used) {
@@ -383,13 +383,13 @@ void PhotobookTab::_set_all(bool used) {
 }
 
 void PhotobookTab::_exclude_selected() {
-    for (QListWidgetItem* item : grid->selectedItems()) {
+    for (QListWidgetItem* item : grid_->selectedItems()) {
         item->setCheckState(Qt::Unchecked);
     }
 }
 
 void PhotobookTab::_move_photo_row(int direction) {
-    grid->move_selected(direction * grid->row_step(), true);
+    grid_->move_selected(direction * grid_->row_step(), true);
 }
 
 void PhotobookTab::_resort(const QString& mode) {
@@ -404,7 +404,7 @@ void PhotobookTab::_resort(const QString& mode) {
 }
 
 void PhotobookTab::_on_context_menu(const QPoint& pos) {
-    QListWidgetItem* item = grid->itemAt(pos);
+    QListWidgetItem* item = grid_->itemAt(pos);
     if (!item) {
         return;
     }
@@ -417,7 +417,7 @@ void PhotobookTab::_on_context_menu(const QPoint& pos) {
     QAction* restore = menu.addAction(QStringLiteral("ファイル名を元に戻す"));
     menu.addSeparator();
     QAction* preview = menu.addAction(QStringLiteral("大きく表示"));
-    QAction* chosen = menu.exec(grid->viewport()->mapToGlobal(pos));
+    QAction* chosen = menu.exec(grid_->viewport()->mapToGlobal(pos));
     if (chosen == to_front || chosen == to_back) {
         _move_item(item, chosen == to_front);
     } else if (chosen == edit) {
@@ -430,23 +430,35 @@ void PhotobookTab::_on_context_menu(const QPoint& pos) {
 }
 
 void PhotobookTab::_move_item(QListWidgetItem* item, bool to_front) {
-    const int row = grid->row(item);
+    const int row = grid_->row(item);
     if (row < 0) {
         return;
     }
-    const bool blocked = grid->blockSignals(true);
-    QListWidgetItem* taken = grid->takeItem(row);
-    grid->insertItem(to_front ? 0 : grid->count(), taken);
-    grid->blockSignals(blocked);
-    grid->setCurrentItem(taken);
+    const bool blocked = grid_->blockSignals(true);
+    QListWidgetItem* taken = grid_->takeItem(row);
+    grid_->insertItem(to_front ? 0 : grid_->count(), taken);
+    grid_->blockSignals(blocked);
+    grid_->setCurrentItem(taken);
     _store_current_order();
+}
+
+void PhotobookTab::move_photo(const QString& path, bool to_front) {
+    if (QListWidgetItem* item = _grid_item(path)) {
+        _move_item(item, to_front);
+    }
+}
+
+void PhotobookTab::edit_caption(const QString& path) {
+    if (QListWidgetItem* item = _grid_item(path)) {
+        _edit_caption(item);
+    }
 }
 
 void PhotobookTab::_edit_caption(QListWidgetItem* item) {
     const QString path = path_of(item);
     const std::optional<QString> caption = _caption_of(path);
     const QString preset =
-        caption ? *caption : photobook_core::make_caption(path, settings.strip_dup());
+        caption ? *caption : photobook_core::make_caption(path, settings_.strip_dup());
     bool ok = false;
     const QString text = QInputDialog::getText(
         this, QStringLiteral("シートに書くファイル名を変える"),
@@ -465,48 +477,48 @@ void PhotobookTab::_set_caption(QListWidgetItem* item, const std::optional<QStri
 }
 
 void PhotobookTab::toggle_view_mode() {
-    view_combo->setCurrentIndex((view_combo->currentIndex() + 1) % view_combo->count());
+    view_combo_->setCurrentIndex((view_combo_->currentIndex() + 1) % view_combo_->count());
 }
 
 void PhotobookTab::_on_view_mode_changed() {
-    const QVariant data = view_combo->currentData();
+    const QVariant data = view_combo_->currentData();
     const QString mode = data.isValid() ? data.toString() : QString::fromLatin1(VIEW_THUMB);
     if (mode == _view_mode) {
         return;
     }
     _view_mode = mode;
-    settings.set_photo_view_mode(mode);
+    settings_.set_photo_view_mode(mode);
     if (mode == QLatin1String(VIEW_PAGE)) {
         _apply_page_layout();
     }
-    grid->set_view_mode(mode);
+    grid_->set_view_mode(mode);
     if (!_current_folder.isEmpty()) {
         show_folder(_current_folder);
     }
 }
 
 bool PhotobookTab::_focus_grid() {
-    if (grid->count() == 0) {
+    if (grid_->count() == 0) {
         return false;
     }
-    if (!grid->currentItem()) {
+    if (!grid_->currentItem()) {
         int row = 0;
         if (_saved_photo && _saved_photo->first == _current_folder) {
-            row = std::clamp(_saved_photo->second, 0, grid->count() - 1);
+            row = std::clamp(_saved_photo->second, 0, grid_->count() - 1);
         }
-        grid->setCurrentRow(row);
-        grid->scrollToItem(grid->item(row));
+        grid_->setCurrentRow(row);
+        grid_->scrollToItem(grid_->item(row));
     }
-    grid->setFocus(Qt::OtherFocusReason);
+    grid_->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 void PhotobookTab::_focus_table() {
-    if (!_current_folder.isEmpty() && grid->currentRow() >= 0) {
-        _saved_photo = std::make_pair(_current_folder, grid->currentRow());
+    if (!_current_folder.isEmpty() && grid_->currentRow() >= 0) {
+        _saved_photo = std::make_pair(_current_folder, grid_->currentRow());
     }
-    grid->clear_cursor();
-    table->setFocus(Qt::OtherFocusReason);
+    grid_->clear_cursor();
+    table_->setFocus(Qt::OtherFocusReason);
 }
 
 void PhotobookTab::_on_preview(QListWidgetItem* item) {

@@ -72,7 +72,8 @@ inline constexpr std::array<std::pair<const char*, const char*>, 3> VIEW_LABELS{
 }};
 
 // The photobook tab: one row per photo folder of a parent folder, the photos of the
-// current folder in paste order, and the build of the workbook.
+// current folder in paste order, and the build of the workbook. Its widgets are views of
+// its session, each with an object name by which tests find it.
 class PhotobookTab : public QWidget {
     Q_OBJECT
 
@@ -80,33 +81,11 @@ class PhotobookTab : public QWidget {
     explicit PhotobookTab(settings_store::Settings& settings, QWidget* parent = nullptr);
     ~PhotobookTab() override;
 
-    settings_store::Settings& settings;
     // The parent folder; empty while none is open.
     QString root() const { return _session.root(); }
+    // The work the views show; tests and the shell read and drive it directly.
     PhotobookSession& session() { return _session; }
     const PhotobookSession& session() const { return _session; }
-
-    QPushButton* root_btn = nullptr;
-    QPushButton* reload_btn = nullptr;
-    QLineEdit* major_edit = nullptr;
-    QLabel* path_label = nullptr;
-    QWidget* progress_row = nullptr;
-    QLabel* progress_label = nullptr;
-    QProgressBar* progress_bar = nullptr;
-    FolderTable* table = nullptr;
-    QPushButton* row_up_btn = nullptr;
-    QPushButton* row_down_btn = nullptr;
-    QComboBox* bulk_kind = nullptr;
-    QPushButton* bulk_kind_btn = nullptr;
-    std::map<int, QCheckBox*> bulk_checks;
-    QPushButton* bulk_text_btn = nullptr;
-    QLabel* grid_label = nullptr;
-    PhotoGrid* grid = nullptr;
-    QComboBox* view_combo = nullptr;
-    QLabel* status = nullptr;
-    QLineEdit* outname_edit = nullptr;
-    QPushButton* outname_reset_btn = nullptr;
-    QPushButton* build_btn = nullptr;
 
     // keep: a reload that keeps the title, the output name, the photo order and the caches.
     // The folders are read on a worker thread; loadFinished() tells when they are shown.
@@ -138,15 +117,28 @@ class PhotobookTab : public QWidget {
     // Asks a running build to stop at its next page or picture (the dialog's キャンセル).
     void cancel_build();
     void show_folder(const QString& folder);
+    // The photo menu's 先頭へ移動 / 末尾へ移動 and its caption editor, for a photo shown.
+    void move_photo(const QString& path, bool to_front);
+    void edit_caption(const QString& path);
+    // Where a build would write; none when the user cancelled the save dialog.
+    std::optional<QString> output_path();
 
-    // Read by tests and by the project commands; the tab alone changes them.
     const PhotoStore& photos() const { return _session.photos(); }
     const std::vector<int>& kinds() const { return _kinds; }
     QString current_folder() const { return _current_folder; }
     bool loading() const { return _session.loading(); }
     bool building() const { return _worker != nullptr; }
+    const ThumbCache& thumb_cache() const { return _thumbs; }
+    int live_loaders() const { return int(_loaders.size()); }
 
-    // Folder rows (the rows' own logic, also driven directly by tests).
+    // A thumbnail with its number badge, on a canvas of the landscape thumbnail's shape.
+    static QPixmap numbered_icon(const QPixmap& base, int number, double scale);
+
+  Q_SIGNALS:
+    // A load or project restore has been applied and is shown.
+    void loadFinished();
+
+  private:
     void reload_kinds();
     std::optional<RowState> _row_state(int row) const;
     void _move_row(int delta);
@@ -158,7 +150,6 @@ class PhotobookTab : public QWidget {
     void _show_progress(const QString& text, int maximum = 0, int value = 0);
     void _hide_progress();
 
-    // Photo list of the current folder.
     int _current_kind() const;
     void _apply_page_layout();
     void _store_current_order();
@@ -173,27 +164,14 @@ class PhotobookTab : public QWidget {
     bool _focus_grid();
     void _focus_table();
     QString _label_of(const QString& path, const std::optional<QString>& caption, int number) const;
-    static QPixmap _numbered(const QPixmap& base, int number, double scale);
 
-    // Build.
     void _update_status();
-    std::vector<photobook_core::SheetJob> _collect_jobs() const { return _session.jobs(); }
-    // None when the user cancelled the save dialog.
-    std::optional<QString> _output_path();
 
-    // Thumbnails.
     void _start_thumbs(const QStringList& paths);
     void _apply_icon(QListWidgetItem* item, int number);
     // The cache key of a photo's icon in the current view mode.
     QString _thumb_key(const QString& path) const;
-    const ThumbCache& thumb_cache() const { return _thumbs; }
-    int live_loaders() const { return int(_loaders.size()); }
 
-  Q_SIGNALS:
-    // A load or project restore has been applied and is shown.
-    void loadFinished();
-
-  private:
     void _insert_row(int row, const RowState& state);
     // The row as its cells show it, for writing an edit back to the session.
     std::optional<RowState> _read_row(int row) const;
@@ -242,6 +220,28 @@ class PhotobookTab : public QWidget {
     const QPixmap& _placeholder_pixmap();
     double _icon_scale(const QPixmap& base) const;
 
+    settings_store::Settings& settings_;
+    QPushButton* root_btn_ = nullptr;
+    QPushButton* reload_btn_ = nullptr;
+    QLineEdit* major_edit_ = nullptr;
+    QLabel* path_label_ = nullptr;
+    QWidget* progress_row_ = nullptr;
+    QLabel* progress_label_ = nullptr;
+    QProgressBar* progress_bar_ = nullptr;
+    FolderTable* table_ = nullptr;
+    QPushButton* row_up_btn_ = nullptr;
+    QPushButton* row_down_btn_ = nullptr;
+    QComboBox* bulk_kind_ = nullptr;
+    QPushButton* bulk_kind_btn_ = nullptr;
+    std::map<int, QCheckBox*> bulk_checks_;
+    QPushButton* bulk_text_btn_ = nullptr;
+    QLabel* grid_label_ = nullptr;
+    PhotoGrid* grid_ = nullptr;
+    QComboBox* view_combo_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLineEdit* outname_edit_ = nullptr;
+    QPushButton* outname_reset_btn_ = nullptr;
+    QPushButton* build_btn_ = nullptr;
     PhotobookSession _session;
     // Both icon sizes, under one bound; keys from thumb_key().
     ThumbCache _thumbs;

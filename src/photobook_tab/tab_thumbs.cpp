@@ -47,13 +47,13 @@ void PhotobookTab::_on_thumb(const QString& path, const QImage& image, bool to_p
                    QPixmap::fromImage(image));
     ++_thumb_done;
     if (_thumb_total != 0) {
-        progress_bar->setValue(std::min(_thumb_done, _thumb_total));
+        progress_bar_->setValue(std::min(_thumb_done, _thumb_total));
     }
     if (to_page != (_view_mode == QLatin1String(VIEW_PAGE))) {
         return;
     }
     if (QListWidgetItem* item = _grid_item(path)) {
-        _apply_icon(item, grid->row(item) + 1);
+        _apply_icon(item, grid_->row(item) + 1);
     }
 }
 
@@ -77,9 +77,9 @@ double PhotobookTab::_icon_scale(const QPixmap& base) const {
         return 1.0;
     }
     // The icon is drawn fitted into the page-view box. Its canvas has the box's shape
-    // whatever the picture's (see _numbered), so portrait and landscape pictures shrink by
+    // whatever the picture's (see numbered_icon), so portrait and landscape pictures shrink by
     // the same factor and their badges, grown by it, come out the same size on screen.
-    const QSize shown = grid->page_icon_size();
+    const QSize shown = grid_->page_icon_size();
     if (base.width() <= 0 || base.height() <= 0 || shown.width() <= 0 || shown.height() <= 0) {
         return 1.0;
     }
@@ -98,7 +98,7 @@ void PhotobookTab::_apply_icon(QListWidgetItem* item, int number) {
         base = _placeholder_pixmap();
         if (_view_mode == QLatin1String(VIEW_PAGE)) {
             // Keeps the item at its final size until its page thumbnail arrives.
-            const QSize size = base.size().scaled(grid->page_icon_size(), Qt::KeepAspectRatio);
+            const QSize size = base.size().scaled(grid_->page_icon_size(), Qt::KeepAspectRatio);
             if (_page_placeholder.size() != size) {
                 _page_placeholder =
                     base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -106,9 +106,9 @@ void PhotobookTab::_apply_icon(QListWidgetItem* item, int number) {
             base = _page_placeholder;
         }
     }
-    const bool blocked = grid->blockSignals(true);
-    item->setIcon(QIcon(_numbered(base, number, _icon_scale(base))));
-    grid->blockSignals(blocked);
+    const bool blocked = grid_->blockSignals(true);
+    item->setIcon(QIcon(numbered_icon(base, number, _icon_scale(base))));
+    grid_->blockSignals(blocked);
 }
 
 }  // namespace photobook_tab

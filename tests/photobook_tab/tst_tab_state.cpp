@@ -37,7 +37,7 @@ void TestTabState::section_keys_and_types() {
     const QString a = f.folder("A", {"1.jpg", "2.jpg"});
     f.make_tab();
     f.load(f.root, false);
-    f.tab->_set_caption(f.grid_item("2.jpg"), QStringLiteral("二"));
+    f.set_caption(f.grid_item("2.jpg"), QStringLiteral("二"));
     const Json s = f.tab->to_state();
     std::vector<std::string> keys;
     for (const auto& [key, value] : s.items()) {
@@ -74,32 +74,32 @@ void TestTabState::a_round_trip_gives_the_same_work() {
     f.folder("C", {"1.jpg", "2.jpg"});
     f.make_tab();
     f.load(f.root, false);
-    f.tab->major_edit->setText(" 題 ");
-    f.tab->outname_edit->setText("成果 ");
+    f.major_edit()->setText(" 題 ");
+    f.outname_edit()->setText("成果 ");
     f.set_kind(0, 2);
-    f.tab->table->item(1, COL_MINOR)->setText(" 別の名前 ");
-    f.tab->table->item(1, COL_USE)->setCheckState(Qt::Unchecked);
-    f.tab->table->item(2, COL_DATE)->setCheckState(Qt::Checked);
-    f.tab->table->item(2, COL_MAJOR)->setCheckState(Qt::Unchecked);
-    Q_EMIT f.tab->table->rowsDropped({2}, 0);
+    f.table()->item(1, COL_MINOR)->setText(" 別の名前 ");
+    f.table()->item(1, COL_USE)->setCheckState(Qt::Unchecked);
+    f.table()->item(2, COL_DATE)->setCheckState(Qt::Checked);
+    f.table()->item(2, COL_MAJOR)->setCheckState(Qt::Unchecked);
+    Q_EMIT f.table()->rowsDropped({2}, 0);
     f.tab->show_folder(a);
-    f.tab->grid->setCurrentRow(2);
-    f.tab->grid->move_selected(-2);
+    f.grid()->setCurrentRow(2);
+    f.grid()->move_selected(-2);
     f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
-    f.tab->_set_caption(f.grid_item("1.jpg"), QString());
-    f.tab->table->setCurrentCell(2, COL_FOLDER);
+    f.set_caption(f.grid_item("1.jpg"), QString());
+    f.table()->setCurrentCell(2, COL_FOLDER);
     const Json saved = f.tab->to_state();
 
     TabFixture g;  // settings of its own
     g.make_tab();
     QVERIFY(g.restore(saved));
     QCOMPARE(g.tab->to_state().dump(), saved.dump());
-    QCOMPARE(g.tab->major_edit->text(), QStringLiteral(" 題 "));
-    QCOMPARE(g.tab->outname_edit->text(), QStringLiteral("成果 "));
-    QCOMPARE(g.tab->table->currentRow(), 2);
+    QCOMPARE(g.major_edit()->text(), QStringLiteral(" 題 "));
+    QCOMPARE(g.outname_edit()->text(), QStringLiteral("成果 "));
+    QCOMPARE(g.table()->currentRow(), 2);
     QCOMPARE(g.row_names(), (QStringList{"C", "A", "B"}));
     QCOMPARE(g.store_names(a), (QStringList{"3.jpg", "1.jpg", "-2.jpg"}));
-    QCOMPARE(g.tab->status->text(),
+    QCOMPARE(g.status()->text(),
              QStringLiteral("シート 2 枚 / 写真 4 枚を貼り付けます   ［リンク貼り付け］"));
 }
 
@@ -125,13 +125,13 @@ void TestTabState::fallbacks_of_an_older_section() {
     };
     QVERIFY(f.restore(section));
     QCOMPARE(f.row_names(), (QStringList{"A", "B"}));
-    QCOMPARE(*f.tab->_row_state(0), (RowState{a, 2, "A", true, true, true, false, false}));
-    QCOMPARE(*f.tab->_row_state(1), (RowState{b, 2, "B", true, true, true, false, true}));
+    QCOMPARE(f.row(0), (RowState{a, 2, "A", true, true, true, false, false}));
+    QCOMPARE(f.row(1), (RowState{b, 2, "B", true, true, true, false, true}));
     QCOMPARE(f.store_names(a), (QStringList{"-2.jpg", "1.jpg", "3.jpg"}));
     QCOMPARE(f.tab->photos().list(a)[0].caption, std::optional<QString>("二"));
-    QCOMPARE(f.tab->major_edit->text(), QString());
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場A_写真帳"));
-    QCOMPARE(f.tab->table->currentRow(), 0);
+    QCOMPARE(f.major_edit()->text(), QString());
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場A_写真帳"));
+    QCOMPARE(f.table()->currentRow(), 0);
 }
 
 void TestTabState::current_row_is_clamped_data() {
@@ -159,8 +159,8 @@ void TestTabState::current_row_is_clamped() {
         section["current_row"] = Json::parse(value.toStdString());
     }
     QVERIFY(f.restore(section));
-    QCOMPARE(f.tab->table->currentRow(), row);
-    QCOMPARE(f.tab->current_folder(), f.tab->_row_state(row)->folder);
+    QCOMPARE(f.table()->currentRow(), row);
+    QCOMPARE(f.tab->current_folder(), f.row(row).folder);
 }
 
 void TestTabState::a_missing_parent_folder_is_refused() {
@@ -265,16 +265,16 @@ void TestTabState::folders_differing_in_letter_case_stay_apart() {
     const QString lower = f.folder("a", {"3.jpg"});
     f.make_tab();
     f.load(f.root, false);
-    QCOMPARE(f.tab->table->rowCount(), 2);
+    QCOMPARE(f.table()->rowCount(), 2);
     const Json saved = f.tab->to_state();
 
     TabFixture g;
     g.make_tab();
     QVERIFY(g.restore(saved));
-    QCOMPARE(g.tab->table->rowCount(), 2);
+    QCOMPARE(g.table()->rowCount(), 2);
     QStringList folders;
     for (int row = 0; row < 2; ++row) {
-        folders << g.tab->_row_state(row)->folder;
+        folders << g.row(row).folder;
     }
     folders.sort();
     QStringList expected{upper, lower};
@@ -282,7 +282,7 @@ void TestTabState::folders_differing_in_letter_case_stay_apart() {
     QCOMPARE(folders, expected);
     QCOMPARE(g.store_names(upper), (QStringList{"1.jpg", "2.jpg"}));
     QCOMPARE(g.store_names(lower), (QStringList{"3.jpg"}));
-    QCOMPARE(g.tab->_collect_jobs().size(), std::size_t(2));
+    QCOMPARE(g.tab->session().jobs().size(), std::size_t(2));
 }
 
 // An empty subtitle in a project (as earlier versions wrote it) is the folder's name;
@@ -295,8 +295,8 @@ void TestTabState::an_empty_subtitle_comes_back_as_the_folder_name() {
         {"root", u8(f.root)},
         {"rows", Json::array({{{"folder", u8(a)}, {"minor", ""}, {"with_minor", false}}})}};
     QVERIFY(f.restore(section));
-    QCOMPARE(f.tab->_row_state(0)->minor, QStringLiteral("01_全景"));
-    QCOMPARE(f.tab->_row_state(0)->with_minor, false);
+    QCOMPARE(f.row(0).minor, QStringLiteral("01_全景"));
+    QCOMPARE(f.row(0).with_minor, false);
 }
 
 QTEST_MAIN(TestTabState)
