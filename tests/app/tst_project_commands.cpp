@@ -226,6 +226,7 @@ class TestProjectCommands : public QObject {
     void relink_cancelled_changes_nothing();
     void relinked_open_keeps_no_snapshot();
     void saved_project_opens_again_and_counts_as_saved();
+    void a_project_opened_while_the_book_loads_is_applied_whole();
     void project_menu_and_ctrl_n_reach_the_commands();
 
     // These need the tabs' real project sections.
@@ -815,6 +816,56 @@ void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
     Answers none({});
     QVERIFY(w.window.close());
     QCOMPARE(none.unexpected, QString());
+}
+
+// A project opened while the photobook tab still reads another parent folder: the load
+// gives way, the project's work is what the tab ends with, and once the tab has checked
+// it against the disk the window counts it as saved, so a save writes the same file.
+void TestProjectCommands::a_project_opened_while_the_book_loads_is_applied_whole() {
+    Workspace w;
+    w.make_work();
+    auto& session = w.window.book_tab->session();
+    const QString before = QDir(w.site).filePath(QStringLiteral("着手前"));
+    const QString first = QDir(before).filePath(QStringLiteral("001.jpg"));
+    session.set_used(before, {first}, false);
+    session.set_caption(before, first, QStringLiteral("一枚目"));
+    {
+        Answers answers({pick(w.file("a.qnvl"))});
+        QVERIFY(w.window.save_project_as());
+    }
+    const QByteArray saved = read_all(w.file("a.qnvl"));
+    {
+        Answers none({});
+        w.window.new_project();
+    }
+    const QString other = QDir::toNativeSeparators(QDir(w.dir).filePath(QStringLiteral("現場B")));
+    for (int i = 0; i < 40; ++i) {
+        const QString folder = QDir(other).filePath(QStringLiteral("F%1").arg(i));
+        QDir().mkpath(folder);
+        test_support::write_marked_photo(QDir(folder).filePath(QStringLiteral("1.jpg")), 16, 12);
+    }
+    {
+        Answers answers({[&](QWidget* dialog) {
+            w.window.book_tab->load_root(other, false);
+            pick(w.file("a.qnvl"))(dialog);
+        }});
+        w.window.open_project();
+        QCOMPARE(answers.count(), 1);
+    }
+    QTRY_VERIFY(!w.window.book_tab->loading());
+    QCOMPARE(w.window.book_tab->root(), w.site);
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
+    const auto entries = session.photos().list(before);
+    QVERIFY(!entries.isEmpty());
+    QCOMPARE(entries[0].path, first);
+    QVERIFY(!entries[0].used);
+    QCOMPARE(entries[0].caption, std::optional<QString>(QStringLiteral("一枚目")));
+    for (const QString& folder : session.photos().folders()) {
+        QVERIFY2(!folder.startsWith(other), qPrintable(folder));
+    }
+    QVERIFY(!w.window._is_dirty());
+    QVERIFY(w.window.save_project());
+    QCOMPARE(read_all(w.file("a.qnvl")), saved);
 }
 
 void TestProjectCommands::project_menu_and_ctrl_n_reach_the_commands() {
