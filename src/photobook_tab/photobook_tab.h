@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPixmap>
@@ -218,6 +219,8 @@ class PhotobookTab : public QWidget {
     void _on_thumb(const QString& path, const QImage& image, bool to_page);
     void _drop_loader(ThumbLoader* loader);
     const QPixmap& _placeholder_pixmap();
+    // The placeholder for the current view mode, shared by all items still waiting.
+    const QIcon& _placeholder_icon();
     double _icon_scale(const QPixmap& base) const;
 
     settings_store::Settings& settings_;
@@ -259,6 +262,8 @@ class PhotobookTab : public QWidget {
     QPixmap _placeholder;
     // The placeholder at the page-view icon size, made once per size for whole folders.
     QPixmap _page_placeholder;
+    QIcon _page_placeholder_icon;
+    QIcon _thumb_placeholder_icon;
     QString _view_mode;
     // The views are writing an edit to the session: its change signal needs no redraw.
     bool _writing = false;

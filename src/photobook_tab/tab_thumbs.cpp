@@ -93,22 +93,33 @@ void PhotobookTab::_apply_icon(QListWidgetItem* item, int number) {
     if (_view_mode == QLatin1String(VIEW_LIST)) {
         return;
     }
-    QPixmap base = _thumbs.take_look(_thumb_key(item->data(PATH_ROLE).toString()));
-    if (base.isNull()) {
-        base = _placeholder_pixmap();
-        if (_view_mode == QLatin1String(VIEW_PAGE)) {
-            // Keeps the item at its final size until its page thumbnail arrives.
-            const QSize size = base.size().scaled(grid_->page_icon_size(), Qt::KeepAspectRatio);
-            if (_page_placeholder.size() != size) {
-                _page_placeholder =
-                    base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            }
-            base = _page_placeholder;
-        }
-    }
+    const QPixmap base = _thumbs.take_look(_thumb_key(item->data(PATH_ROLE).toString()));
     const bool blocked = grid_->blockSignals(true);
-    item->setIcon(QIcon(numbered_icon(base, number, _icon_scale(base))));
+    if (base.isNull()) {
+        // One shared icon, unnumbered, until the thumbnail arrives: painting a badged
+        // placeholder for each of a large folder's photos held the window up.
+        item->setIcon(_placeholder_icon());
+    } else {
+        item->setIcon(QIcon(numbered_icon(base, number, _icon_scale(base))));
+    }
     grid_->blockSignals(blocked);
+}
+
+const QIcon& PhotobookTab::_placeholder_icon() {
+    QPixmap base = _placeholder_pixmap();
+    if (_view_mode == QLatin1String(VIEW_PAGE)) {
+        // Keeps the item at its final size until its page thumbnail arrives.
+        const QSize size = base.size().scaled(grid_->page_icon_size(), Qt::KeepAspectRatio);
+        if (_page_placeholder.size() != size) {
+            _page_placeholder = base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            _page_placeholder_icon = QIcon(_page_placeholder);
+        }
+        return _page_placeholder_icon;
+    }
+    if (_thumb_placeholder_icon.isNull()) {
+        _thumb_placeholder_icon = QIcon(base);
+    }
+    return _thumb_placeholder_icon;
 }
 
 }  // namespace photobook_tab
