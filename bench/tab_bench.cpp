@@ -3,27 +3,25 @@
 //
 //   tab_bench [N] [--folders F] [--keep]
 //
-// Makes N camera-size photos (default 5000; every fourth one stored on its side) in F
-// photo folders (default 20) under a parent folder, loads it into the tab, then switches
-// to page view and shows every folder in turn until its thumbnails are in. A timer ticking
-// every 5 ms on the GUI thread measures the longest gap between two ticks, which is the
-// longest time the window could not repaint or answer a key. Goals: gap < 50 ms, the
-// thumbnail cache under its bound, first row drawn < 0.5 s after the load began.
+// Places N camera-size photos (default 5000; every fourth one stored on its side, made once
+// into the benchmarks' photo cache and linked from there) in F photo folders (default 20)
+// under a parent folder, loads it into the tab (its session reads the folders on a worker
+// thread), then switches to page view and shows every folder in turn until its thumbnails
+// are in. A timer ticking every 5 ms on the GUI thread measures the longest gap between two
+// ticks, which is the longest time the window could not repaint or answer a key. Goals:
+// gap < 50 ms, the thumbnail cache under its bound, first row drawn < 0.5 s after the load
+// began.
 #include <vips/vips8>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "camera_photo.h"
@@ -34,7 +32,8 @@
 
 namespace {
 
-constexpr int DISTINCT = 40;
+// Distinct pictures among the photos; the rest are links to them.
+constexpr int DISTINCT = 64;
 
 // The longest wait between two ticks of a 5 ms timer: the event loop's longest stall.
 class GapMeter : public QObject {
@@ -122,41 +121,9 @@ int main(int argc, char** argv) {
     temp.setAutoRemove(!keep);
 
     const QString root = QDir(temp.path()).filePath(QStringLiteral("現場"));
-    std::vector<QString> photos;
-    for (int i = 0; i < count; ++i) {
-        const QString folder = QDir(root).filePath(
-            QStringLiteral("%1_工種").arg(i % folders + 1, 2, 10, QLatin1Char('0')));
-        QDir().mkpath(folder);
-        photos.push_back(QDir(folder).filePath(
-            QStringLiteral("写真_%1.jpg").arg(i + 1, 5, 10, QLatin1Char('0'))));
-    }
-    std::printf("making %d photos of %d x %d in %d folders ...\n", count, bench::PHOTO_WIDTH,
+    std::printf("placing %d photos of %d x %d in %d folders ...\n", count, bench::PHOTO_WIDTH,
                 bench::PHOTO_HEIGHT, folders);
-    const int distinct = std::min(count, DISTINCT);
-    {
-        const unsigned workers = std::max(2u, std::thread::hardware_concurrency() / 2);
-        std::atomic<int> next{0};
-        std::vector<std::thread> pool;
-        for (unsigned w = 0; w < workers; ++w) {
-            pool.emplace_back([&] {
-                for (int i = next++; i < distinct; i = next++) {
-                    bench::make_camera_photo(photos[i], i, i % 4 == 3);
-                }
-            });
-        }
-        for (auto& t : pool) {
-            t.join();
-        }
-        // Hard links: the same decoding work per photo without gigabytes of copies.
-        for (int i = distinct; i < count; ++i) {
-            std::error_code error;
-            std::filesystem::create_hard_link(photos[i % distinct].toStdString(),
-                                              photos[i].toStdString(), error);
-            if (error) {
-                QFile::copy(photos[i % distinct], photos[i]);
-            }
-        }
-    }
+    bench::place_camera_photos(root, count, folders, DISTINCT);
 
     settings_store::Settings settings;
     settings.set_photo_view_mode(QStringLiteral("thumb"));
@@ -164,13 +131,15 @@ int main(int argc, char** argv) {
     tab.resize(1280, 800);
     tab.show();
     QApplication::processEvents();
+    auto* table = tab.findChild<photobook_tab::FolderTable*>(QStringLiteral("table"));
 
     GapMeter gaps;
     QElapsedTimer clock;
-    FirstRowPaint first_row(tab.table, clock);
+    FirstRowPaint first_row(table, clock);
     gaps.start();
     clock.start();
     tab.load_root(root, false);
+    const qint64 request_ms = clock.elapsed();
     wait_until([&] { return first_row.at() >= 0; });
     const qint64 load_ms = clock.elapsed();
     wait_until([&] { return tab.live_loaders() == 0; });
@@ -181,8 +150,8 @@ int main(int argc, char** argv) {
     gaps.start();
     clock.start();
     qint64 peak_bytes = 0;
-    for (int row = 0; row < tab.table->rowCount(); ++row) {
-        tab.table->setCurrentCell(row, photobook_tab::COL_FOLDER);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        table->setCurrentCell(row, photobook_tab::COL_FOLDER);
         wait_until([&] {
             peak_bytes = std::max(peak_bytes, tab.thumb_cache().bytes());
             return tab.live_loaders() == 0;
@@ -190,13 +159,16 @@ int main(int argc, char** argv) {
     }
     const qint64 browse_ms = clock.elapsed();
 
-    std::printf("\n  load: first row drawn after %lld ms (goal < 500), done in %lld ms\n",
-                static_cast<long long>(first_row.at()), static_cast<long long>(load_ms));
+    std::printf(
+        "\n  load: the request returned after %lld ms; first row drawn after %lld ms "
+        "(goal < 500), done in %lld ms\n",
+        static_cast<long long>(request_ms), static_cast<long long>(first_row.at()),
+        static_cast<long long>(load_ms));
     std::printf("  load: longest event-loop gap %lld ms (goal < 50)\n",
                 static_cast<long long>(load_gap));
     std::printf(
         "  page view through %d folders: %.1f s, longest event-loop gap %lld ms (goal < 50)\n",
-        int(tab.table->rowCount()), browse_ms / 1000.0, static_cast<long long>(gaps.longest()));
+        int(table->rowCount()), browse_ms / 1000.0, static_cast<long long>(gaps.longest()));
     std::printf("  thumbnails held: peak %.1f MB, bound %.1f MB, %d in cache at the end\n",
                 peak_bytes / 1048576.0, tab.thumb_cache().limit() / 1048576.0,
                 tab.thumb_cache().count());

@@ -169,13 +169,13 @@ void MainWindow::_on_tab_changed(int index) {
 }
 
 void MainWindow::_on_root_changed(const QString& root) {
-    if (!root.isEmpty() && book_tab->root.isEmpty()) {
+    if (!root.isEmpty() && book_tab->root().isEmpty()) {
         book_tab->load_root(root, false);
     }
 }
 
 void MainWindow::_on_committed(const QString& root) {
-    const QString target = book_tab->root.isEmpty() ? root : book_tab->root;
+    const QString target = book_tab->root().isEmpty() ? root : book_tab->root();
     if (!target.isEmpty()) {
         book_tab->load_root(target, true);
     }

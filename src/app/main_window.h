@@ -59,6 +59,8 @@ class MainWindow : public QMainWindow {
     std::pair<bool, bool> apply_project(const nlohmann::ordered_json& data);
     nlohmann::ordered_json _comparable_state();
     void _mark_saved();
+    // Marks the opened project saved again once the photobook tab has checked it.
+    void _mark_saved_when_checked();
     bool _has_work() const;
     bool _is_dirty();
     void _update_title();

@@ -68,8 +68,23 @@ void MainWindow::_mark_saved() {
     _saved_state = _comparable_state();
 }
 
+void MainWindow::_mark_saved_when_checked() {
+    // The photobook section is checked against the disk on a worker thread; photos added
+    // or gone since the save are what was opened, not unsaved work.
+    const std::optional<nlohmann::ordered_json> opened = _saved_state;
+    auto* once = new QObject(this);
+    connect(book_tab, &photobook_tab::PhotobookTab::loadFinished, once, [this, opened, once] {
+        once->deleteLater();
+        if (opened && _saved_state == opened &&
+            _comparable_state().value("rename", nlohmann::ordered_json()) ==
+                opened->value("rename", nlohmann::ordered_json())) {
+            _mark_saved();
+        }
+    });
+}
+
 bool MainWindow::_has_work() const {
-    return !rename_tab->root_dir.isEmpty() || !book_tab->root.isEmpty() ||
+    return !rename_tab->root_dir.isEmpty() || !book_tab->root().isEmpty() ||
            rename_tab->_pending_count() > 0;
 }
 
@@ -147,7 +162,7 @@ bool MainWindow::_write_project(const QString& path) {
 
 bool MainWindow::save_project_as() {
     const QString proposed =
-        proposed_project_path(_project_path.value_or(QString()), book_tab->root,
+        proposed_project_path(_project_path.value_or(QString()), book_tab->root(),
                               rename_tab->root_dir, _project_dialog_dir());
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("プロジェクトを保存"),
                                                         proposed, filter());
@@ -242,6 +257,8 @@ void MainWindow::open_project() {
     _mark_saved();
     if (relinked) {
         _saved_state.reset();
+    } else if (book_taken && book_tab->loading()) {
+        _mark_saved_when_checked();
     }
     _update_title();
     const QString name = QFileInfo(path).fileName();

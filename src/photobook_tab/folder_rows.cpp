@@ -57,7 +57,7 @@ bool ticked(const QTableWidgetItem* item, bool missing) {
 
 void PhotobookTab::reload_kinds() {
     FormShapes shapes;
-    const QString path = settings.template_path();
+    const QString path = settings_.template_path();
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         try {
             shapes = photobook_core::form_shapes(path);
@@ -73,26 +73,33 @@ void PhotobookTab::reload_kinds() {
     if (_kinds.empty()) {
         _kinds = {2, 3};
     }
-    bulk_kind->clear();
+    bulk_kind_->clear();
     for (int kind : _kinds) {
-        bulk_kind->addItem(photobook_core::kind_label(kind), kind);
+        bulk_kind_->addItem(photobook_core::kind_label(kind), kind);
     }
-    const int preset = bulk_kind->findData(settings.default_kind());
+    const int preset = bulk_kind_->findData(settings_.default_kind());
     if (preset >= 0) {
-        bulk_kind->setCurrentIndex(preset);
+        bulk_kind_->setCurrentIndex(preset);
     }
 }
 
 KindCell* PhotobookTab::_make_kind_combo(int kind) {
     auto* cell = new KindCell(_kinds, _kind_shapes, kind);
-    connect(cell->combo, &QComboBox::currentIndexChanged, this, &PhotobookTab::_on_kind_changed);
+    connect(cell->combo, &QComboBox::currentIndexChanged, this, [this, cell] {
+        for (int row = 0; row < table_->rowCount(); ++row) {
+            if (table_->cellWidget(row, COL_KIND) == cell) {
+                _write_back_row(row);
+                break;
+            }
+        }
+        _on_kind_changed();
+    });
     return cell;
 }
 
 QTableWidgetItem* PhotobookTab::_count_item(const QString& folder) const {
-    const PhotoList entries = _photos.list(folder);
-    auto* item = new QTableWidgetItem(
-        QString::asprintf("%d / %d", _photos.used_count(folder), int(entries.size())));
+    auto* item = new QTableWidgetItem(QString::asprintf(
+        "%d / %d", _session.used_count(folder), int(_session.photos().list(folder).size())));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     item->setTextAlignment(Qt::AlignCenter);
     return item;
@@ -103,288 +110,185 @@ void PhotobookTab::_refresh_count(const QString& folder) {
     if (row < 0) {
         return;
     }
-    const bool blocked = table->blockSignals(true);
-    table->setItem(row, COL_COUNT, _count_item(folder));
-    table->blockSignals(blocked);
-    table->viewport()->update();
+    const bool blocked = table_->blockSignals(true);
+    table_->setItem(row, COL_COUNT, _count_item(folder));
+    table_->blockSignals(blocked);
+    table_->viewport()->update();
 }
 
 int PhotobookTab::_row_of_folder(const QString& folder) const {
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* cell = table->item(row, COL_FOLDER);
-        if (cell && cell->data(PATH_ROLE).toString() == folder) {
+    const std::vector<RowState>& rows = _session.rows();
+    for (int row = 0; row < int(rows.size()); ++row) {
+        if (rows[row].folder == folder) {
             return row;
         }
     }
     return -1;
 }
 
-void PhotobookTab::_insert_row(int row, const QString& folder, int kind, const QString& minor,
-                               bool with_date, bool use, bool with_major, bool with_minor,
-                               bool with_caption) {
-    table->insertRow(row);
+void PhotobookTab::_insert_row(int row, const RowState& s) {
+    table_->insertRow(row);
     auto* use_item =
-        check_item(use, QStringLiteral("チェックを外すと、このフォルダのシートは作りません"));
-    use_item->setData(PATH_ROLE, folder);
-    table->setItem(row, COL_USE, use_item);
+        check_item(s.use, QStringLiteral("チェックを外すと、このフォルダのシートは作りません"));
+    use_item->setData(PATH_ROLE, s.folder);
+    table_->setItem(row, COL_USE, use_item);
 
-    auto* folder_item = new QTableWidgetItem(base_name(folder));
+    auto* folder_item = new QTableWidgetItem(base_name(s.folder));
     folder_item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    folder_item->setData(PATH_ROLE, folder);
-    folder_item->setToolTip(folder);
-    table->setItem(row, COL_FOLDER, folder_item);
+    folder_item->setData(PATH_ROLE, s.folder);
+    folder_item->setToolTip(s.folder);
+    table_->setItem(row, COL_FOLDER, folder_item);
 
-    table->setCellWidget(row, COL_KIND, _make_kind_combo(kind));
+    table_->setCellWidget(row, COL_KIND, _make_kind_combo(s.kind));
 
-    auto* minor_item = new QTableWidgetItem(minor);
+    auto* minor_item = new QTableWidgetItem(s.minor);
     minor_item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable |
                          Qt::ItemIsUserCheckable);
-    minor_item->setCheckState(with_minor ? Qt::Checked : Qt::Unchecked);
+    minor_item->setCheckState(s.with_minor ? Qt::Checked : Qt::Unchecked);
     minor_item->setToolTip(
         QStringLiteral("シートに書くサブタイトル(小分類)。直接書き換えられます。\n"
                        "チェックを外すと書きません"));
-    table->setItem(row, COL_MINOR, minor_item);
-    table->setItem(
+    table_->setItem(row, COL_MINOR, minor_item);
+    table_->setItem(
         row, COL_MAJOR,
-        check_item(with_major, QStringLiteral("上の「タイトル」をこのシートに書きます")));
-    table->setItem(row, COL_CAPTION,
-                   check_item(with_caption, QStringLiteral("写真のファイル名をシートに書きます")));
-    table->setItem(row, COL_DATE,
-                   check_item(with_date, QStringLiteral("撮影日時をシートに書きます"
-                                                        "(書き方は「設定」で変えられます)")));
-    table->setItem(row, COL_COUNT, _count_item(folder));
+        check_item(s.with_major, QStringLiteral("上の「タイトル」をこのシートに書きます")));
+    table_->setItem(
+        row, COL_CAPTION,
+        check_item(s.with_caption, QStringLiteral("写真のファイル名をシートに書きます")));
+    table_->setItem(row, COL_DATE,
+                    check_item(s.with_date, QStringLiteral("撮影日時をシートに書きます"
+                                                           "(書き方は「設定」で変えられます)")));
+    table_->setItem(row, COL_COUNT, _count_item(s.folder));
 }
 
 std::optional<RowState> PhotobookTab::_row_state(int row) const {
-    const QTableWidgetItem* folder_item = table->item(row, COL_FOLDER);
-    if (!folder_item) {
+    const std::vector<RowState>& rows = _session.rows();
+    if (row < 0 || row >= int(rows.size())) {
         return std::nullopt;
     }
-    RowState state;
-    state.folder = folder_item->data(PATH_ROLE).toString();
-    state.kind = settings.default_kind();
-    if (auto* cell = qobject_cast<KindCell*>(table->cellWidget(row, COL_KIND))) {
+    return rows[row];
+}
+
+std::optional<RowState> PhotobookTab::_read_row(int row) const {
+    std::optional<RowState> state = _row_state(row);
+    if (!state || row >= table_->rowCount()) {
+        return state;
+    }
+    if (auto* cell = qobject_cast<KindCell*>(table_->cellWidget(row, COL_KIND))) {
         bool ok = false;
         const int kind = cell->currentData().toInt(&ok);
         if (ok) {
-            state.kind = kind;
+            state->kind = kind;
         }
     }
-    const QTableWidgetItem* minor = table->item(row, COL_MINOR);
-    state.minor = minor ? minor->text() : QString();
-    state.with_minor = ticked(minor, true);
-    state.with_major = ticked(table->item(row, COL_MAJOR), true);
-    state.with_caption = ticked(table->item(row, COL_CAPTION), true);
-    state.with_date = ticked(table->item(row, COL_DATE), false);
-    state.use = ticked(table->item(row, COL_USE), true);
+    if (const QTableWidgetItem* minor = table_->item(row, COL_MINOR)) {
+        state->minor = minor->text();
+        state->with_minor = ticked(minor, true);
+    }
+    state->with_major = ticked(table_->item(row, COL_MAJOR), state->with_major);
+    state->with_caption = ticked(table_->item(row, COL_CAPTION), state->with_caption);
+    state->with_date = ticked(table_->item(row, COL_DATE), state->with_date);
+    state->use = ticked(table_->item(row, COL_USE), state->use);
     return state;
 }
 
-void PhotobookTab::_sync_photos(const QString& folder) {
-    QStringList listed;
-    for (const QString& name :
-         photobook_core::sort_photos(photobook_core::list_photos(folder), base_name(folder))) {
-        const QString path = pt::join(folder, name);
-        if (is_regular_file(path)) {
-            listed << path;
-        }
+void PhotobookTab::_write_back_row(int row) {
+    if (const std::optional<RowState> state = _read_row(row)) {
+        _writing = true;
+        _session.set_row(row, *state);
+        _writing = false;
     }
-    const PhotoList stored = _photos.list(folder);
-    PhotoList fresh;
-    if (stored.isEmpty()) {
-        for (const QString& path : listed) {
-            fresh << PhotoEntry{path, true, std::nullopt};
-        }
-        _photos.set(folder, fresh);
-        return;
+    _update_status();
+}
+
+void PhotobookTab::_refill_table() {
+    const int current = table_->currentRow();
+    const bool blocked = table_->blockSignals(true);
+    table_->setRowCount(0);
+    const std::vector<RowState>& rows = _session.rows();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        _insert_row(i, rows[i]);
     }
-    const QSet<QString> on_disk(listed.begin(), listed.end());
-    QSet<QString> kept;
-    for (const PhotoEntry& entry : stored) {
-        if (on_disk.contains(entry.path) && !kept.contains(entry.path)) {
-            fresh << entry;
-            kept.insert(entry.path);
-        }
+    if (current >= 0 && current < table_->rowCount()) {
+        table_->setCurrentCell(current, COL_FOLDER);
     }
-    for (const QString& path : listed) {
-        if (!kept.contains(path)) {
-            fresh << PhotoEntry{path, true, std::nullopt};
-        }
-    }
-    _photos.set(folder, fresh);
+    table_->blockSignals(blocked);
 }
 
 void PhotobookTab::load_root(const QString& new_root, bool keep) {
-    if (new_root.isEmpty() || !QFileInfo(new_root).isDir()) {
+    if (!_session.load(new_root, keep)) {
         return;
     }
-    // A load asked for while another one runs takes over: the older one sees the new
-    // generation when its events return and stops there, changing nothing more.
-    const quint64 generation = ++_load_generation;
-    _loading = true;
-    build_btn->setEnabled(false);
-
-    // What the user set per folder survives a reload: rows in their order with their
-    // settings, and the folder shown. Only folders that are new get default rows.
-    std::vector<RowState> previous;
-    if (keep) {
-        for (int row = 0; row < table->rowCount(); ++row) {
-            if (std::optional<RowState> state = _row_state(row)) {
-                previous.push_back(*state);
-            }
-        }
-    }
-    const QString shown = keep ? _current_folder : QString();
-
-    root = new_root;
-    settings.set_last_root(root);
-    path_label->setText(root);
-
-    const bool keep_title = keep && (_major_edited || !major_edit->text().trimmed().isEmpty());
-    if (!keep_title) {
-        major_edit->setText(photobook_core::strip_date_prefix(base_name(root)));
-        if (!keep) {
-            _major_edited = false;
-        }
-    }
-    _fill_outname(!keep);
-    _show_progress(QStringLiteral("フォルダを読み込んでいます..."));
-    if (generation != _load_generation) {
-        return;
-    }
-    const QStringList folders = photobook_core::detect_photo_folders(root);
+    path_label_->setText(_session.root());
     if (!keep) {
-        _photos.clear();
         _thumbs.clear();
-        _meta_cache.clear();
     }
+}
 
-    std::vector<RowState> rows;
-    QSet<QString> detected;
-    QHash<QString, QString> detected_path;
-    for (const QString& folder : folders) {
-        detected.insert(pt::same_path_key(folder));
-        detected_path.insert(pt::same_path_key(folder), folder);
+void PhotobookTab::_on_loading_changed(bool loading) {
+    if (loading) {
+        _show_progress(QStringLiteral("フォルダを読み込んでいます..."));
+    } else {
+        _hide_progress();
     }
-    QSet<QString> placed;
-    for (RowState state : previous) {
-        const QString key = pt::same_path_key(state.folder);
-        if (detected.contains(key) && !placed.contains(key)) {
-            placed.insert(key);
-            state.folder = detected_path.value(key);
-            rows.push_back(state);
-        }
-    }
-    const int kind = settings.default_kind();
-    for (const QString& folder : folders) {
-        if (!placed.contains(pt::same_path_key(folder))) {
-            placed.insert(pt::same_path_key(folder));
-            RowState state;
-            state.folder = folder;
-            state.kind = kind;
-            state.minor = base_name(folder);
-            rows.push_back(state);
-        }
-    }
+    _update_status();
+}
 
-    // The old rows go now; the grid must not keep showing a folder they no longer hold.
-    _current_folder.clear();
-    grid->clear();
-    const bool blocked = table->blockSignals(true);
-    table->setRowCount(0);
-    progress_bar->setRange(0, int(rows.size()));
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const RowState& s = rows[i];
-        _sync_photos(s.folder);
-        _insert_row(table->rowCount(), s.folder, s.kind, s.minor, s.with_date, s.use, s.with_major,
-                    s.with_minor, s.with_caption);
-        progress_bar->setValue(i + 1);
-        if ((i + 1) % 5 == 0) {
-            QApplication::processEvents();
-            if (generation != _load_generation) {
-                table->blockSignals(blocked);
-                return;
-            }
-        }
+void PhotobookTab::_on_session_reset() {
+    path_label_->setText(_session.root().isEmpty() ? QStringLiteral("―") : _session.root());
+    _refill_table();
+    if (_session.root().isEmpty()) {
+        _current_folder.clear();
+        grid_->clear();
+        _grid_index.clear();
+        grid_label_->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
+        _update_status();
+        return;
     }
-    table->blockSignals(blocked);
-    _loading = false;
-    _hide_progress();
-    if (table->rowCount() > 0) {
-        int row = shown.isEmpty() ? -1 : _row_of_folder(shown);
+    if (table_->rowCount() > 0) {
+        int row = _row_of_folder(_session.current_folder());
         if (row < 0) {
             row = 0;
         }
-        table->setCurrentCell(row, COL_FOLDER);
-        const QString folder = table->item(row, COL_FOLDER)->data(PATH_ROLE).toString();
-        if (_current_folder != folder) {
-            show_folder(folder);
-        }
+        const bool blocked = table_->blockSignals(true);
+        table_->setCurrentCell(row, COL_FOLDER);
+        table_->blockSignals(blocked);
+        show_folder(_session.rows()[row].folder);
+    } else if (_session.loading()) {
+        _current_folder.clear();
+        grid_->clear();
+        _grid_index.clear();
+        grid_label_->setText(QStringLiteral("フォルダを読み込んでいます..."));
     } else {
         _show_no_folders();
+    }
+    _update_status();
+    if (!_session.loading()) {
+        Q_EMIT loadFinished();
+    }
+}
+
+void PhotobookTab::_on_rows_changed() {
+    if (!_writing) {
+        _refill_table();
     }
     _update_status();
 }
 
 void PhotobookTab::apply_moves(const PathMoves& moves) {
-    if (moves.isEmpty()) {
-        return;
-    }
-    _photos = moved_store(_photos, moves);
-    // Rows follow renamed folders; the reload that comes with the commit then finds them.
-    for (int row = 0; row < table->rowCount(); ++row) {
-        for (const int column : {COL_USE, COL_FOLDER}) {
-            QTableWidgetItem* item = table->item(row, column);
-            if (!item) {
-                continue;
-            }
-            const QString folder = item->data(PATH_ROLE).toString();
-            if (const std::optional<QString> to = moved_path(folder, moves)) {
-                const bool blocked = table->blockSignals(true);
-                item->setData(PATH_ROLE, *to);
-                if (column == COL_FOLDER) {
-                    item->setText(base_name(*to));
-                    item->setToolTip(*to);
-                }
-                table->blockSignals(blocked);
-            }
-        }
-    }
-    if (!_current_folder.isEmpty()) {
-        _current_folder = moved_path(_current_folder, moves).value_or(_current_folder);
-    }
-    if (!root.isEmpty()) {
-        root = moved_path(root, moves).value_or(root);
-    }
+    _session.apply_moves(moves);
 }
 
 void PhotobookTab::_show_no_folders() {
     _current_folder.clear();
-    grid->clear();
-    grid_label->setText(QStringLiteral("写真の入ったフォルダが見つかりませんでした"));
-}
-
-QString PhotobookTab::_default_out_stem() const {
-    const QString name = root.isEmpty() ? QString() : base_name(root);
-    return (name.isEmpty() ? QStringLiteral("写真帳") : name) + QStringLiteral("_写真帳");
-}
-
-void PhotobookTab::_fill_outname(bool force) {
-    if (force || !_outname_edited || outname_edit->text().trimmed().isEmpty()) {
-        outname_edit->setText(_default_out_stem());
-        _outname_edited = false;
-    }
-}
-
-void PhotobookTab::_reset_outname() {
-    outname_edit->setText(_default_out_stem());
-    _outname_edited = false;
+    grid_->clear();
+    grid_label_->setText(QStringLiteral("写真の入ったフォルダが見つかりませんでした"));
 }
 
 void PhotobookTab::choose_root() {
-    QString start = root;
+    QString start = _session.root();
     if (start.isEmpty()) {
-        start = settings.last_root();
+        start = settings_.last_root();
     }
     const QString chosen = QFileDialog::getExistingDirectory(
         this, QStringLiteral("写真フォルダの親フォルダを選択"), start);
@@ -397,39 +301,24 @@ void PhotobookTab::_on_row_changed(int row, int, int, int) {
     if (row < 0) {
         return;
     }
-    const QTableWidgetItem* folder_item = table->item(row, COL_FOLDER);
+    const QTableWidgetItem* folder_item = table_->item(row, COL_FOLDER);
     if (folder_item) {
         show_folder(folder_item->data(PATH_ROLE).toString());
     }
 }
 
 void PhotobookTab::_move_row(int delta) {
-    const int row = table->currentRow();
+    const int row = table_->currentRow();
     const int target = row + delta;
-    if (row < 0 || target < 0 || target >= table->rowCount()) {
+    if (row < 0 || target < 0 || target >= table_->rowCount()) {
         return;
     }
-    const std::optional<RowState> state = _row_state(row);
-    if (!state) {
-        return;
-    }
-    const bool blocked = table->blockSignals(true);
-    table->removeRow(row);
-    _insert_row(target, state->folder, state->kind, state->minor, state->with_date, state->use,
-                state->with_major, state->with_minor, state->with_caption);
-    table->blockSignals(blocked);
-    table->setCurrentCell(target, COL_FOLDER);
+    _session.move_row(row, delta);
+    table_->setCurrentCell(target, COL_FOLDER);
 }
 
 void PhotobookTab::_on_rows_dropped(const QList<int>& rows, int target) {
-    std::vector<RowState> states;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const std::optional<RowState> state = _row_state(row);
-        if (!state) {
-            return;
-        }
-        states.push_back(*state);
-    }
+    const std::vector<RowState>& states = _session.rows();
     QList<int> dropped;
     for (int row : rows) {
         if (row >= 0 && row < int(states.size()) && !dropped.contains(row)) {
@@ -455,30 +344,19 @@ void PhotobookTab::_on_rows_dropped(const QList<int>& rows, int target) {
     std::vector<RowState> order(rest.begin(), rest.begin() + index);
     order.insert(order.end(), moving.begin(), moving.end());
     order.insert(order.end(), rest.begin() + index, rest.end());
-    _rebuild_rows(order, index);
-}
-
-void PhotobookTab::_rebuild_rows(const std::vector<RowState>& states, int current) {
-    const bool blocked = table->blockSignals(true);
-    table->setRowCount(0);
-    for (const RowState& s : states) {
-        _insert_row(table->rowCount(), s.folder, s.kind, s.minor, s.with_date, s.use, s.with_major,
-                    s.with_minor, s.with_caption);
-    }
-    table->blockSignals(blocked);
-    if (table->rowCount() > 0) {
-        const int row = std::clamp(current, 0, table->rowCount() - 1);
-        table->setCurrentCell(row, COL_FOLDER);
-        const QString folder = table->item(row, COL_FOLDER)->data(PATH_ROLE).toString();
+    _session.set_rows(order);
+    if (table_->rowCount() > 0) {
+        const int row = std::clamp(index, 0, table_->rowCount() - 1);
+        table_->setCurrentCell(row, COL_FOLDER);
+        const QString folder = _session.rows()[row].folder;
         if (_current_folder != folder) {
             show_folder(folder);
         }
     }
-    _update_status();
 }
 
 bool PhotobookTab::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table && event->type() == QEvent::KeyPress) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const auto mods = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_Right && key->modifiers() == Qt::NoModifier) {
@@ -488,7 +366,7 @@ bool PhotobookTab::eventFilter(QObject* watched, QEvent* event) {
         if ((key->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
             (key->key() == Qt::Key_Down && mods == Qt::AltModifier)) {
             if (auto* cell =
-                    qobject_cast<KindCell*>(table->cellWidget(table->currentRow(), COL_KIND))) {
+                    qobject_cast<KindCell*>(table_->cellWidget(table_->currentRow(), COL_KIND))) {
                 cell->combo->showPopup();
             }
             return true;
@@ -504,10 +382,10 @@ bool PhotobookTab::eventFilter(QObject* watched, QEvent* event) {
 
 void PhotobookTab::_sync_table_highlight() {
     QSet<int> rows;
-    for (const QModelIndex& index : table->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index : table_->selectionModel()->selectedIndexes()) {
         rows.insert(index.row());
     }
-    QPalette palette = table->palette();
+    QPalette palette = table_->palette();
     if (rows.size() > 1) {
         palette.setColor(QPalette::Highlight, QColor(0x2e, 0x7d, 0x32));
         palette.setColor(QPalette::HighlightedText, Qt::white);
@@ -515,18 +393,18 @@ void PhotobookTab::_sync_table_highlight() {
         palette.setColor(QPalette::Highlight, Qt::transparent);
         palette.setColor(QPalette::HighlightedText, palette.color(QPalette::Text));
     }
-    table->setPalette(palette);
+    table_->setPalette(palette);
 }
 
 QList<int> PhotobookTab::_bulk_rows() const {
     QList<int> rows;
-    for (const QModelIndex& index : table->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& index : table_->selectionModel()->selectedIndexes()) {
         if (!rows.contains(index.row())) {
             rows << index.row();
         }
     }
     if (rows.isEmpty()) {
-        for (int row = 0; row < table->rowCount(); ++row) {
+        for (int row = 0; row < table_->rowCount(); ++row) {
             rows << row;
         }
     }
@@ -535,41 +413,60 @@ QList<int> PhotobookTab::_bulk_rows() const {
 }
 
 void PhotobookTab::_apply_bulk_kind() {
-    const QVariant kind = bulk_kind->currentData();
+    bool ok = false;
+    const int kind = bulk_kind_->currentData().toInt(&ok);
+    if (!ok) {
+        return;
+    }
+    std::vector<RowState> rows = _session.rows();
     for (int row : _bulk_rows()) {
-        if (auto* cell = qobject_cast<KindCell*>(table->cellWidget(row, COL_KIND))) {
-            const int index = cell->findData(kind);
-            if (index >= 0) {
-                cell->setCurrentIndex(index);
-            }
+        if (row < int(rows.size())) {
+            rows[row].kind = kind;
         }
     }
+    _session.set_rows(rows);
+    _on_kind_changed();
 }
 
 void PhotobookTab::_apply_bulk_texts() {
-    const bool blocked = table->blockSignals(true);
+    std::vector<RowState> rows = _session.rows();
     for (int row : _bulk_rows()) {
-        for (const auto& [col, check] : bulk_checks) {
-            if (QTableWidgetItem* item = table->item(row, col)) {
-                item->setCheckState(check->isChecked() ? Qt::Checked : Qt::Unchecked);
+        if (row >= int(rows.size())) {
+            continue;
+        }
+        RowState& s = rows[row];
+        for (const auto& [col, check] : bulk_checks_) {
+            const bool on = check->isChecked();
+            switch (col) {
+                case COL_MAJOR:
+                    s.with_major = on;
+                    break;
+                case COL_MINOR:
+                    s.with_minor = on;
+                    break;
+                case COL_CAPTION:
+                    s.with_caption = on;
+                    break;
+                case COL_DATE:
+                    s.with_date = on;
+                    break;
+                default:
+                    break;
             }
         }
     }
-    table->blockSignals(blocked);
-    table->viewport()->update();
-    _update_status();
+    _session.set_rows(rows);
 }
 
 void PhotobookTab::_show_progress(const QString& text, int maximum, int value) {
-    progress_label->setText(text);
-    progress_bar->setRange(0, maximum);
-    progress_bar->setValue(value);
-    progress_row->show();
-    QApplication::processEvents();
+    progress_label_->setText(text);
+    progress_bar_->setRange(0, maximum);
+    progress_bar_->setValue(value);
+    progress_row_->show();
 }
 
 void PhotobookTab::_hide_progress() {
-    progress_row->hide();
+    progress_row_->hide();
 }
 
 void PhotobookTab::on_settings_changed() {
@@ -582,27 +479,17 @@ void PhotobookTab::clear_all() {
     for (ThumbLoader* loader : _loaders) {
         loader->stop();
     }
-    ++_load_generation;
-    _loading = false;
-    root.clear();
     _current_folder.clear();
     _saved_photo.reset();
-    _photos.clear();
     _thumbs.clear();
-    _meta_cache.clear();
-    const bool blocked = table->blockSignals(true);
-    table->setRowCount(0);
-    table->blockSignals(blocked);
-    grid->clear();
-    grid_label->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
-    path_label->setText(QStringLiteral("―"));
-    major_edit->clear();
-    outname_edit->clear();
-    _major_edited = false;
-    _outname_edited = false;
+    _session.clear();
+    grid_->clear();
+    _grid_index.clear();
+    grid_label_->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
+    path_label_->setText(QStringLiteral("―"));
     _hide_progress();
     _update_status();
-    status->setText(QStringLiteral("親フォルダを選んでください"));
+    status_->setText(QStringLiteral("親フォルダを選んでください"));
 }
 
 }  // namespace photobook_tab

@@ -33,14 +33,6 @@ namespace pt = base::path_text;
 
 namespace {
 
-std::optional<QString> caption_of(const QListWidgetItem* item) {
-    const QVariant value = item->data(CAPTION_ROLE);
-    if (!value.isValid()) {
-        return std::nullopt;
-    }
-    return value.toString();
-}
-
 QString path_of(const QListWidgetItem* item) {
     return item->data(PATH_ROLE).toString();
 }
@@ -49,7 +41,7 @@ QString path_of(const QListWidgetItem* item) {
 
 QString PhotobookTab::_label_of(const QString& path, const std::optional<QString>& caption,
                                 int number) const {
-    QString name = caption ? *caption : photobook_core::make_caption(path, settings.strip_dup());
+    QString name = caption ? *caption : photobook_core::make_caption(path, settings_.strip_dup());
     if (name.isEmpty()) {
         name = pt::file_name(path);
     }
@@ -59,7 +51,7 @@ QString PhotobookTab::_label_of(const QString& path, const std::optional<QString
     return name;
 }
 
-QPixmap PhotobookTab::_numbered(const QPixmap& base, int number, double scale) {
+QPixmap PhotobookTab::numbered_icon(const QPixmap& base, int number, double scale) {
     scale = std::clamp(scale, 1.0, 4.0);
     // Every icon gets the landscape shape of the thumbnail box, a portrait picture centred
     // in it: the grid takes one item's size for all (uniform item sizes), and a narrow
@@ -93,21 +85,24 @@ QPixmap PhotobookTab::_numbered(const QPixmap& base, int number, double scale) {
 
 int PhotobookTab::_current_kind() const {
     const int row = _current_folder.isEmpty() ? -1 : _row_of_folder(_current_folder);
-    if (row >= 0) {
-        if (auto* cell = qobject_cast<KindCell*>(table->cellWidget(row, COL_KIND))) {
-            bool ok = false;
-            const int kind = cell->currentData().toInt(&ok);
-            if (ok) {
-                return kind;
-            }
+    if (const std::optional<RowState> state = _row_state(row)) {
+        return state->kind;
+    }
+    return settings_.default_kind();
+}
+
+std::optional<QString> PhotobookTab::_caption_of(const QString& path) const {
+    for (const PhotoEntry& e : _session.photos().list(_current_folder)) {
+        if (e.path == path) {
+            return e.caption;
         }
     }
-    return settings.default_kind();
+    return std::nullopt;
 }
 
 void PhotobookTab::_apply_page_layout() {
     const int kind = _current_kind();
-    grid->set_page_layout(kind, page_columns(kind));
+    grid_->set_page_layout(kind, page_columns(kind));
 }
 
 void PhotobookTab::_on_kind_changed() {
@@ -121,12 +116,12 @@ void PhotobookTab::_update_grid_head() {
     if (_current_folder.isEmpty()) {
         return;
     }
-    const PhotoList entries = _photos.list(_current_folder);
+    const PhotoList entries = _session.photos().list(_current_folder);
     QString text = grid_heading(pt::file_name(_current_folder), entries.size());
     if (_view_mode == QLatin1String(VIEW_LIST)) {
         text += QStringLiteral("   ［番号・ファイル名 ／ 撮影日時 ／ データサイズ］");
     } else if (_view_mode == QLatin1String(VIEW_PAGE)) {
-        const int used = _photos.used_count(_current_folder);
+        const int used = _session.used_count(_current_folder);
         const int kind = std::max(1, _current_kind());
         if (used == 0) {
             text += QStringLiteral("  /  貼る写真がありません(「すべて貼る」で戻せます)");
@@ -139,7 +134,7 @@ void PhotobookTab::_update_grid_head() {
         text += QStringLiteral("  /  チェックを外すと貼りません");
     }
     text += QStringLiteral("  /  Enter で拡大  /  ← でフォルダ一覧へ戻る");
-    grid_label->setText(text);
+    grid_label_->setText(text);
 }
 
 void PhotobookTab::_set_item_look(QListWidgetItem* item, bool used) const {
@@ -151,7 +146,7 @@ void PhotobookTab::_set_item_look(QListWidgetItem* item, bool used) const {
         item->setToolTip(path);
     } else {
         item->setForeground(QColor(150, 150, 150));
-        QFont font = grid->font();
+        QFont font = grid_->font();
         font.setStrikeOut(true);
         item->setFont(font);
         item->setToolTip(QStringLiteral("除外中(貼り付けません) — ") + path);
@@ -160,59 +155,50 @@ void PhotobookTab::_set_item_look(QListWidgetItem* item, bool used) const {
 
 void PhotobookTab::show_folder(const QString& folder) {
     _current_folder = folder;
+    _session.set_current_folder(folder);
     _update_grid_head();
     const bool page = _view_mode == QLatin1String(VIEW_PAGE);
     const bool list = _view_mode == QLatin1String(VIEW_LIST);
     if (page) {
         _apply_page_layout();
     }
-    if (list) {
-        QStringList paths;
-        for (const PhotoEntry& e : _photos.list(folder)) {
-            paths << e.path;
-        }
-        _prepare_meta(paths);
-        // Events ran while reading: the user may have moved on to another folder or view.
-        if (_current_folder != folder || _view_mode != QLatin1String(VIEW_LIST)) {
-            return;
-        }
-    }
     PhotoList shown;
-    for (const PhotoEntry& e : _photos.list(folder)) {
+    for (const PhotoEntry& e : _session.photos().list(folder)) {
         if (!page || e.used) {
             shown << e;
         }
     }
     const Qt::Alignment align =
         list ? (Qt::AlignLeft | Qt::AlignVCenter) : (Qt::AlignHCenter | Qt::AlignTop);
-    const bool blocked = grid->blockSignals(true);
-    grid->clear();
+    const bool blocked = grid_->blockSignals(true);
+    grid_->clear();
     _grid_index.clear();
+    QStringList unread;
     for (int i = 0; i < shown.size(); ++i) {
         const PhotoEntry& e = shown[i];
         auto* item = new QListWidgetItem(_label_of(e.path, e.caption, i + 1));
         item->setData(PATH_ROLE, e.path);
-        if (e.caption) {
-            item->setData(CAPTION_ROLE, *e.caption);
-        }
         if (list) {
-            const auto meta = _meta_cache.value(e.path);
-            item->setData(DATE_ROLE, meta.first);
-            item->setData(SIZE_ROLE, meta.second);
+            if (const PhotoFacts* facts = _session.facts(e.path)) {
+                _show_facts(item, *facts);
+            } else {
+                unread << e.path;
+            }
         }
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                        Qt::ItemIsDragEnabled);
         item->setCheckState(e.used ? Qt::Checked : Qt::Unchecked);
         item->setTextAlignment(align);
         _set_item_look(item, e.used);
-        grid->addItem(item);
-        _grid_index.insert(e.path, QPersistentModelIndex(grid->model()->index(i, 0)));
+        grid_->addItem(item);
+        _grid_index.insert(e.path, QPersistentModelIndex(grid_->model()->index(i, 0)));
         _apply_icon(item, i + 1);
     }
-    grid->blockSignals(blocked);
+    grid_->blockSignals(blocked);
     if (list) {
-        grid->update_name_column();
-        _hide_progress();
+        grid_->update_name_column();
+        // Dates are read on a worker thread and fill in as they come.
+        _session.request_facts(unread);
     } else {
         QStringList missing;
         for (const PhotoEntry& e : shown) {
@@ -224,44 +210,45 @@ void PhotobookTab::show_folder(const QString& folder) {
     }
 }
 
-void PhotobookTab::_prepare_meta(const QStringList& paths) {
-    QStringList todo;
-    QSet<QString> queued;
-    for (const QString& path : paths) {
-        if (!_meta_cache.contains(path) && !queued.contains(path)) {
-            todo << path;
-            queued.insert(path);
-        }
-    }
-    if (todo.isEmpty()) {
+void PhotobookTab::_show_facts(QListWidgetItem* item, const PhotoFacts& facts) {
+    item->setData(DATE_ROLE, facts.taken
+                                 ? facts.taken->toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))
+                                 : QString());
+    item->setData(SIZE_ROLE, facts.size >= 0 ? format_size(facts.size) : QString());
+}
+
+void PhotobookTab::_on_facts(const QStringList& paths) {
+    if (_view_mode != QLatin1String(VIEW_LIST)) {
         return;
     }
-    _show_progress(QStringLiteral("撮影日時を読んでいます..."), int(todo.size()));
-    for (int i = 0; i < todo.size(); ++i) {
-        const QString& path = todo[i];
-        if (_meta_cache.contains(path)) {
-            continue;  // read by a nested call while events ran
-        }
-        QString when;
-        if (!is_regular_file(path)) {
-            _meta_cache.insert(path, {QString(), QString()});
-            continue;
-        }
-        try {
-            when = photobook_core::capture_datetime(path).toString(
-                QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        } catch (...) {
-            when.clear();
-        }
-        const QFileInfo info(path);
-        const QString size = info.isFile() ? format_size(info.size()) : QString();
-        _meta_cache.insert(path, {when, size});
-        progress_bar->setValue(i + 1);
-        if ((i + 1) % 20 == 0) {
-            QApplication::processEvents();
+    const bool blocked = grid_->blockSignals(true);
+    for (const QString& path : paths) {
+        QListWidgetItem* item = _grid_item(path);
+        const PhotoFacts* facts = _session.facts(path);
+        if (item && facts) {
+            _show_facts(item, *facts);
         }
     }
-    _hide_progress();
+    grid_->blockSignals(blocked);
+}
+
+QListWidgetItem* PhotobookTab::_grid_item(const QString& path) {
+    QPersistentModelIndex index = _grid_index.value(path);
+    if (!index.isValid() || grid_->model()->data(index, PATH_ROLE).toString() != path) {
+        // A move of the items invalidated it: look once, and remember the answer.
+        index = QPersistentModelIndex();
+        for (int i = 0; i < grid_->count(); ++i) {
+            if (grid_->item(i)->data(PATH_ROLE).toString() == path) {
+                index = QPersistentModelIndex(grid_->model()->index(i, 0));
+                break;
+            }
+        }
+        if (!index.isValid()) {
+            return nullptr;
+        }
+        _grid_index.insert(path, index);
+    }
+    return grid_->item(index.row());
 }
 
 void PhotobookTab::_on_item_changed(QListWidgetItem* item) {
@@ -269,15 +256,23 @@ void PhotobookTab::_on_item_changed(QListWidgetItem* item) {
         return;
     }
     const bool used = item->checkState() == Qt::Checked;
-    const bool blocked = grid->blockSignals(true);
+    const bool blocked = grid_->blockSignals(true);
     _set_item_look(item, used);
-    grid->blockSignals(blocked);
-    if (PhotoEntry* entry = _photos.entry(_current_folder, path_of(item))) {
-        entry->used = used;
-    }
+    grid_->blockSignals(blocked);
+    _writing = true;
+    _session.set_used(_current_folder, {path_of(item)}, used);
+    _writing = false;
     _refresh_count(_current_folder);
     _refresh_pages(!used);
     _update_status();
+}
+
+void PhotobookTab::_on_photos_changed(const QString& folder) {
+    _refresh_count(folder);
+    _update_status();
+    if (!_writing && folder == _current_folder) {
+        show_folder(folder);
+    }
 }
 
 void PhotobookTab::_refresh_pages(bool rebuild) {
@@ -293,7 +288,7 @@ void PhotobookTab::_refresh_pages(bool rebuild) {
             }
         });
     } else {
-        grid->viewport()->update();
+        grid_->viewport()->update();
     }
 }
 
@@ -301,11 +296,11 @@ void PhotobookTab::_store_current_order() {
     if (_current_folder.isEmpty()) {
         return;
     }
-    PhotoList stored = _photos.list(_current_folder);
+    PhotoList stored = _session.photos().list(_current_folder);
     QSet<QString> seen;
     PhotoList collected;
-    for (int i = 0; i < grid->count(); ++i) {
-        const QString path = path_of(grid->item(i));
+    for (int i = 0; i < grid_->count(); ++i) {
+        const QString path = path_of(grid_->item(i));
         if (seen.contains(path)) {
             continue;
         }
@@ -331,7 +326,9 @@ void PhotobookTab::_store_current_order() {
         for (int k = 0; k < slots.size(); ++k) {
             stored[slots[k]] = collected[k];
         }
-        _photos.set(_current_folder, stored);
+        _writing = true;
+        _session.set_photo_order(_current_folder, stored);
+        _writing = false;
         _renumber();
         return;
     }
@@ -343,7 +340,9 @@ void PhotobookTab::_store_current_order() {
             appended = true;
         }
     }
-    _photos.set(_current_folder, collected);
+    _writing = true;
+    _session.set_photo_order(_current_folder, collected);
+    _writing = false;
     if (appended) {
         show_folder(_current_folder);
     } else {
@@ -352,15 +351,19 @@ void PhotobookTab::_store_current_order() {
 }
 
 void PhotobookTab::_renumber() {
-    const bool blocked = grid->blockSignals(true);
-    for (int i = 0; i < grid->count(); ++i) {
-        QListWidgetItem* item = grid->item(i);
-        item->setText(_label_of(path_of(item), caption_of(item), i + 1));
+    QHash<QString, std::optional<QString>> captions;
+    for (const PhotoEntry& e : _session.photos().list(_current_folder)) {
+        captions.insert(e.path, e.caption);
+    }
+    const bool blocked = grid_->blockSignals(true);
+    for (int i = 0; i < grid_->count(); ++i) {
+        QListWidgetItem* item = grid_->item(i);
+        item->setText(_label_of(path_of(item), captions.value(path_of(item)), i + 1));
         _apply_icon(item, i + 1);
     }
-    grid->blockSignals(blocked);
+    grid_->blockSignals(blocked);
     if (_view_mode == QLatin1String(VIEW_LIST)) {
-        grid->update_name_column();
+        grid_->update_name_column();
     }
     _refresh_pages(false);
 }
@@ -369,84 +372,39 @@ void PhotobookTab::_on_drop_failed(const QString& message) {
     if (!_current_folder.isEmpty()) {
         show_folder(_current_folder);
     }
-    status->setText(message);
+    status_->setText(message);
 }
 
 void PhotobookTab::_set_all(bool used) {
     if (_current_folder.isEmpty()) {
         return;
     }
-    const bool blocked = grid->blockSignals(true);
-    for (int i = 0; i < grid->count(); ++i) {
-        grid->item(i)->setCheckState(used ? Qt::Checked : Qt::Unchecked);
-        _set_item_look(grid->item(i), used);
-    }
-    grid->blockSignals(blocked);
-    PhotoList entries = _photos.list(_current_folder);
-    for (PhotoEntry& e : entries) {
-        e.used = used;
-    }
-    _photos.set(_current_folder, entries);
-    _refresh_count(_current_folder);
-    _refresh_pages(true);
-    _update_status();
+    _session.set_all_used(_current_folder, used);
 }
 
 void PhotobookTab::_exclude_selected() {
-    for (QListWidgetItem* item : grid->selectedItems()) {
+    for (QListWidgetItem* item : grid_->selectedItems()) {
         item->setCheckState(Qt::Unchecked);
     }
 }
 
 void PhotobookTab::_move_photo_row(int direction) {
-    grid->move_selected(direction * grid->row_step(), true);
+    grid_->move_selected(direction * grid_->row_step(), true);
 }
 
 void PhotobookTab::_resort(const QString& mode) {
     if (_current_folder.isEmpty()) {
         return;
     }
-    PhotoList entries = _photos.list(_current_folder);
     if (mode == QLatin1String("date")) {
-        // A photo whose file has vanished has no time at all: it goes after every other.
-        std::vector<std::pair<std::optional<QDateTime>, PhotoEntry>> keyed;
-        for (const PhotoEntry& e : entries) {
-            std::optional<QDateTime> when;
-            try {
-                when = photobook_core::capture_datetime(e.path);
-            } catch (...) {
-                when.reset();
-            }
-            keyed.emplace_back(when, e);
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            if (!a.first || !b.first) {
-                return a.first.has_value() && !b.first.has_value();
-            }
-            return *a.first < *b.first;
-        });
-        entries.clear();
-        for (const auto& [when, e] : keyed) {
-            entries << e;
-        }
+        _session.sort_by_date(_current_folder);
     } else {
-        const QStringList listed = photobook_core::sort_photos(
-            photobook_core::list_photos(_current_folder), pt::file_name(_current_folder));
-        QHash<QString, int> position;
-        for (int i = 0; i < listed.size(); ++i) {
-            position.insert(pt::join(_current_folder, listed[i]), i);
-        }
-        std::stable_sort(
-            entries.begin(), entries.end(), [&](const PhotoEntry& a, const PhotoEntry& b) {
-                return position.value(a.path, 1000000) < position.value(b.path, 1000000);
-            });
+        _session.sort_by_name(_current_folder);
     }
-    _photos.set(_current_folder, entries);
-    show_folder(_current_folder);
 }
 
 void PhotobookTab::_on_context_menu(const QPoint& pos) {
-    QListWidgetItem* item = grid->itemAt(pos);
+    QListWidgetItem* item = grid_->itemAt(pos);
     if (!item) {
         return;
     }
@@ -459,7 +417,7 @@ void PhotobookTab::_on_context_menu(const QPoint& pos) {
     QAction* restore = menu.addAction(QStringLiteral("ファイル名を元に戻す"));
     menu.addSeparator();
     QAction* preview = menu.addAction(QStringLiteral("大きく表示"));
-    QAction* chosen = menu.exec(grid->viewport()->mapToGlobal(pos));
+    QAction* chosen = menu.exec(grid_->viewport()->mapToGlobal(pos));
     if (chosen == to_front || chosen == to_back) {
         _move_item(item, chosen == to_front);
     } else if (chosen == edit) {
@@ -472,23 +430,35 @@ void PhotobookTab::_on_context_menu(const QPoint& pos) {
 }
 
 void PhotobookTab::_move_item(QListWidgetItem* item, bool to_front) {
-    const int row = grid->row(item);
+    const int row = grid_->row(item);
     if (row < 0) {
         return;
     }
-    const bool blocked = grid->blockSignals(true);
-    QListWidgetItem* taken = grid->takeItem(row);
-    grid->insertItem(to_front ? 0 : grid->count(), taken);
-    grid->blockSignals(blocked);
-    grid->setCurrentItem(taken);
+    const bool blocked = grid_->blockSignals(true);
+    QListWidgetItem* taken = grid_->takeItem(row);
+    grid_->insertItem(to_front ? 0 : grid_->count(), taken);
+    grid_->blockSignals(blocked);
+    grid_->setCurrentItem(taken);
     _store_current_order();
+}
+
+void PhotobookTab::move_photo(const QString& path, bool to_front) {
+    if (QListWidgetItem* item = _grid_item(path)) {
+        _move_item(item, to_front);
+    }
+}
+
+void PhotobookTab::edit_caption(const QString& path) {
+    if (QListWidgetItem* item = _grid_item(path)) {
+        _edit_caption(item);
+    }
 }
 
 void PhotobookTab::_edit_caption(QListWidgetItem* item) {
     const QString path = path_of(item);
-    const std::optional<QString> caption = caption_of(item);
+    const std::optional<QString> caption = _caption_of(path);
     const QString preset =
-        caption ? *caption : photobook_core::make_caption(path, settings.strip_dup());
+        caption ? *caption : photobook_core::make_caption(path, settings_.strip_dup());
     bool ok = false;
     const QString text = QInputDialog::getText(
         this, QStringLiteral("シートに書くファイル名を変える"),
@@ -500,58 +470,55 @@ void PhotobookTab::_edit_caption(QListWidgetItem* item) {
 }
 
 void PhotobookTab::_set_caption(QListWidgetItem* item, const std::optional<QString>& caption) {
-    const bool blocked = grid->blockSignals(true);
-    item->setData(CAPTION_ROLE, caption ? QVariant(*caption) : QVariant());
-    grid->blockSignals(blocked);
-    if (PhotoEntry* entry = _photos.entry(_current_folder, path_of(item))) {
-        entry->caption = caption;
-    }
+    _writing = true;
+    _session.set_caption(_current_folder, path_of(item), caption);
+    _writing = false;
     _renumber();
 }
 
 void PhotobookTab::toggle_view_mode() {
-    view_combo->setCurrentIndex((view_combo->currentIndex() + 1) % view_combo->count());
+    view_combo_->setCurrentIndex((view_combo_->currentIndex() + 1) % view_combo_->count());
 }
 
 void PhotobookTab::_on_view_mode_changed() {
-    const QVariant data = view_combo->currentData();
+    const QVariant data = view_combo_->currentData();
     const QString mode = data.isValid() ? data.toString() : QString::fromLatin1(VIEW_THUMB);
     if (mode == _view_mode) {
         return;
     }
     _view_mode = mode;
-    settings.set_photo_view_mode(mode);
+    settings_.set_photo_view_mode(mode);
     if (mode == QLatin1String(VIEW_PAGE)) {
         _apply_page_layout();
     }
-    grid->set_view_mode(mode);
+    grid_->set_view_mode(mode);
     if (!_current_folder.isEmpty()) {
         show_folder(_current_folder);
     }
 }
 
 bool PhotobookTab::_focus_grid() {
-    if (grid->count() == 0) {
+    if (grid_->count() == 0) {
         return false;
     }
-    if (!grid->currentItem()) {
+    if (!grid_->currentItem()) {
         int row = 0;
         if (_saved_photo && _saved_photo->first == _current_folder) {
-            row = std::clamp(_saved_photo->second, 0, grid->count() - 1);
+            row = std::clamp(_saved_photo->second, 0, grid_->count() - 1);
         }
-        grid->setCurrentRow(row);
-        grid->scrollToItem(grid->item(row));
+        grid_->setCurrentRow(row);
+        grid_->scrollToItem(grid_->item(row));
     }
-    grid->setFocus(Qt::OtherFocusReason);
+    grid_->setFocus(Qt::OtherFocusReason);
     return true;
 }
 
 void PhotobookTab::_focus_table() {
-    if (!_current_folder.isEmpty() && grid->currentRow() >= 0) {
-        _saved_photo = std::make_pair(_current_folder, grid->currentRow());
+    if (!_current_folder.isEmpty() && grid_->currentRow() >= 0) {
+        _saved_photo = std::make_pair(_current_folder, grid_->currentRow());
     }
-    grid->clear_cursor();
-    table->setFocus(Qt::OtherFocusReason);
+    grid_->clear_cursor();
+    table_->setFocus(Qt::OtherFocusReason);
 }
 
 void PhotobookTab::_on_preview(QListWidgetItem* item) {

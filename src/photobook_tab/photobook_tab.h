@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPixmap>
@@ -20,6 +21,8 @@
 #include "photobook_tab/form_picker.h"
 #include "photobook_tab/path_moves.h"
 #include "photobook_tab/photo_store.h"
+#include "photobook_tab/photobook_session.h"
+#include "photobook_tab/row_state.h"
 #include "photobook_tab/thumb_cache.h"
 
 class QCheckBox;
@@ -69,22 +72,9 @@ inline constexpr std::array<std::pair<const char*, const char*>, 3> VIEW_LABELS{
     {"page", "ページ割り"},
 }};
 
-// One folder row as the table holds it; also the keys of a row in a project file.
-struct RowState {
-    QString folder;
-    int kind = 0;
-    QString minor;
-    bool with_minor = true;
-    bool with_major = true;
-    bool with_caption = true;
-    bool with_date = false;
-    bool use = true;
-
-    bool operator==(const RowState&) const = default;
-};
-
 // The photobook tab: one row per photo folder of a parent folder, the photos of the
-// current folder in paste order, and the build of the workbook.
+// current folder in paste order, and the build of the workbook. Its widgets are views of
+// its session, each with an object name by which tests find it.
 class PhotobookTab : public QWidget {
     Q_OBJECT
 
@@ -92,33 +82,14 @@ class PhotobookTab : public QWidget {
     explicit PhotobookTab(settings_store::Settings& settings, QWidget* parent = nullptr);
     ~PhotobookTab() override;
 
-    settings_store::Settings& settings;
     // The parent folder; empty while none is open.
-    QString root;
-
-    QPushButton* root_btn = nullptr;
-    QPushButton* reload_btn = nullptr;
-    QLineEdit* major_edit = nullptr;
-    QLabel* path_label = nullptr;
-    QWidget* progress_row = nullptr;
-    QLabel* progress_label = nullptr;
-    QProgressBar* progress_bar = nullptr;
-    FolderTable* table = nullptr;
-    QPushButton* row_up_btn = nullptr;
-    QPushButton* row_down_btn = nullptr;
-    QComboBox* bulk_kind = nullptr;
-    QPushButton* bulk_kind_btn = nullptr;
-    std::map<int, QCheckBox*> bulk_checks;
-    QPushButton* bulk_text_btn = nullptr;
-    QLabel* grid_label = nullptr;
-    PhotoGrid* grid = nullptr;
-    QComboBox* view_combo = nullptr;
-    QLabel* status = nullptr;
-    QLineEdit* outname_edit = nullptr;
-    QPushButton* outname_reset_btn = nullptr;
-    QPushButton* build_btn = nullptr;
+    QString root() const { return _session.root(); }
+    // The work the views show; tests and the shell read and drive it directly.
+    PhotobookSession& session() { return _session; }
+    const PhotobookSession& session() const { return _session; }
 
     // keep: a reload that keeps the title, the output name, the photo order and the caches.
+    // The folders are read on a worker thread; loadFinished() tells when they are shown.
     void load_root(const QString& root, bool keep = true);
     void choose_root();
     void clear_all();
@@ -134,7 +105,9 @@ class PhotobookTab : public QWidget {
     static constexpr int STOP_WAIT_MS = 3000;
 
     nlohmann::ordered_json to_state() const;
-    // False when the section cannot be applied; the tab then keeps what it held.
+    // False when the section cannot be applied; the tab then keeps what it held. Otherwise
+    // the section is the tab's work at once and is checked against the disk on a worker
+    // thread; loadFinished() tells when that is done.
     bool from_state(const nlohmann::ordered_json& section);
 
     void build();
@@ -145,37 +118,41 @@ class PhotobookTab : public QWidget {
     // Asks a running build to stop at its next page or picture (the dialog's キャンセル).
     void cancel_build();
     void show_folder(const QString& folder);
+    // The photo menu's 先頭へ移動 / 末尾へ移動 and its caption editor, for a photo shown.
+    void move_photo(const QString& path, bool to_front);
+    void edit_caption(const QString& path);
+    // Where a build would write; none when the user cancelled the save dialog.
+    std::optional<QString> output_path();
 
-    // Read by tests and by the project commands; the tab alone changes them.
-    const PhotoStore& photos() const { return _photos; }
+    const PhotoStore& photos() const { return _session.photos(); }
     const std::vector<int>& kinds() const { return _kinds; }
     QString current_folder() const { return _current_folder; }
-    bool loading() const { return _loading; }
+    bool loading() const { return _session.loading(); }
     bool building() const { return _worker != nullptr; }
+    const ThumbCache& thumb_cache() const { return _thumbs; }
+    int live_loaders() const { return int(_loaders.size()); }
 
-    // Folder rows (the rows' own logic, also driven directly by tests).
+    // A thumbnail with its number badge, on a canvas of the landscape thumbnail's shape.
+    static QPixmap numbered_icon(const QPixmap& base, int number, double scale);
+
+  Q_SIGNALS:
+    // A load or project restore has been applied and is shown.
+    void loadFinished();
+
+  private:
     void reload_kinds();
-    void _insert_row(int row, const QString& folder, int kind, const QString& minor, bool with_date,
-                     bool use, bool with_major = true, bool with_minor = true,
-                     bool with_caption = true);
     std::optional<RowState> _row_state(int row) const;
-    void _sync_photos(const QString& folder);
     void _move_row(int delta);
     void _on_rows_dropped(const QList<int>& rows, int target);
-    void _rebuild_rows(const std::vector<RowState>& states, int current);
     QList<int> _bulk_rows() const;
     void _apply_bulk_kind();
     void _apply_bulk_texts();
-    QString _default_out_stem() const;
-    void _fill_outname(bool force);
-    void _reset_outname();
+    QString _default_out_stem() const { return _session.default_out_stem(); }
     void _show_progress(const QString& text, int maximum = 0, int value = 0);
     void _hide_progress();
 
-    // Photo list of the current folder.
     int _current_kind() const;
     void _apply_page_layout();
-    void _prepare_meta(const QStringList& paths);
     void _store_current_order();
     void _renumber();
     void _set_all(bool used);
@@ -188,23 +165,29 @@ class PhotobookTab : public QWidget {
     bool _focus_grid();
     void _focus_table();
     QString _label_of(const QString& path, const std::optional<QString>& caption, int number) const;
-    static QPixmap _numbered(const QPixmap& base, int number, double scale);
 
-    // Build.
     void _update_status();
-    std::vector<photobook_core::SheetJob> _collect_jobs() const;
-    // None when the user cancelled the save dialog.
-    std::optional<QString> _output_path();
 
-    // Thumbnails.
     void _start_thumbs(const QStringList& paths);
     void _apply_icon(QListWidgetItem* item, int number);
     // The cache key of a photo's icon in the current view mode.
     QString _thumb_key(const QString& path) const;
-    const ThumbCache& thumb_cache() const { return _thumbs; }
-    int live_loaders() const { return int(_loaders.size()); }
 
-  private:
+    void _insert_row(int row, const RowState& state);
+    // The row as its cells show it, for writing an edit back to the session.
+    std::optional<RowState> _read_row(int row) const;
+    void _write_back_row(int row);
+    void _refill_table();
+    void _on_session_reset();
+    void _on_rows_changed();
+    void _on_photos_changed(const QString& folder);
+    void _on_loading_changed(bool loading);
+    void _on_facts(const QStringList& paths);
+    void _show_facts(QListWidgetItem* item, const PhotoFacts& facts);
+    // The grid item of path through the index, or none.
+    QListWidgetItem* _grid_item(const QString& path);
+    void _show_texts();
+    std::optional<QString> _caption_of(const QString& path) const;
     void _build_layout();
     QWidget* _build_left();
     QWidget* _build_right();
@@ -236,14 +219,37 @@ class PhotobookTab : public QWidget {
     void _on_thumb(const QString& path, const QImage& image, bool to_page);
     void _drop_loader(ThumbLoader* loader);
     const QPixmap& _placeholder_pixmap();
+    // The placeholder for the current view mode, shared by all items still waiting.
+    const QIcon& _placeholder_icon();
     double _icon_scale(const QPixmap& base) const;
 
-    PhotoStore _photos;
+    settings_store::Settings& settings_;
+    QPushButton* root_btn_ = nullptr;
+    QPushButton* reload_btn_ = nullptr;
+    QLineEdit* major_edit_ = nullptr;
+    QLabel* path_label_ = nullptr;
+    QWidget* progress_row_ = nullptr;
+    QLabel* progress_label_ = nullptr;
+    QProgressBar* progress_bar_ = nullptr;
+    FolderTable* table_ = nullptr;
+    QPushButton* row_up_btn_ = nullptr;
+    QPushButton* row_down_btn_ = nullptr;
+    QComboBox* bulk_kind_ = nullptr;
+    QPushButton* bulk_kind_btn_ = nullptr;
+    std::map<int, QCheckBox*> bulk_checks_;
+    QPushButton* bulk_text_btn_ = nullptr;
+    QLabel* grid_label_ = nullptr;
+    PhotoGrid* grid_ = nullptr;
+    QComboBox* view_combo_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLineEdit* outname_edit_ = nullptr;
+    QPushButton* outname_reset_btn_ = nullptr;
+    QPushButton* build_btn_ = nullptr;
+    PhotobookSession _session;
     // Both icon sizes, under one bound; keys from thumb_key().
     ThumbCache _thumbs;
     // Where each shown photo sits in the grid; an index a move invalidated is looked up again.
     QHash<QString, QPersistentModelIndex> _grid_index;
-    QHash<QString, std::pair<QString, QString>> _meta_cache;
     std::vector<ThumbLoader*> _loaders;
     QPointer<BuildWorker> _worker;
     QPointer<QProgressDialog> _progress;
@@ -256,14 +262,11 @@ class PhotobookTab : public QWidget {
     QPixmap _placeholder;
     // The placeholder at the page-view icon size, made once per size for whole folders.
     QPixmap _page_placeholder;
-    bool _major_edited = false;
-    bool _outname_edited = false;
+    QIcon _page_placeholder_icon;
+    QIcon _thumb_placeholder_icon;
     QString _view_mode;
-    // Rows are being made; the build waits for them.
-    bool _loading = false;
-    // Counts loads, project restores and clears: a running one that finds a newer number
-    // when its events return has been taken over and stops.
-    quint64 _load_generation = 0;
+    // The views are writing an edit to the session: its change signal needs no redraw.
+    bool _writing = false;
     // The window is closing: results that still arrive are not shown.
     bool _closing = false;
 };

@@ -27,77 +27,29 @@ namespace photobook_tab {
 namespace pt = base::path_text;
 
 void PhotobookTab::_update_status() {
-    int sheets = 0;
-    int photos = 0;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem* use = table->item(row, COL_USE);
-        const QTableWidgetItem* folder = table->item(row, COL_FOLDER);
-        if (!use || !folder || use->checkState() != Qt::Checked) {
-            continue;
-        }
-        const int n = _photos.used_count(folder->data(PATH_ROLE).toString());
-        if (n != 0) {
-            ++sheets;
-            photos += n;
-        }
-    }
-    const QString mode = settings.image_mode();
+    const auto [sheets, photos] = _session.totals();
+    const QString mode = settings_.image_mode();
     const QString label = mode == QLatin1String(photobook_core::IMAGE_MODE_EMBED)
                               ? QStringLiteral("シート内にデータを貼り付け")
                               : QStringLiteral("リンク貼り付け");
-    status->setText(QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］")
-                        .arg(QString::number(sheets), QString::number(photos), label));
-    build_btn->setEnabled(sheets != 0 && !_worker && !_loading);
+    status_->setText(QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］")
+                         .arg(QString::number(sheets), QString::number(photos), label));
+    build_btn_->setEnabled(sheets != 0 && !_worker && !_session.loading());
 }
 
-std::vector<photobook_core::SheetJob> PhotobookTab::_collect_jobs() const {
-    std::vector<photobook_core::SheetJob> jobs;
-    const photobook_core::DateFormat date_format = settings.date_format();
-    const bool strip_dup = settings.strip_dup();
-    const QString major = major_edit->text().trimmed();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        const std::optional<RowState> state = _row_state(row);
-        if (!state || !state->use) {
-            continue;
-        }
-        photobook_core::SheetJob job;
-        for (const PhotoEntry& e : _photos.list(state->folder)) {
-            if (e.used) {
-                job.photos.push_back(photobook_core::PhotoItem{e.path, e.caption});
-            }
-        }
-        if (job.photos.empty()) {
-            continue;
-        }
-        const QString minor = state->minor.trimmed();
-        job.sheet_name = minor.isEmpty() ? pt::file_name(state->folder) : minor;
-        job.kind = state->kind;
-        job.major = major;
-        job.minor = minor;
-        job.with_datetime = state->with_date;
-        job.with_major = state->with_major;
-        job.with_minor = state->with_minor;
-        job.with_caption = state->with_caption;
-        job.strip_dup = strip_dup;
-        job.date_format = date_format;
-        job.source_dir = state->folder;
-        jobs.push_back(std::move(job));
-    }
-    return jobs;
-}
-
-std::optional<QString> PhotobookTab::_output_path() {
-    QString stem = clean_out_stem(outname_edit->text());
+std::optional<QString> PhotobookTab::output_path() {
+    const QString root = _session.root();
+    QString stem = clean_out_stem(_session.out_name());
     if (stem.isEmpty()) {
         stem = _default_out_stem();
     }
     const QString file_name = stem + QStringLiteral(".xlsx");
-    const QString mode = settings.output_mode();
+    const QString mode = settings_.output_mode();
     if (mode == QLatin1String(settings_store::Settings::OUTPUT_INSIDE)) {
         return pt::join(root, file_name);
     }
     if (mode == QLatin1String(settings_store::Settings::OUTPUT_ASK)) {
-        QString dir = settings.last_output_dir();
+        QString dir = settings_.last_output_dir();
         if (dir.isEmpty()) {
             dir = root;
         }
@@ -107,7 +59,7 @@ std::optional<QString> PhotobookTab::_output_path() {
         if (chosen.isEmpty()) {
             return std::nullopt;
         }
-        settings.set_last_output_dir(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()));
+        settings_.set_last_output_dir(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()));
         return photobook_core::normalize_output_path(chosen);
     }
     // A parent folder at the top of a drive has no folder beside it: "Excel" goes inside.
@@ -122,18 +74,18 @@ void PhotobookTab::build() {
     if (_worker) {
         return;
     }
-    if (root.isEmpty()) {
+    if (_session.root().isEmpty()) {
         QMessageBox::information(this, QStringLiteral("写真帳の作成"),
                                  QStringLiteral("先に親フォルダを選んでください。"));
         return;
     }
-    std::vector<photobook_core::SheetJob> jobs = _collect_jobs();
+    std::vector<photobook_core::SheetJob> jobs = _session.jobs();
     if (jobs.empty()) {
         QMessageBox::information(this, QStringLiteral("写真帳の作成"),
                                  QStringLiteral("貼り付ける写真がありません。"));
         return;
     }
-    const QString template_path = settings.template_path();
+    const QString template_path = settings_.template_path();
     if (template_path.isEmpty() || !QFileInfo(template_path).isFile()) {
         QMessageBox::critical(
             this, QStringLiteral("テンプレートがありません"),
@@ -142,7 +94,7 @@ void PhotobookTab::build() {
                 photobook_core::app_dir());
         return;
     }
-    const std::optional<QString> out_path = _output_path();
+    const std::optional<QString> out_path = output_path();
     if (!out_path) {
         return;
     }
@@ -168,10 +120,11 @@ void PhotobookTab::build() {
     dialog->setAutoReset(false);
     dialog->show();
     _progress = dialog;
-    build_btn->setEnabled(false);
+    build_btn_->setEnabled(false);
 
-    auto* worker = new BuildWorker(std::move(jobs), *out_path, template_path, settings.image_mode(),
-                                   settings.max_px(), settings.make_pdf(), this);
+    auto* worker =
+        new BuildWorker(std::move(jobs), *out_path, template_path, settings_.image_mode(),
+                        settings_.max_px(), settings_.make_pdf(), this);
     _worker = worker;
     connect(dialog, &QProgressDialog::canceled, this, &PhotobookTab::cancel_build);
     connect(worker, &BuildWorker::progress, this, [this](const QString& text) {
@@ -190,13 +143,13 @@ void PhotobookTab::build() {
 }
 
 void PhotobookTab::trigger_build() {
-    if (build_btn->isEnabled()) {
-        build_btn->animateClick();
+    if (build_btn_->isEnabled()) {
+        build_btn_->animateClick();
     }
 }
 
 void PhotobookTab::focus_folders() {
-    table->setFocus(Qt::TabFocusReason);
+    table_->setFocus(Qt::TabFocusReason);
 }
 
 void PhotobookTab::cancel_build() {
@@ -220,7 +173,7 @@ void PhotobookTab::_on_build_cancelled() {
         return;
     }
     _cleanup_worker();
-    status->setText(
+    status_->setText(
         QStringLiteral("写真帳の作成を取り消しました。前からあるファイルはそのままです"));
 }
 
@@ -293,6 +246,7 @@ void release_thread(QThread* thread, QObject* receiver) {
 }  // namespace
 
 void PhotobookTab::stop_threads() {
+    _session.stop();
     for (ThumbLoader* loader : _loaders) {
         loader->stop();
     }

@@ -47,27 +47,14 @@ void PhotobookTab::_on_thumb(const QString& path, const QImage& image, bool to_p
                    QPixmap::fromImage(image));
     ++_thumb_done;
     if (_thumb_total != 0) {
-        progress_bar->setValue(std::min(_thumb_done, _thumb_total));
+        progress_bar_->setValue(std::min(_thumb_done, _thumb_total));
     }
     if (to_page != (_view_mode == QLatin1String(VIEW_PAGE))) {
         return;
     }
-    QPersistentModelIndex index = _grid_index.value(path);
-    if (!index.isValid() || grid->model()->data(index, PATH_ROLE).toString() != path) {
-        // A move of the items invalidated it: look once, and remember the answer.
-        index = QPersistentModelIndex();
-        for (int i = 0; i < grid->count(); ++i) {
-            if (grid->item(i)->data(PATH_ROLE).toString() == path) {
-                index = QPersistentModelIndex(grid->model()->index(i, 0));
-                break;
-            }
-        }
-        if (!index.isValid()) {
-            return;
-        }
-        _grid_index.insert(path, index);
+    if (QListWidgetItem* item = _grid_item(path)) {
+        _apply_icon(item, grid_->row(item) + 1);
     }
-    _apply_icon(grid->item(index.row()), index.row() + 1);
 }
 
 void PhotobookTab::_drop_loader(ThumbLoader* loader) {
@@ -90,9 +77,9 @@ double PhotobookTab::_icon_scale(const QPixmap& base) const {
         return 1.0;
     }
     // The icon is drawn fitted into the page-view box. Its canvas has the box's shape
-    // whatever the picture's (see _numbered), so portrait and landscape pictures shrink by
+    // whatever the picture's (see numbered_icon), so portrait and landscape pictures shrink by
     // the same factor and their badges, grown by it, come out the same size on screen.
-    const QSize shown = grid->page_icon_size();
+    const QSize shown = grid_->page_icon_size();
     if (base.width() <= 0 || base.height() <= 0 || shown.width() <= 0 || shown.height() <= 0) {
         return 1.0;
     }
@@ -106,22 +93,33 @@ void PhotobookTab::_apply_icon(QListWidgetItem* item, int number) {
     if (_view_mode == QLatin1String(VIEW_LIST)) {
         return;
     }
-    QPixmap base = _thumbs.take_look(_thumb_key(item->data(PATH_ROLE).toString()));
+    const QPixmap base = _thumbs.take_look(_thumb_key(item->data(PATH_ROLE).toString()));
+    const bool blocked = grid_->blockSignals(true);
     if (base.isNull()) {
-        base = _placeholder_pixmap();
-        if (_view_mode == QLatin1String(VIEW_PAGE)) {
-            // Keeps the item at its final size until its page thumbnail arrives.
-            const QSize size = base.size().scaled(grid->page_icon_size(), Qt::KeepAspectRatio);
-            if (_page_placeholder.size() != size) {
-                _page_placeholder =
-                    base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            }
-            base = _page_placeholder;
-        }
+        // One shared icon, unnumbered, until the thumbnail arrives: painting a badged
+        // placeholder for each of a large folder's photos held the window up.
+        item->setIcon(_placeholder_icon());
+    } else {
+        item->setIcon(QIcon(numbered_icon(base, number, _icon_scale(base))));
     }
-    const bool blocked = grid->blockSignals(true);
-    item->setIcon(QIcon(_numbered(base, number, _icon_scale(base))));
-    grid->blockSignals(blocked);
+    grid_->blockSignals(blocked);
+}
+
+const QIcon& PhotobookTab::_placeholder_icon() {
+    QPixmap base = _placeholder_pixmap();
+    if (_view_mode == QLatin1String(VIEW_PAGE)) {
+        // Keeps the item at its final size until its page thumbnail arrives.
+        const QSize size = base.size().scaled(grid_->page_icon_size(), Qt::KeepAspectRatio);
+        if (_page_placeholder.size() != size) {
+            _page_placeholder = base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            _page_placeholder_icon = QIcon(_page_placeholder);
+        }
+        return _page_placeholder_icon;
+    }
+    if (_thumb_placeholder_icon.isNull()) {
+        _thumb_placeholder_icon = QIcon(base);
+    }
+    return _thumb_placeholder_icon;
 }
 
 }  // namespace photobook_tab

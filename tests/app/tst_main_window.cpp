@@ -66,9 +66,12 @@ struct Shown {
 
     QWidget* widget(const QString& name) {
         const std::map<QString, QWidget*> widgets{
-            {"list", window.rename_tab->list}, {"rename_edit", rename_edit},
-            {"rename_combo", rename_combo},    {"rename_spin", rename_spin},
-            {"table", window.book_tab->table}, {"outname", window.book_tab->outname_edit},
+            {"list", window.rename_tab->list},
+            {"rename_edit", rename_edit},
+            {"rename_combo", rename_combo},
+            {"rename_spin", rename_spin},
+            {"table", window.book_tab->findChild<photobook_tab::FolderTable*>("table")},
+            {"outname", window.book_tab->findChild<QLineEdit*>("outname_edit")},
         };
         return widgets.at(name);
     }
@@ -155,12 +158,13 @@ void TestMainWindow::window_wide_keys() {
     QVERIFY(QTest::qWaitForWindowActive(&shown.window));
     // A fresh photobook tab starts with its build button enabled (no status update yet);
     // these rows are about the keys, not about a build.
-    shown.window.book_tab->build_btn->setEnabled(false);
+    shown.window.book_tab->findChild<QPushButton*>("build_btn")->setEnabled(false);
     shown.window.tabs->setCurrentIndex(tab);
     QWidget* target = shown.widget(focus);
     target->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), target);
-    QSignalSpy clicks(shown.window.book_tab->build_btn, &QPushButton::clicked);
+    QSignalSpy clicks(shown.window.book_tab->findChild<QPushButton*>("build_btn"),
+                      &QPushButton::clicked);
 
     KeyProbe probe(target, key);
     // P opens the project dialog, modal: answered with Esc.
@@ -209,11 +213,12 @@ void TestMainWindow::ctrl_enter_clicks_an_enabled_build_button() {
     Shown shown;
     QVERIFY(QTest::qWaitForWindowActive(&shown.window));
     shown.window.tabs->setCurrentIndex(1);
-    QLineEdit* outname = shown.window.book_tab->outname_edit;
+    QLineEdit* outname = shown.window.book_tab->findChild<QLineEdit*>("outname_edit");
     outname->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), outname);
-    shown.window.book_tab->build_btn->setEnabled(true);
-    QSignalSpy clicks(shown.window.book_tab->build_btn, &QPushButton::clicked);
+    shown.window.book_tab->findChild<QPushButton*>("build_btn")->setEnabled(true);
+    QSignalSpy clicks(shown.window.book_tab->findChild<QPushButton*>("build_btn"),
+                      &QPushButton::clicked);
 
     // The click builds: with no parent folder open, the tab says so in a message box.
     test_support::ModalAnswer answer(test_support::reject_dialog());
@@ -232,9 +237,11 @@ void TestMainWindow::focus_follows_the_first_show_and_tab_changes() {
 
     QTest::keyClick(shown.window.rename_tab->list, Qt::Key_Tab);
     QCOMPARE(shown.window.tabs->currentIndex(), 1);
-    QCOMPARE(QApplication::focusWidget(), shown.window.book_tab->table);
+    QCOMPARE(QApplication::focusWidget(),
+             shown.window.book_tab->findChild<photobook_tab::FolderTable*>("table"));
 
-    QTest::keyClick(shown.window.book_tab->table, Qt::Key_Tab);
+    QTest::keyClick(shown.window.book_tab->findChild<photobook_tab::FolderTable*>("table"),
+                    Qt::Key_Tab);
     QCOMPARE(shown.window.tabs->currentIndex(), 0);
     QCOMPARE(QApplication::focusWidget(), shown.window.rename_tab->list);
 }
@@ -290,13 +297,15 @@ void TestMainWindow::rename_tab_folders_reach_the_photobook_tab() {
     app::MainWindow window;
     if (!book_root.isEmpty()) {
         window.book_tab->load_root(book_root, false);
+        QTRY_VERIFY(!window.book_tab->loading());
     }
     if (signal == u"committed") {
         Q_EMIT window.rename_tab->committed(root);
     } else {
         Q_EMIT window.rename_tab->rootChanged(root);
     }
-    QCOMPARE(window.book_tab->root, book_root_after);
+    QTRY_VERIFY(!window.book_tab->loading());
+    QCOMPARE(window.book_tab->root(), book_root_after);
 }
 
 // The rename tab reports the photos a commit moved, also when the commit stopped part way
@@ -315,6 +324,7 @@ void TestMainWindow::photos_moved_by_a_commit_keep_their_work_in_the_book() {
     }
     app::MainWindow window;
     window.book_tab->load_root(root, false);
+    QTRY_VERIFY(!window.book_tab->loading());
     QCOMPARE(window.book_tab->photos().list(folder).size(), 3);
     // The user leaves P1 out and captions it.
     {
@@ -323,15 +333,20 @@ void TestMainWindow::photos_moved_by_a_commit_keep_their_work_in_the_book() {
     }
     window.book_tab->show_folder(folder);
     QListWidgetItem* p1 = nullptr;
-    for (int i = 0; i < window.book_tab->grid->count(); ++i) {
-        if (QFileInfo(window.book_tab->grid->item(i)->data(photobook_tab::PATH_ROLE).toString())
+    for (int i = 0; i < window.book_tab->findChild<photobook_tab::PhotoGrid*>("grid")->count();
+         ++i) {
+        if (QFileInfo(window.book_tab->findChild<photobook_tab::PhotoGrid*>("grid")
+                          ->item(i)
+                          ->data(photobook_tab::PATH_ROLE)
+                          .toString())
                 .fileName() == u"P1.jpg") {
-            p1 = window.book_tab->grid->item(i);
+            p1 = window.book_tab->findChild<photobook_tab::PhotoGrid*>("grid")->item(i);
         }
     }
     QVERIFY(p1);
     p1->setCheckState(Qt::Unchecked);
-    window.book_tab->_set_caption(p1, QStringLiteral("一枚目"));
+    window.book_tab->session().set_caption(folder, p1->data(photobook_tab::PATH_ROLE).toString(),
+                                           QStringLiteral("一枚目"));
 
     // The commit renamed P1 to Z1, a name that would sort last.
     QVERIFY(QFile::rename(photo("P1.jpg"), photo("Z1.jpg")));

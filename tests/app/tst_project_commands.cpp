@@ -173,7 +173,10 @@ struct Workspace {
     bool tabs_have_sections() {
         return !window.rename_tab->to_state().empty() && !window.book_tab->to_state().empty();
     }
-    void make_work() { window.book_tab->load_root(site, false); }
+    void make_work() {
+        window.book_tab->load_root(site, false);
+        QVERIFY(QTest::qWaitFor([this] { return !window.book_tab->loading(); }, 30000));
+    }
     // Opens the rename tab on a folder through its project section.
     bool open_in_rename_tab(const QString& folder, const ordered_json& pending = ordered_json()) {
         ordered_json state = {{"root_dir", folder.toStdString()}};
@@ -223,6 +226,7 @@ class TestProjectCommands : public QObject {
     void relink_cancelled_changes_nothing();
     void relinked_open_keeps_no_snapshot();
     void saved_project_opens_again_and_counts_as_saved();
+    void a_project_opened_while_the_book_loads_is_applied_whole();
     void project_menu_and_ctrl_n_reach_the_commands();
 
     // These need the tabs' real project sections.
@@ -325,7 +329,7 @@ void TestProjectCommands::new_with_nothing_open_asks_nothing() {
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
     QCOMPARE(w.window.tabs->currentIndex(), 0);
     QCOMPARE(w.status(), QStringLiteral("新規: フォルダを開いてください"));
-    QVERIFY(w.window.book_tab->root.isEmpty());
+    QVERIFY(w.window.book_tab->root().isEmpty());
     QVERIFY(w.window.rename_tab->root_dir.isEmpty());
 }
 
@@ -338,7 +342,7 @@ void TestProjectCommands::new_clears_both_tabs() {
     Answers answers({click_button(QStringLiteral("保存せずに新規作成"))});
     w.window.new_project();
     QCOMPARE(answers.count(), 1);
-    QVERIFY(w.window.book_tab->root.isEmpty());
+    QVERIFY(w.window.book_tab->root().isEmpty());
     QVERIFY(w.window.rename_tab->root_dir.isEmpty());
     QCOMPARE(w.window._project_path, std::nullopt);
     QCOMPARE(w.window._saved_state, std::nullopt);
@@ -374,7 +378,7 @@ void TestProjectCommands::question_in_each_caller_data() {
 static bool run_caller(Workspace& w, const QString& caller) {
     if (caller == u"new") {
         w.window.new_project();
-        return w.window.book_tab->root.isEmpty();
+        return w.window.book_tab->root().isEmpty();
     }
     if (caller == u"open") {
         const QString before = w.window.windowTitle();
@@ -414,7 +418,7 @@ void TestProjectCommands::question_in_each_caller() {
     QCOMPARE(seen.roles, roles);
     QCOMPARE(seen.default_button, buttons[0]);
     // Cancelled: the work is all there.
-    QCOMPARE(w.window.book_tab->root, w.site);
+    QCOMPARE(w.window.book_tab->root(), w.site);
     QCOMPARE(w.window._project_path.has_value(), has_path);
 }
 
@@ -442,7 +446,7 @@ void TestProjectCommands::cancelled_save_dialog_stops_the_action() {
     // Offscreen, the static calls show Qt's own widget dialog, which the tests can answer.
     QVERIFY(seen.was_file_dialog);
     QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトを保存"));
-    QCOMPARE(w.window.book_tab->root, w.site);
+    QCOMPARE(w.window.book_tab->root(), w.site);
     QCOMPARE(w.window._project_path, std::nullopt);
     QVERIFY(QDir(w.sandbox.path("work")).entryList({"*.qnvl"}, QDir::Files).isEmpty());
 }
@@ -466,7 +470,7 @@ void TestProjectCommands::saving_from_the_question_goes_on() {
                                                   {"photobook", (*saved)["photobook"]}})
                                         .dump()));
     // ... and the new project was made.
-    QVERIFY(w.window.book_tab->root.isEmpty());
+    QVERIFY(w.window.book_tab->root().isEmpty());
     QCOMPARE(w.window._project_path, std::nullopt);
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
 }
@@ -596,7 +600,7 @@ void TestProjectCommands::unreadable_file_changes_nothing() {
     QCOMPARE(answers[2].text(), UNREADABLE_TEXT);
     QCOMPARE(same_form(w.window._project_path), same_form(w.file("a.qnvl")));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
-    QCOMPARE(w.window.book_tab->root, w.site);
+    QCOMPARE(w.window.book_tab->root(), w.site);
     QVERIFY(w.window._is_dirty());
 }
 
@@ -655,7 +659,7 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
     if (taken) {
         QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － odd"));
         QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: odd.qnvl"));
-        QCOMPARE(w.window.book_tab->root, w.site);
+        QCOMPARE(w.window.book_tab->root(), w.site);
     } else {
         // Nothing was opened: the window is not this project, so no save goes into it.
         QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
@@ -668,7 +672,7 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
                            QDir::toNativeSeparators(w.file("odd.qnvl")) +
                            QStringLiteral("\n\n今の作業はそのままです。")
                      : NOT_FOUND_TEXT);
-        QVERIFY(w.window.book_tab->root.isEmpty());
+        QVERIFY(w.window.book_tab->root().isEmpty());
         QVERIFY(w.window.rename_tab->root_dir.isEmpty());
     }
     // Whatever was read, the window still saves a well-formed project.
@@ -762,7 +766,7 @@ void TestProjectCommands::relinked_open_keeps_no_snapshot() {
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － moved"));
     QCOMPARE(w.window._saved_state, std::nullopt);
     if (taken) {
-        QCOMPARE(w.window.book_tab->root, w.site);
+        QCOMPARE(w.window.book_tab->root(), w.site);
         QVERIFY(w.window._is_dirty());
     } else {
         QCOMPARE(answers[3].text(), NOT_FOUND_TEXT);
@@ -803,7 +807,7 @@ void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
     QCOMPARE(same_form(w.window._project_path), same_form(w.file("a.qnvl")));
     if (w.tabs_have_sections()) {
-        QCOMPARE(w.window.book_tab->root, w.site);
+        QCOMPARE(w.window.book_tab->root(), w.site);
     }
     // Saved again unchanged: the same bytes.
     QVERIFY(w.window.save_project());
@@ -812,6 +816,56 @@ void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
     Answers none({});
     QVERIFY(w.window.close());
     QCOMPARE(none.unexpected, QString());
+}
+
+// A project opened while the photobook tab still reads another parent folder: the load
+// gives way, the project's work is what the tab ends with, and once the tab has checked
+// it against the disk the window counts it as saved, so a save writes the same file.
+void TestProjectCommands::a_project_opened_while_the_book_loads_is_applied_whole() {
+    Workspace w;
+    w.make_work();
+    auto& session = w.window.book_tab->session();
+    const QString before = QDir(w.site).filePath(QStringLiteral("着手前"));
+    const QString first = QDir(before).filePath(QStringLiteral("001.jpg"));
+    session.set_used(before, {first}, false);
+    session.set_caption(before, first, QStringLiteral("一枚目"));
+    {
+        Answers answers({pick(w.file("a.qnvl"))});
+        QVERIFY(w.window.save_project_as());
+    }
+    const QByteArray saved = read_all(w.file("a.qnvl"));
+    {
+        Answers none({});
+        w.window.new_project();
+    }
+    const QString other = QDir::toNativeSeparators(QDir(w.dir).filePath(QStringLiteral("現場B")));
+    for (int i = 0; i < 40; ++i) {
+        const QString folder = QDir(other).filePath(QStringLiteral("F%1").arg(i));
+        QDir().mkpath(folder);
+        test_support::write_marked_photo(QDir(folder).filePath(QStringLiteral("1.jpg")), 16, 12);
+    }
+    {
+        Answers answers({[&](QWidget* dialog) {
+            w.window.book_tab->load_root(other, false);
+            pick(w.file("a.qnvl"))(dialog);
+        }});
+        w.window.open_project();
+        QCOMPARE(answers.count(), 1);
+    }
+    QTRY_VERIFY(!w.window.book_tab->loading());
+    QCOMPARE(w.window.book_tab->root(), w.site);
+    QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
+    const auto entries = session.photos().list(before);
+    QVERIFY(!entries.isEmpty());
+    QCOMPARE(entries[0].path, first);
+    QVERIFY(!entries[0].used);
+    QCOMPARE(entries[0].caption, std::optional<QString>(QStringLiteral("一枚目")));
+    for (const QString& folder : session.photos().folders()) {
+        QVERIFY2(!folder.startsWith(other), qPrintable(folder));
+    }
+    QVERIFY(!w.window._is_dirty());
+    QVERIFY(w.window.save_project());
+    QCOMPARE(read_all(w.file("a.qnvl")), saved);
 }
 
 void TestProjectCommands::project_menu_and_ctrl_n_reach_the_commands() {
@@ -853,14 +907,15 @@ void TestProjectCommands::cursor_moves_are_no_change_but_a_rename_is() {
     const QString folder = QDir(w.site).filePath(QStringLiteral("着手前"));
     QVERIFY(w.open_in_rename_tab(folder));
     w.make_work();
-    QTRY_VERIFY(w.window.book_tab->table->rowCount() >= 2);
+    QTRY_VERIFY(w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->rowCount() >=
+                2);
     QTRY_VERIFY(w.window.rename_tab->list->count() >= 2);
     {
         Answers answers({pick(w.file("a.qnvl"))});
         QVERIFY(w.window.save_project_as());
     }
     w.window.rename_tab->list->setCurrentRow(1);
-    w.window.book_tab->table->setCurrentCell(1, 0);
+    w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->setCurrentCell(1, 0);
     QVERIFY(!w.window._is_dirty());
 
     // One pending rename, as the rename tab records it.
@@ -890,7 +945,8 @@ void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
     }
     QVERIFY(w.open_in_rename_tab(w.site));
     w.make_work();
-    QTRY_VERIFY(w.window.book_tab->table->rowCount() >= 2);
+    QTRY_VERIFY(w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->rowCount() >=
+                2);
     {
         Answers answers({pick(w.file("p.qnvl"))});
         QVERIFY(w.window.save_project_as());
@@ -910,9 +966,9 @@ void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
     QCOMPARE(answers.count(), 3);  // one question for the folder both tabs share
     QCOMPARE(answers.unexpected, QString());
     QVERIFY(answers[1].text().contains(w.site));
-    QCOMPARE(QDir(w.window.book_tab->root).canonicalPath(), QDir(moved).canonicalPath());
+    QCOMPARE(QDir(w.window.book_tab->root()).canonicalPath(), QDir(moved).canonicalPath());
     QCOMPARE(QDir(w.window.rename_tab->root_dir).canonicalPath(), QDir(moved).canonicalPath());
-    QVERIFY(w.window.book_tab->table->rowCount() >= 2);
+    QVERIFY(w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->rowCount() >= 2);
     QCOMPARE(w.status(), QStringLiteral("フォルダを選び直して読み込みました: p.qnvl"
                                         "(保存しておくと、次からはそのまま開けます)"));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － p"));

@@ -1,13 +1,20 @@
 #pragma once
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
+#include "photobook_tab/folder_table.h"
 #include "photobook_tab/form_picker.h"
 #include "photobook_tab/item_roles.h"
 #include "photobook_tab/photo_grid.h"
@@ -34,6 +41,22 @@ struct TabFixture {
 
     void make_tab() { tab = std::make_unique<photobook_tab::PhotobookTab>(*settings); }
 
+    // Waits until the folders being read are shown; false when that takes too long.
+    bool wait_loaded() const {
+        return QTest::qWaitFor([this] { return !tab->loading(); }, 30000);
+    }
+    // Reads a parent folder as the buttons do and waits for its rows.
+    void load(const QString& path, bool keep) {
+        tab->load_root(path, keep);
+        wait_loaded();
+    }
+    // Opens a project section and waits for it to be checked against the disk.
+    bool restore(const nlohmann::ordered_json& section) {
+        const bool taken = tab->from_state(section);
+        wait_loaded();
+        return taken;
+    }
+
     // A folder under the parent folder with small photos of the given names.
     QString folder(const QString& name, const QStringList& photos) {
         const QString path = QDir::toNativeSeparators(QDir(root).filePath(name));
@@ -48,11 +71,68 @@ struct TabFixture {
         return QDir::toNativeSeparators(QDir(folder).filePath(name));
     }
 
+    // The tab's views, by their object names.
+    template <typename T>
+    T* part(const char* name) const {
+        T* found = tab->findChild<T*>(QString::fromLatin1(name));
+        Q_ASSERT(found);
+        return found;
+    }
+    photobook_tab::FolderTable* table() const { return part<photobook_tab::FolderTable>("table"); }
+    photobook_tab::PhotoGrid* grid() const { return part<photobook_tab::PhotoGrid>("grid"); }
+    QLineEdit* major_edit() const { return part<QLineEdit>("major_edit"); }
+    QLineEdit* outname_edit() const { return part<QLineEdit>("outname_edit"); }
+    QLabel* status() const { return part<QLabel>("status"); }
+    QLabel* grid_label() const { return part<QLabel>("grid_label"); }
+    QLabel* path_label() const { return part<QLabel>("path_label"); }
+    QWidget* progress_row() const { return part<QWidget>("progress_row"); }
+    QComboBox* view_combo() const { return part<QComboBox>("view_combo"); }
+    QComboBox* bulk_kind() const { return part<QComboBox>("bulk_kind"); }
+    QPushButton* build_btn() const { return part<QPushButton>("build_btn"); }
+    QPushButton* root_btn() const { return part<QPushButton>("root_btn"); }
+    QPushButton* reload_btn() const { return part<QPushButton>("reload_btn"); }
+    QPushButton* outname_reset_btn() const { return part<QPushButton>("outname_reset_btn"); }
+    QPushButton* row_up_btn() const { return part<QPushButton>("row_up_btn"); }
+    QPushButton* row_down_btn() const { return part<QPushButton>("row_down_btn"); }
+    QPushButton* bulk_kind_btn() const { return part<QPushButton>("bulk_kind_btn"); }
+    QPushButton* bulk_text_btn() const { return part<QPushButton>("bulk_text_btn"); }
+    QCheckBox* bulk_check(int column) const {
+        return tab->findChild<QCheckBox*>(QStringLiteral("bulk_check_%1").arg(column));
+    }
+    // A button of the photo tools by its text.
+    QPushButton* button(const QString& text) const {
+        for (QPushButton* b : tab->findChildren<QPushButton*>()) {
+            if (b->text() == text) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+
+    // The session's row.
+    photobook_tab::RowState row(int index) const { return tab->session().rows().at(index); }
+    // The caption of a shown photo, as its menu sets it.
+    void set_caption(QListWidgetItem* item, const std::optional<QString>& caption) const {
+        tab->session().set_caption(tab->current_folder(),
+                                   item->data(photobook_tab::PATH_ROLE).toString(), caption);
+    }
+    void set_all(bool used) const { tab->session().set_all_used(tab->current_folder(), used); }
+    void resort(const char* mode) const {
+        if (QByteArray(mode) == "date") {
+            tab->session().sort_by_date(tab->current_folder());
+        } else {
+            tab->session().sort_by_name(tab->current_folder());
+        }
+    }
+    void move_item(QListWidgetItem* item, bool to_front) const {
+        tab->move_photo(item->data(photobook_tab::PATH_ROLE).toString(), to_front);
+    }
+
     // Folder base names of the table rows, in order.
     QStringList row_names() const {
         QStringList names;
-        for (int row = 0; row < tab->table->rowCount(); ++row) {
-            names << tab->table->item(row, photobook_tab::COL_FOLDER)->text();
+        for (int row = 0; row < table()->rowCount(); ++row) {
+            names << table()->item(row, photobook_tab::COL_FOLDER)->text();
         }
         return names;
     }
@@ -60,9 +140,9 @@ struct TabFixture {
     // File names of the grid items, in order.
     QStringList grid_names() const {
         QStringList names;
-        for (int i = 0; i < tab->grid->count(); ++i) {
-            names << QFileInfo(tab->grid->item(i)->data(photobook_tab::PATH_ROLE).toString())
-                         .fileName();
+        for (int i = 0; i < grid()->count(); ++i) {
+            names
+                << QFileInfo(grid()->item(i)->data(photobook_tab::PATH_ROLE).toString()).fileName();
         }
         return names;
     }
@@ -78,7 +158,7 @@ struct TabFixture {
 
     photobook_tab::KindCell* kind_cell(int row) const {
         return qobject_cast<photobook_tab::KindCell*>(
-            tab->table->cellWidget(row, photobook_tab::COL_KIND));
+            table()->cellWidget(row, photobook_tab::COL_KIND));
     }
 
     void set_kind(int row, int kind) const {
@@ -87,10 +167,10 @@ struct TabFixture {
     }
 
     QListWidgetItem* grid_item(const QString& name) const {
-        for (int i = 0; i < tab->grid->count(); ++i) {
-            if (QFileInfo(tab->grid->item(i)->data(photobook_tab::PATH_ROLE).toString())
-                    .fileName() == name) {
-                return tab->grid->item(i);
+        for (int i = 0; i < grid()->count(); ++i) {
+            if (QFileInfo(grid()->item(i)->data(photobook_tab::PATH_ROLE).toString()).fileName() ==
+                name) {
+                return grid()->item(i);
             }
         }
         return nullptr;

@@ -45,31 +45,30 @@ void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
     f.folder("削除", {"X1.jpg"});
     f.settings->set_default_kind(2);
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
 
-    QCOMPARE(f.tab->root, f.root);
-    QCOMPARE(f.tab->path_label->text(), f.root);
+    QCOMPARE(f.tab->root(), f.root);
+    QCOMPARE(f.path_label()->text(), f.root);
     QCOMPARE(f.settings->last_root(), f.root);
     QCOMPARE(f.row_names(), (QStringList{"01_全景", "02_橋台"}));
-    QCOMPARE(f.tab->major_edit->text(), QStringLiteral("現場A"));
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場A_写真帳"));
-    const auto state = f.tab->_row_state(1);
-    QVERIFY(state);
-    QCOMPARE(*state, (RowState{b, 2, "02_橋台", true, true, true, false, true}));
-    QCOMPARE(f.tab->table->item(0, COL_COUNT)->text(), QStringLiteral("3 / 3"));
-    QCOMPARE(f.tab->table->item(0, COL_FOLDER)->toolTip(), a);
-    QCOMPARE(f.tab->table->currentRow(), 0);
+    QCOMPARE(f.major_edit()->text(), QStringLiteral("現場A"));
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場A_写真帳"));
+    QCOMPARE(int(f.tab->session().rows().size()), 2);
+    QCOMPARE(f.row(1), (RowState{b, 2, "02_橋台", true, true, true, false, true}));
+    QCOMPARE(f.table()->item(0, COL_COUNT)->text(), QStringLiteral("3 / 3"));
+    QCOMPARE(f.table()->item(0, COL_FOLDER)->toolTip(), a);
+    QCOMPARE(f.table()->currentRow(), 0);
     QCOMPARE(f.tab->current_folder(), a);
     QCOMPARE(f.grid_names(), (QStringList{"P1.jpg", "P2.jpg", "P3.jpg"}));
-    QCOMPARE(f.tab->status->text(),
+    QCOMPARE(f.status()->text(),
              QStringLiteral("シート 2 枚 / 写真 5 枚を貼り付けます   ［リンク貼り付け］"));
-    QVERIFY(f.tab->build_btn->isEnabled());
+    QVERIFY(f.build_btn()->isEnabled());
     // The progress row stays while the thumbnails load, and goes when they are in.
-    QTRY_VERIFY(f.tab->progress_row->isHidden());
+    QTRY_VERIFY(f.progress_row()->isHidden());
     QCOMPARE(f.tab->live_loaders(), 0);
 
     // Choosing another row shows its photos.
-    f.tab->table->setCurrentCell(1, COL_MINOR);
+    f.table()->setCurrentCell(1, COL_MINOR);
     QCOMPARE(f.tab->current_folder(), b);
     QCOMPARE(f.grid_names(), (QStringList{"Q1.jpg", "Q2.jpg"}));
 }
@@ -77,24 +76,23 @@ void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
 void TestFolderRows::a_parent_folder_without_sub_folders_or_photos() {
     TabFixture f;
     f.make_tab();
-    f.tab->load_root(f.root, false);
-    QCOMPARE(f.tab->table->rowCount(), 0);
-    QCOMPARE(f.tab->grid->count(), 0);
-    QCOMPARE(f.tab->grid_label->text(),
-             QStringLiteral("写真の入ったフォルダが見つかりませんでした"));
-    QCOMPARE(f.tab->status->text(),
+    f.load(f.root, false);
+    QCOMPARE(f.table()->rowCount(), 0);
+    QCOMPARE(f.grid()->count(), 0);
+    QCOMPARE(f.grid_label()->text(), QStringLiteral("写真の入ったフォルダが見つかりませんでした"));
+    QCOMPARE(f.status()->text(),
              QStringLiteral("シート 0 枚 / 写真 0 枚を貼り付けます   ［リンク貼り付け］"));
-    QVERIFY(!f.tab->build_btn->isEnabled());
+    QVERIFY(!f.build_btn()->isEnabled());
 
     // Photos of its own: the parent folder itself becomes the one row.
     test_support::write_marked_photo(TabFixture::photo(f.root, "A.jpg"), 16, 12);
-    f.tab->load_root(f.root, true);
-    QCOMPARE(f.tab->table->rowCount(), 1);
-    QCOMPARE(f.tab->_row_state(0)->folder, f.root);
+    f.load(f.root, true);
+    QCOMPARE(f.table()->rowCount(), 1);
+    QCOMPARE(f.row(0).folder, f.root);
 
     // A folder that does not exist changes nothing.
-    f.tab->load_root(f.root + "/nowhere", false);
-    QCOMPARE(f.tab->root, f.root);
+    f.load(f.root + "/nowhere", false);
+    QCOMPARE(f.tab->root(), f.root);
 }
 
 void TestFolderRows::reload_keeps_rows_photos_and_title() {
@@ -102,43 +100,44 @@ void TestFolderRows::reload_keeps_rows_photos_and_title() {
     const QString a = f.folder("01_全景", {"P1.jpg", "P2.jpg", "P3.jpg", "P4.jpg"});
     const QString b = f.folder("02_橋台", {"Q1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
 
     // Rows: another kind, subtitle, checks and order.
     f.set_kind(0, 2);
-    f.tab->table->item(0, COL_MINOR)->setText("変えた");
-    f.tab->table->item(0, COL_DATE)->setCheckState(Qt::Checked);
-    f.tab->table->setCurrentCell(1, COL_FOLDER);
-    f.tab->_move_row(-1);
+    f.table()->item(0, COL_MINOR)->setText("変えた");
+    f.table()->item(0, COL_DATE)->setCheckState(Qt::Checked);
+    f.table()->setCurrentCell(1, COL_FOLDER);
+    f.row_up_btn()->click();
     QCOMPARE(f.row_names(), (QStringList{"02_橋台", "01_全景"}));
     // Photos of 01: P3 first, P2 excluded, P4 with a caption, P1 renamed on disk.
     f.tab->show_folder(a);
-    f.tab->grid->setCurrentRow(2);
-    f.tab->grid->move_selected(-2);
+    f.grid()->setCurrentRow(2);
+    f.grid()->move_selected(-2);
     QCOMPARE(f.store_names(a), (QStringList{"P3.jpg", "P1.jpg", "P2.jpg", "P4.jpg"}));
     f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
-    f.tab->_set_caption(f.grid_item("P4.jpg"), QStringLiteral("四"));
-    f.tab->_set_caption(f.grid_item("P1.jpg"), QStringLiteral("一"));
+    f.set_caption(f.grid_item("P4.jpg"), QStringLiteral("四"));
+    f.set_caption(f.grid_item("P1.jpg"), QStringLiteral("一"));
     QVERIFY(QFile::rename(TabFixture::photo(a, "P1.jpg"), TabFixture::photo(a, "P0.jpg")));
     test_support::write_marked_photo(TabFixture::photo(a, "P5.jpg"), 16, 12);
     // Title typed by the user, output name typed too.
-    f.tab->major_edit->setText("工事");
-    QTest::keyClicks(f.tab->major_edit, "X");
-    f.tab->outname_edit->clear();
-    QTest::keyClicks(f.tab->outname_edit, "seika");
+    f.major_edit()->setText("工事");
+    QTest::keyClicks(f.major_edit(), "X");
+    f.outname_edit()->clear();
+    QTest::keyClicks(f.outname_edit(), "seika");
 
-    f.tab->reload_btn->click();
+    f.reload_btn()->click();
+    QVERIFY(f.wait_loaded());
 
     // Rows keep their order and settings; a file renamed outside the program is new to it.
     QCOMPARE(f.row_names(), (QStringList{"02_橋台", "01_全景"}));
-    QCOMPARE(*f.tab->_row_state(1), (RowState{a, 2, "変えた", true, true, true, true, true}));
+    QCOMPARE(f.row(1), (RowState{a, 2, "変えた", true, true, true, true, true}));
     QCOMPARE(f.store_names(a), (QStringList{"P3.jpg", "-P2.jpg", "P4.jpg", "P0.jpg", "P5.jpg"}));
     const PhotoList entries = f.tab->photos().list(a);
     QCOMPARE(entries[2].caption, std::optional<QString>("四"));
     QCOMPARE(entries[3].caption, std::nullopt);
-    QCOMPARE(f.tab->major_edit->text(), QStringLiteral("工事X"));
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("seika"));
-    QCOMPARE(f.tab->table->item(1, COL_COUNT)->text(), QStringLiteral("4 / 5"));
+    QCOMPARE(f.major_edit()->text(), QStringLiteral("工事X"));
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("seika"));
+    QCOMPARE(f.table()->item(1, COL_COUNT)->text(), QStringLiteral("4 / 5"));
     QCOMPARE(f.store_names(b), (QStringList{"Q1.jpg"}));
 }
 
@@ -149,13 +148,13 @@ void TestFolderRows::a_commit_s_moves_keep_each_photo_and_row() {
     const QString a = f.folder("01_全景", {"P1.jpg", "P2.jpg", "P3.jpg"});
     const QString b = f.folder("02_橋台", {"Q1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.set_kind(1, 2);
-    f.tab->table->item(1, COL_MINOR)->setText("橋台の床付け");
+    f.table()->item(1, COL_MINOR)->setText("橋台の床付け");
     f.tab->show_folder(a);
     f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
-    f.tab->_set_caption(f.grid_item("P2.jpg"), QStringLiteral("二"));
-    f.tab->_set_caption(f.grid_item("P3.jpg"), QStringLiteral("三"));
+    f.set_caption(f.grid_item("P2.jpg"), QStringLiteral("二"));
+    f.set_caption(f.grid_item("P3.jpg"), QStringLiteral("三"));
 
     // The commit: P2 renamed to Z2 (it would sort last), P3 moved into 02, 02 renamed.
     const QString b2 = QDir::toNativeSeparators(QDir(f.root).filePath("02_橋台B"));
@@ -165,71 +164,71 @@ void TestFolderRows::a_commit_s_moves_keep_each_photo_and_row() {
     f.tab->apply_moves({{TabFixture::photo(a, "P2.jpg"), TabFixture::photo(a, "Z2.jpg")},
                         {TabFixture::photo(a, "P3.jpg"), TabFixture::photo(b2, "P3.jpg")},
                         {b, b2}});
-    f.tab->load_root(f.root, true);
+    f.load(f.root, true);
 
     QCOMPARE(f.row_names(), (QStringList{"01_全景", "02_橋台B"}));
-    QCOMPARE(*f.tab->_row_state(1),
-             (RowState{b2, 2, "橋台の床付け", true, true, true, false, true}));
+    QCOMPARE(f.row(1), (RowState{b2, 2, "橋台の床付け", true, true, true, false, true}));
     QCOMPARE(f.store_names(a), (QStringList{"P1.jpg", "-Z2.jpg"}));
     QCOMPARE(f.tab->photos().list(a)[1].caption, std::optional<QString>("二"));
     QCOMPARE(f.store_names(b2), (QStringList{"Q1.jpg", "P3.jpg"}));
     QCOMPARE(f.tab->photos().list(b2)[1].caption, std::optional<QString>("三"));
-    QCOMPARE(f.tab->table->item(0, COL_COUNT)->text(), QStringLiteral("1 / 2"));
+    QCOMPARE(f.table()->item(0, COL_COUNT)->text(), QStringLiteral("1 / 2"));
 }
 
 void TestFolderRows::choosing_a_parent_folder_resets_everything() {
     TabFixture f;
     const QString a = f.folder("01", {"P1.jpg", "P2.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("P1.jpg")->setCheckState(Qt::Unchecked);
-    QTest::keyClicks(f.tab->major_edit, "X");
-    QTest::keyClicks(f.tab->outname_edit, "Y");
+    QTest::keyClicks(f.major_edit(), "X");
+    QTest::keyClicks(f.outname_edit(), "Y");
     QCOMPARE(f.store_names(a), (QStringList{"-P1.jpg", "P2.jpg"}));
 
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QCOMPARE(f.store_names(a), (QStringList{"P1.jpg", "P2.jpg"}));
-    QCOMPARE(f.tab->major_edit->text(), QStringLiteral("現場A"));
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場A_写真帳"));
+    QCOMPARE(f.major_edit()->text(), QStringLiteral("現場A"));
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場A_写真帳"));
 
     // Through the folder dialog.
     const QString other = QDir(f.dir.path()).filePath("現場B");
     QDir().mkpath(other + "/01");
     test_support::write_marked_photo(other + "/01/Z.jpg", 16, 12);
     test_support::ModalAnswer answer(test_support::choose_path(other));
-    f.tab->root_btn->click();
+    f.root_btn()->click();
     QVERIFY(answer.answered());
+    QVERIFY(f.wait_loaded());
     QCOMPARE(answer.title(), QStringLiteral("写真フォルダの親フォルダを選択"));
-    QCOMPARE(f.tab->root, QDir::toNativeSeparators(other));
+    QCOMPARE(f.tab->root(), QDir::toNativeSeparators(other));
     QCOMPARE(f.row_names(), (QStringList{"01"}));
 }
 
 void TestFolderRows::output_name_rules() {
     TabFixture f("現場C");
     f.make_tab();
-    f.tab->outname_reset_btn->click();
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("写真帳_写真帳"));
+    f.outname_reset_btn()->click();
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("写真帳_写真帳"));
 
-    f.tab->load_root(f.root, false);
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
+    f.load(f.root, false);
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場C_写真帳"));
     // Typed, then blanked: a reload puts the default back.
-    f.tab->outname_edit->clear();
-    QTest::keyClicks(f.tab->outname_edit, "  ");
-    f.tab->load_root(f.root, true);
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
+    f.outname_edit()->clear();
+    QTest::keyClicks(f.outname_edit(), "  ");
+    f.load(f.root, true);
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場C_写真帳"));
     // Set by the program only: a reload replaces it.
-    f.tab->outname_edit->setText("他");
-    f.tab->load_root(f.root, true);
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
-    QTest::keyClicks(f.tab->outname_edit, "2");
-    f.tab->load_root(f.root, true);
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳2"));
-    f.tab->outname_reset_btn->click();
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場C_写真帳"));
+    f.outname_edit()->setText("他");
+    f.load(f.root, true);
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場C_写真帳"));
+    QTest::keyClicks(f.outname_edit(), "2");
+    f.load(f.root, true);
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場C_写真帳2"));
+    f.outname_reset_btn()->click();
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場C_写真帳"));
     // The title: blank and untouched comes from the folder name again on a reload.
-    f.tab->major_edit->clear();
-    f.tab->load_root(f.root, true);
-    QCOMPARE(f.tab->major_edit->text(), QStringLiteral("現場C"));
+    f.major_edit()->clear();
+    f.load(f.root, true);
+    QCOMPARE(f.major_edit()->text(), QStringLiteral("現場C"));
 }
 
 void TestFolderRows::ctrl_arrows_move_the_current_row() {
@@ -238,22 +237,22 @@ void TestFolderRows::ctrl_arrows_move_the_current_row() {
     f.folder("B", {"1.jpg"});
     f.folder("C", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.set_kind(0, 2);
-    f.tab->table->item(0, COL_USE)->setCheckState(Qt::Unchecked);
-    const RowState moved = *f.tab->_row_state(0);
+    f.table()->item(0, COL_USE)->setCheckState(Qt::Unchecked);
+    const RowState moved = f.row(0);
 
-    QTest::keyClick(f.tab->table, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(f.table(), Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(f.row_names(), (QStringList{"A", "B", "C"}));
-    QTest::keyClick(f.tab->table, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(f.table(), Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(f.row_names(), (QStringList{"B", "A", "C"}));
-    QCOMPARE(f.tab->table->currentRow(), 1);
-    QCOMPARE(*f.tab->_row_state(1), moved);
-    f.tab->row_down_btn->click();
+    QCOMPARE(f.table()->currentRow(), 1);
+    QCOMPARE(f.row(1), moved);
+    f.row_down_btn()->click();
     QCOMPARE(f.row_names(), (QStringList{"B", "C", "A"}));
-    QTest::keyClick(f.tab->table, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(f.table(), Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(f.row_names(), (QStringList{"B", "C", "A"}));
-    f.tab->row_up_btn->click();
+    f.row_up_btn()->click();
     QCOMPARE(f.row_names(), (QStringList{"B", "A", "C"}));
     QCOMPARE(f.tab->current_folder(), moved.folder);
 }
@@ -285,12 +284,12 @@ void TestFolderRows::dropped_rows() {
         f.folder(name, {"1.jpg"});
     }
     f.make_tab();
-    f.tab->load_root(f.root, false);
-    f.tab->table->item(1, COL_MINOR)->setText("副B");
-    Q_EMIT f.tab->table->rowsDropped(rows, target);
+    f.load(f.root, false);
+    f.table()->item(1, COL_MINOR)->setText("副B");
+    Q_EMIT f.table()->rowsDropped(rows, target);
     QCOMPARE(f.row_names(), order);
-    QCOMPARE(f.tab->table->currentRow(), current);
-    QCOMPARE(f.tab->_row_state(int(order.indexOf("B")))->minor, QStringLiteral("副B"));
+    QCOMPARE(f.table()->currentRow(), current);
+    QCOMPARE(f.row(int(order.indexOf("B"))).minor, QStringLiteral("副B"));
 }
 
 void TestFolderRows::drop_position_follows_the_pointer() {
@@ -301,12 +300,12 @@ void TestFolderRows::drop_position_follows_the_pointer() {
     f.make_tab();
     f.tab->resize(900, 600);
     f.tab->show();
-    f.tab->load_root(f.root, false);
-    const QRect second = f.tab->table->visualRect(f.tab->table->model()->index(1, COL_FOLDER));
-    QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), second.top() + 2)), 1);
-    QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), second.bottom() - 2)), 2);
-    const int below = f.tab->table->visualRect(f.tab->table->model()->index(2, 0)).bottom() + 20;
-    QCOMPARE(f.tab->table->_drop_position(QPoint(second.center().x(), below)), 3);
+    f.load(f.root, false);
+    const QRect second = f.table()->visualRect(f.table()->model()->index(1, COL_FOLDER));
+    QCOMPARE(f.table()->_drop_position(QPoint(second.center().x(), second.top() + 2)), 1);
+    QCOMPARE(f.table()->_drop_position(QPoint(second.center().x(), second.bottom() - 2)), 2);
+    const int below = f.table()->visualRect(f.table()->model()->index(2, 0)).bottom() + 20;
+    QCOMPARE(f.table()->_drop_position(QPoint(second.center().x(), below)), 3);
 }
 
 void TestFolderRows::bulk_changes_apply_to_the_selection_or_all_rows() {
@@ -315,25 +314,25 @@ void TestFolderRows::bulk_changes_apply_to_the_selection_or_all_rows() {
         f.folder(name, {"1.jpg"});
     }
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QVERIFY(f.tab->kinds().size() >= 2);
     const int other = f.tab->kinds().front();
-    f.tab->table->clearSelection();
-    f.tab->bulk_kind->setCurrentIndex(f.tab->bulk_kind->findData(other));
-    f.tab->bulk_kind_btn->click();
+    f.table()->clearSelection();
+    f.bulk_kind()->setCurrentIndex(f.bulk_kind()->findData(other));
+    f.bulk_kind_btn()->click();
     for (int row = 0; row < 3; ++row) {
-        QCOMPARE(f.tab->_row_state(row)->kind, other);
+        QCOMPARE(f.row(row).kind, other);
     }
 
-    f.tab->table->clearSelection();
-    f.tab->table->selectRow(1);
-    f.tab->bulk_checks.at(COL_DATE)->setChecked(true);
-    f.tab->bulk_checks.at(COL_MAJOR)->setChecked(false);
-    f.tab->bulk_text_btn->click();
-    QCOMPARE(f.tab->_row_state(1)->with_date, true);
-    QCOMPARE(f.tab->_row_state(1)->with_major, false);
-    QCOMPARE(f.tab->_row_state(0)->with_date, false);
-    QCOMPARE(f.tab->_row_state(2)->with_major, true);
+    f.table()->clearSelection();
+    f.table()->selectRow(1);
+    f.bulk_check(COL_DATE)->setChecked(true);
+    f.bulk_check(COL_MAJOR)->setChecked(false);
+    f.bulk_text_btn()->click();
+    QCOMPARE(f.row(1).with_date, true);
+    QCOMPARE(f.row(1).with_major, false);
+    QCOMPARE(f.row(0).with_date, false);
+    QCOMPARE(f.row(2).with_major, true);
 }
 
 // A parent folder chosen, a reload or a project opened while a load runs: the newest
@@ -361,19 +360,19 @@ void TestFolderRows::a_newer_request_takes_over_a_running_load() {
                      {{{"folder", (other + QDir::separator() + "H").toStdString()}, {"kind", 2}}}}};
                 applied = f.tab->from_state(section);
             } else {
-                f.tab->load_root(other, false);
+                f.load(other, false);
                 applied = true;
             }
         });
-        f.tab->load_root(f.root, false);
+        f.load(f.root, false);
         QVERIFY(during);
         QVERIFY(applied);
-        QCOMPARE(f.tab->root, other);
+        QCOMPARE(f.tab->root(), other);
         const QStringList expected = by_project ? QStringList{"H", "G"} : QStringList{"G", "H"};
         QCOMPARE(f.row_names(), expected);
-        QCOMPARE(f.tab->_row_state(0)->kind, by_project ? 2 : f.settings->default_kind());
+        QCOMPARE(f.row(0).kind, by_project ? 2 : f.settings->default_kind());
         QVERIFY(!f.tab->loading());
-        QVERIFY(f.tab->build_btn->isEnabled());
+        QVERIFY(f.build_btn()->isEnabled());
         QVERIFY(!f.tab->photos().has(QDir(f.root).filePath("F11")));
     }
 }
@@ -382,18 +381,18 @@ void TestFolderRows::clearing_empties_the_tab() {
     TabFixture f;
     f.folder("A", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.tab->clear_all();
-    QVERIFY(f.tab->root.isEmpty());
-    QCOMPARE(f.tab->table->rowCount(), 0);
-    QCOMPARE(f.tab->grid->count(), 0);
+    QVERIFY(f.tab->root().isEmpty());
+    QCOMPARE(f.table()->rowCount(), 0);
+    QCOMPARE(f.grid()->count(), 0);
     QVERIFY(f.tab->photos().folders().isEmpty());
-    QCOMPARE(f.tab->path_label->text(), QStringLiteral("―"));
-    QCOMPARE(f.tab->grid_label->text(), QStringLiteral("フォルダを選ぶと写真が並びます"));
-    QVERIFY(f.tab->major_edit->text().isEmpty());
-    QVERIFY(f.tab->outname_edit->text().isEmpty());
-    QCOMPARE(f.tab->status->text(), QStringLiteral("親フォルダを選んでください"));
-    QVERIFY(!f.tab->build_btn->isEnabled());
+    QCOMPARE(f.path_label()->text(), QStringLiteral("―"));
+    QCOMPARE(f.grid_label()->text(), QStringLiteral("フォルダを選ぶと写真が並びます"));
+    QVERIFY(f.major_edit()->text().isEmpty());
+    QVERIFY(f.outname_edit()->text().isEmpty());
+    QCOMPARE(f.status()->text(), QStringLiteral("親フォルダを選んでください"));
+    QVERIFY(!f.build_btn()->isEnabled());
 }
 
 // A named pipe under a photo's name, or a link to one, would block whoever opens it: it is
@@ -410,7 +409,7 @@ void TestFolderRows::only_regular_files_are_photos() {
     QVERIFY(QFile::link(TabFixture::photo(a, "1.jpg"), TabFixture::photo(a, "4.jpg")));
     f.make_tab();
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     // A link to a photo is a photo.
     QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "4.jpg"}));
     for (const char* name : {"2.jpg", "3.jpg"}) {
@@ -427,19 +426,19 @@ void TestFolderRows::folder_names_are_readable_at_1280_px() {
     f.make_tab();
     f.tab->resize(1280, 760);
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.settle();
-    QHeaderView* header = f.tab->table->horizontalHeader();
-    const QFontMetrics metrics(f.tab->table->font());
-    for (int row = 0; row < f.tab->table->rowCount(); ++row) {
-        const QString name = f.tab->table->item(row, COL_FOLDER)->text();
+    QHeaderView* header = f.table()->horizontalHeader();
+    const QFontMetrics metrics(f.table()->font());
+    for (int row = 0; row < f.table()->rowCount(); ++row) {
+        const QString name = f.table()->item(row, COL_FOLDER)->text();
         QVERIFY2(header->sectionSize(COL_FOLDER) >= metrics.horizontalAdvance(name),
                  qPrintable(name));
     }
     QVERIFY(header->sectionSize(COL_FOLDER) >=
             QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("フォルダ")));
     // Every column is on screen: no sideways scrolling to reach the counts.
-    QVERIFY(header->length() <= f.tab->table->viewport()->width());
+    QVERIFY(header->length() <= f.table()->viewport()->width());
 }
 
 void TestFolderRows::keys_reach_the_form_picker_and_the_reload() {
@@ -449,20 +448,20 @@ void TestFolderRows::keys_reach_the_form_picker_and_the_reload() {
     f.tab->show();
     f.tab->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.tab.get()));
-    f.tab->load_root(f.root, false);
-    f.tab->table->setFocus();
-    f.tab->table->setCurrentCell(0, COL_FOLDER);
+    f.load(f.root, false);
+    f.table()->setFocus();
+    f.table()->setCurrentCell(0, COL_FOLDER);
 
     // F5 reads the folder again: a photo added on disk appears.
     test_support::write_marked_photo(TabFixture::photo(a, "2.jpg"), 16, 12);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
     QTRY_COMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg"}));
-    QVERIFY(f.tab->root_btn->toolTip().contains(QStringLiteral("Ctrl+O")));
-    QVERIFY(f.tab->reload_btn->toolTip().contains(QStringLiteral("F5")));
+    QVERIFY(f.root_btn()->toolTip().contains(QStringLiteral("Ctrl+O")));
+    QVERIFY(f.reload_btn()->toolTip().contains(QStringLiteral("F5")));
 
-    f.tab->table->setFocus();
-    f.tab->table->setCurrentCell(0, COL_FOLDER);
-    QTest::keyClick(f.tab->table, Qt::Key_F4);
+    f.table()->setFocus();
+    f.table()->setCurrentCell(0, COL_FOLDER);
+    QTest::keyClick(f.table(), Qt::Key_F4);
     QTRY_VERIFY(f.kind_cell(0)->combo->form_popup());
     f.kind_cell(0)->combo->form_popup()->close();
 }

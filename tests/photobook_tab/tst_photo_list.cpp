@@ -65,28 +65,28 @@ void TestPhotoList::numbers_in_thumbnail_and_page_view() {
     TabFixture f;
     f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
-    QCOMPARE(f.tab->grid->count(), 5);
+    QCOMPARE(f.grid()->count(), 5);
     QCOMPARE(f.grid_item("2.jpg")->foreground().color(), QColor(150, 150, 150));
     QVERIFY(f.grid_item("2.jpg")->font().strikeOut());
     QVERIFY(f.grid_item("2.jpg")->toolTip().startsWith("除外中(貼り付けません) — "));
-    QVERIFY(f.tab->grid_label->text().contains("  /  チェックを外すと貼りません"));
+    QVERIFY(f.grid_label()->text().contains("  /  チェックを外すと貼りません"));
 
-    f.tab->view_combo->setCurrentIndex(2);
+    f.view_combo()->setCurrentIndex(2);
     QCOMPARE(f.tab->view_mode(), QStringLiteral("page"));
     QCOMPARE(f.grid_names(), (QStringList{"1.jpg", "3.jpg", "4.jpg", "5.jpg"}));
-    const int kind = f.tab->_current_kind();
-    QCOMPARE(f.tab->grid->per_page(), kind);
-    QCOMPARE(f.tab->grid->page_cols(), page_columns(kind));
-    QVERIFY2(f.tab->grid_label->text().contains(
+    const int kind = f.row(f.tab->session().row_of(f.tab->current_folder())).kind;
+    QCOMPARE(f.grid()->per_page(), kind);
+    QCOMPARE(f.grid()->page_cols(), page_columns(kind));
+    QVERIFY2(f.grid_label()->text().contains(
                  QStringLiteral("  /  %1 で 全 %2 ページ(貼る 4 枚だけを並べています)")
                      .arg(photobook_core::kind_label(kind))
                      .arg((4 + kind - 1) / kind)),
-             qUtf8Printable(f.tab->grid_label->text()));
+             qUtf8Printable(f.grid_label()->text()));
     // The form of the row sets the page layout.
     f.set_kind(0, f.tab->kinds().front());
-    QCOMPARE(f.tab->grid->per_page(), f.tab->kinds().front());
+    QCOMPARE(f.grid()->per_page(), f.tab->kinds().front());
 }
 
 void TestPhotoList::unticking_in_page_view_takes_the_photo_out() {
@@ -94,26 +94,25 @@ void TestPhotoList::unticking_in_page_view_takes_the_photo_out() {
     const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg"});
     f.settings->set_photo_view_mode("page");
     f.make_tab();
-    f.tab->load_root(f.root, false);
-    QCOMPARE(f.tab->grid->count(), 3);
+    f.load(f.root, false);
+    QCOMPARE(f.grid()->count(), 3);
     f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
-    QCOMPARE(f.tab->grid->count(), 3);  // not while the change is handled
+    QCOMPARE(f.grid()->count(), 3);  // not while the change is handled
     QTRY_COMPARE(f.grid_names(), (QStringList{"1.jpg", "3.jpg"}));
-    QVERIFY(f.tab->grid_label->text().contains("貼る 2 枚"));
-    QCOMPARE(f.tab->table->item(0, COL_COUNT)->text(), QStringLiteral("2 / 3"));
+    QVERIFY(f.grid_label()->text().contains("貼る 2 枚"));
+    QCOMPARE(f.table()->item(0, COL_COUNT)->text(), QStringLiteral("2 / 3"));
 
-    f.tab->_set_all(false);
-    QTRY_COMPARE(f.tab->grid->count(), 0);
-    QVERIFY(
-        f.tab->grid_label->text().contains("  /  貼る写真がありません(「すべて貼る」で戻せます)"));
-    f.tab->_set_all(true);
+    f.set_all(false);
+    QTRY_COMPARE(f.grid()->count(), 0);
+    QVERIFY(f.grid_label()->text().contains("  /  貼る写真がありません(「すべて貼る」で戻せます)"));
+    f.set_all(true);
     QTRY_COMPARE(f.grid_names(), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
     QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
 
     // "選択を外す" takes each selected photo out.
-    f.tab->grid->item(0)->setSelected(true);
-    f.tab->grid->item(2)->setSelected(true);
-    f.tab->_exclude_selected();
+    f.grid()->item(0)->setSelected(true);
+    f.grid()->item(2)->setSelected(true);
+    f.button(QStringLiteral("選択を外す"))->click();
     QTRY_COMPARE(f.grid_names(), (QStringList{"2.jpg"}));
     QCOMPARE(f.store_names(a), (QStringList{"-1.jpg", "2.jpg", "-3.jpg"}));
 }
@@ -122,16 +121,16 @@ void TestPhotoList::moving_in_page_view_keeps_excluded_photos_in_place() {
     TabFixture f;
     const QString a = f.folder("A", {"P1.jpg", "P2.jpg", "P3.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
-    f.tab->view_combo->setCurrentIndex(2);
+    f.view_combo()->setCurrentIndex(2);
     QCOMPARE(f.grid_names(), (QStringList{"P1.jpg", "P3.jpg"}));
-    f.tab->grid->setCurrentRow(1);
-    QTest::keyClick(f.tab->grid, Qt::Key_Left, Qt::ControlModifier);
+    f.grid()->setCurrentRow(1);
+    QTest::keyClick(f.grid(), Qt::Key_Left, Qt::ControlModifier);
     QCOMPARE(f.grid_names(), (QStringList{"P3.jpg", "P1.jpg"}));
     QCOMPARE(f.store_names(a), (QStringList{"P3.jpg", "-P2.jpg", "P1.jpg"}));
     // Context menu's "末尾へ移動" goes through the same store.
-    f.tab->_move_item(f.grid_item("P3.jpg"), false);
+    f.move_item(f.grid_item("P3.jpg"), false);
     QCOMPARE(f.store_names(a), (QStringList{"P1.jpg", "-P2.jpg", "P3.jpg"}));
 }
 
@@ -139,25 +138,25 @@ void TestPhotoList::moves_in_the_other_views_are_stored() {
     TabFixture f;
     const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
-    f.tab->grid->setCurrentRow(0);
-    QTest::keyClick(f.tab->grid, Qt::Key_Right, Qt::ControlModifier);
+    f.grid()->setCurrentRow(0);
+    QTest::keyClick(f.grid(), Qt::Key_Right, Qt::ControlModifier);
     QCOMPARE(f.store_names(a), (QStringList{"-2.jpg", "1.jpg", "3.jpg", "4.jpg"}));
-    f.tab->_move_item(f.grid_item("4.jpg"), true);
+    f.move_item(f.grid_item("4.jpg"), true);
     QCOMPARE(f.store_names(a), (QStringList{"4.jpg", "-2.jpg", "1.jpg", "3.jpg"}));
     // A drag that lost an item: the store keeps it and the grid is rebuilt from the store.
-    delete f.tab->grid->takeItem(1);
-    Q_EMIT f.tab->grid->orderChanged();
+    delete f.grid()->takeItem(1);
+    Q_EMIT f.grid()->orderChanged();
     QCOMPARE(f.store_names(a), (QStringList{"4.jpg", "1.jpg", "3.jpg", "-2.jpg"}));
-    QCOMPARE(f.tab->grid->count(), 4);
-    Q_EMIT f.tab->grid->dropFailed("並べ替えで枚数が変わりました(4 → 3)。元に戻します。");
-    QCOMPARE(f.tab->status->text(),
+    QCOMPARE(f.grid()->count(), 4);
+    Q_EMIT f.grid()->dropFailed("並べ替えで枚数が変わりました(4 → 3)。元に戻します。");
+    QCOMPARE(f.status()->text(),
              QStringLiteral("並べ替えで枚数が変わりました(4 → 3)。元に戻します。"));
     QCOMPARE(f.grid_names(), (QStringList{"4.jpg", "1.jpg", "3.jpg", "2.jpg"}));
     // Badge numbers follow the new order: the label of list view shows them too.
-    f.tab->view_combo->setCurrentIndex(1);
-    QCOMPARE(f.tab->grid->item(3)->text(), QStringLiteral("4.  2"));
+    f.view_combo()->setCurrentIndex(1);
+    QCOMPARE(f.grid()->item(3)->text(), QStringLiteral("4.  2"));
 }
 
 void TestPhotoList::resort_by_name_and_by_date() {
@@ -169,51 +168,52 @@ void TestPhotoList::resort_by_name_and_by_date() {
     set_mtime(TabFixture::photo(a, "3.jpg"), base.addSecs(200));
     set_mtime(TabFixture::photo(a, "4.jpg"), base.addSecs(100));
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.grid_item("3.jpg")->setCheckState(Qt::Unchecked);
-    f.tab->_set_caption(f.grid_item("1.jpg"), QStringLiteral("一"));
+    f.set_caption(f.grid_item("1.jpg"), QStringLiteral("一"));
 
-    f.tab->_resort("date");
-    QCOMPARE(f.store_names(a), (QStringList{"2.jpg", "4.jpg", "-3.jpg", "1.jpg"}));
+    f.resort("date");
+    QTRY_COMPARE(f.store_names(a), (QStringList{"2.jpg", "4.jpg", "-3.jpg", "1.jpg"}));
     QCOMPARE(f.tab->photos().list(a)[3].caption, std::optional<QString>("一"));
-    f.tab->_resort("name");
-    QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg", "-3.jpg", "4.jpg"}));
+    f.resort("name");
+    QTRY_COMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg", "-3.jpg", "4.jpg"}));
 
     // A file gone since the folder was read: nothing is lost or doubled.
-    f.tab->_resort("date");
+    f.resort("date");
     QVERIFY(QFile::remove(TabFixture::photo(a, "2.jpg")));
-    f.tab->_resort("date");
-    QCOMPARE(f.store_names(a), (QStringList{"4.jpg", "-3.jpg", "1.jpg", "2.jpg"}));
-    f.tab->_resort("name");
-    QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "-3.jpg", "4.jpg", "2.jpg"}));
-    QCOMPARE(f.tab->grid->count(), 4);
+    f.resort("date");
+    QTRY_COMPARE(f.store_names(a), (QStringList{"4.jpg", "-3.jpg", "1.jpg", "2.jpg"}));
+    f.resort("name");
+    QTRY_COMPARE(f.store_names(a), (QStringList{"1.jpg", "-3.jpg", "4.jpg", "2.jpg"}));
+    QCOMPARE(f.grid()->count(), 4);
 }
 
 void TestPhotoList::captions_and_list_labels() {
     TabFixture f;
     const QString a = f.folder("A", {"測点No1.jpg", "測点No2.jpg", "測点No3.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
-    f.tab->view_combo->setCurrentIndex(1);
-    QCOMPARE(f.tab->grid->item(2)->text(), QStringLiteral("3.  測点No3"));
-    QVERIFY(!f.tab->grid->item(2)->data(DATE_ROLE).toString().isEmpty());
-    QCOMPARE(f.tab->grid->item(2)->data(SIZE_ROLE).toString(),
+    f.load(f.root, false);
+    f.view_combo()->setCurrentIndex(1);
+    QCOMPARE(f.grid()->item(2)->text(), QStringLiteral("3.  測点No3"));
+    // Dates and sizes are read on a worker thread and fill in.
+    QTRY_VERIFY(!f.grid()->item(2)->data(DATE_ROLE).toString().isEmpty());
+    QCOMPARE(f.grid()->item(2)->data(SIZE_ROLE).toString(),
              format_size(QFileInfo(TabFixture::photo(a, "測点No3.jpg")).size()));
-    QVERIFY(f.tab->grid_label->text().contains("［番号・ファイル名 ／ 撮影日時 ／ データサイズ］"));
+    QVERIFY(f.grid_label()->text().contains("［番号・ファイル名 ／ 撮影日時 ／ データサイズ］"));
 
     test_support::ModalAnswer answer(test_support::type_text("  新しい名前  "));
-    f.tab->_edit_caption(f.tab->grid->item(0));
+    f.tab->edit_caption(f.grid()->item(0)->data(PATH_ROLE).toString());
     QVERIFY(answer.answered());
     QCOMPARE(answer.title(), QStringLiteral("シートに書くファイル名を変える"));
-    QCOMPARE(f.tab->grid->item(0)->text(), QStringLiteral("1.  新しい名前"));
+    QCOMPARE(f.grid()->item(0)->text(), QStringLiteral("1.  新しい名前"));
     QCOMPARE(f.tab->photos().list(a)[0].caption, std::optional<QString>("新しい名前"));
 
     // An empty caption: the grid shows the file name, the sheet gets no text.
-    f.tab->_set_caption(f.tab->grid->item(1), QString());
-    QCOMPARE(f.tab->grid->item(1)->text(), QStringLiteral("2.  測点No2.jpg"));
-    QCOMPARE(f.tab->_collect_jobs()[0].photos[1].caption, std::optional<QString>(QString()));
-    f.tab->_set_caption(f.tab->grid->item(1), std::nullopt);
-    QCOMPARE(f.tab->grid->item(1)->text(), QStringLiteral("2.  測点No2"));
+    f.set_caption(f.grid()->item(1), QString());
+    QCOMPARE(f.grid()->item(1)->text(), QStringLiteral("2.  測点No2.jpg"));
+    QCOMPARE(f.tab->session().jobs()[0].photos[1].caption, std::optional<QString>(QString()));
+    f.set_caption(f.grid()->item(1), std::nullopt);
+    QCOMPARE(f.grid()->item(1)->text(), QStringLiteral("2.  測点No2"));
     QCOMPARE(f.tab->photos().list(a)[1].caption, std::nullopt);
 }
 
@@ -225,24 +225,24 @@ void TestPhotoList::focus_moves_between_table_and_grid() {
     f.make_tab();
     f.tab->show();
     QVERIFY(QTest::qWaitForWindowActive(f.tab.get()));
-    f.tab->load_root(f.root, false);
-    f.tab->table->setFocus();
-    QTest::keyClick(f.tab->table, Qt::Key_Right);
-    QTRY_COMPARE(QApplication::focusWidget(), f.tab->grid);
-    QCOMPARE(f.tab->grid->currentRow(), 0);
-    f.tab->grid->setCurrentRow(2);
-    f.tab->_focus_table();
-    QCOMPARE(QApplication::focusWidget(), f.tab->table);
-    QVERIFY(!f.tab->grid->currentItem());
-    QVERIFY(f.tab->grid->selectedItems().isEmpty());
-    QTest::keyClick(f.tab->table, Qt::Key_Right);
-    QCOMPARE(f.tab->grid->currentRow(), 2);
+    f.load(f.root, false);
+    f.table()->setFocus();
+    QTest::keyClick(f.table(), Qt::Key_Right);
+    QTRY_COMPARE(QApplication::focusWidget(), f.grid());
+    QCOMPARE(f.grid()->currentRow(), 0);
+    f.grid()->setCurrentRow(2);
+    Q_EMIT f.grid()->leaveLeft();
+    QCOMPARE(QApplication::focusWidget(), f.table());
+    QVERIFY(!f.grid()->currentItem());
+    QVERIFY(f.grid()->selectedItems().isEmpty());
+    QTest::keyClick(f.table(), Qt::Key_Right);
+    QCOMPARE(f.grid()->currentRow(), 2);
     // Another folder starts at its first photo.
-    f.tab->_focus_table();
-    f.tab->table->setCurrentCell(1, COL_FOLDER);
-    QTest::keyClick(f.tab->table, Qt::Key_Right);
-    QCOMPARE(QApplication::focusWidget(), f.tab->grid);
-    QCOMPARE(f.tab->grid->currentRow(), 0);
+    Q_EMIT f.grid()->leaveLeft();
+    f.table()->setCurrentCell(1, COL_FOLDER);
+    QTest::keyClick(f.table(), Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), f.grid());
+    QCOMPARE(f.grid()->currentRow(), 0);
 }
 
 void TestPhotoList::view_mode_is_stored() {
@@ -250,16 +250,16 @@ void TestPhotoList::view_mode_is_stored() {
     f.folder("A", {"1.jpg"});
     f.settings->set_photo_view_mode("list");
     f.make_tab();
-    QCOMPARE(f.tab->view_combo->currentIndex(), 1);
-    QCOMPARE(f.tab->grid->view_mode(), QStringLiteral("list"));
-    f.tab->load_root(f.root, false);
+    QCOMPARE(f.view_combo()->currentIndex(), 1);
+    QCOMPARE(f.grid()->view_mode(), QStringLiteral("list"));
+    f.load(f.root, false);
     f.tab->toggle_view_mode();
     QCOMPARE(f.tab->view_mode(), QStringLiteral("page"));
     QCOMPARE(f.settings->photo_view_mode(), QStringLiteral("page"));
-    QCOMPARE(f.tab->grid->view_mode(), QStringLiteral("page"));
+    QCOMPARE(f.grid()->view_mode(), QStringLiteral("page"));
     f.tab->toggle_view_mode();
     QCOMPARE(f.tab->view_mode(), QStringLiteral("thumb"));
-    QCOMPARE(f.tab->grid->count(), 1);
+    QCOMPARE(f.grid()->count(), 1);
 }
 
 void TestPhotoList::badge_sizes_data() {
@@ -279,7 +279,7 @@ void TestPhotoList::badge_sizes() {
     QFETCH(QSize, size);
     QPixmap base(160, 120);
     base.fill(Qt::white);
-    const QPixmap badged = PhotobookTab::_numbered(base, number, scale);
+    const QPixmap badged = PhotobookTab::numbered_icon(base, number, scale);
     QCOMPARE(badged.size(), base.size());
     const QSize found = badge_size(badged.toImage(), std::max(1.0, scale));
     // Antialiased edges: within a pixel.
@@ -291,7 +291,7 @@ void TestPhotoList::badge_sizes() {
 // like the first, so a portrait photo moved to the front must not narrow the others, and
 // its badge sits on the picture at the same size as everyone else's.
 void TestPhotoList::a_portrait_photo_in_front_keeps_the_grid_whole() {
-    const QPixmap portrait = PhotobookTab::_numbered(
+    const QPixmap portrait = PhotobookTab::numbered_icon(
         [] {
             QPixmap p(90, 120);
             p.fill(Qt::white);
@@ -315,17 +315,17 @@ void TestPhotoList::a_portrait_photo_in_front_keeps_the_grid_whole() {
     f.make_tab();
     f.tab->show();
     f.tab->resize(1280, 800);
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     QTRY_COMPARE(f.tab->live_loaders(), 0);
-    f.tab->_move_item(f.grid_item("5.jpg"), true);
+    f.move_item(f.grid_item("5.jpg"), true);
     QTRY_COMPARE(f.tab->live_loaders(), 0);
     f.settle();
     QCOMPARE(f.grid_names().first(), QStringLiteral("5.jpg"));
-    for (int i = 0; i < f.tab->grid->count(); ++i) {
-        QListWidgetItem* item = f.tab->grid->item(i);
+    for (int i = 0; i < f.grid()->count(); ++i) {
+        QListWidgetItem* item = f.grid()->item(i);
         QCOMPARE(item->icon().availableSizes().value(0, QSize(THUMB_W, THUMB_H)),
                  QSize(THUMB_W, THUMB_H));
-        QVERIFY2(f.tab->grid->visualItemRect(item).width() >= THUMB_W, qPrintable(item->text()));
+        QVERIFY2(f.grid()->visualItemRect(item).width() >= THUMB_W, qPrintable(item->text()));
     }
 }
 
@@ -341,31 +341,31 @@ void TestPhotoList::a_large_folder_opens_at_once() {
     }
     f.folder("少ない", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     // Rows and grid are there with placeholders while the loader still runs.
-    QCOMPARE(f.tab->grid->count(), 400);
-    QVERIFY(!f.tab->grid->item(399)->icon().isNull());
+    QCOMPARE(f.grid()->count(), 400);
+    QVERIFY(!f.grid()->item(399)->icon().isNull());
     // Switching folders does not wait for the loader; coming back keeps what it cached.
-    f.tab->table->setCurrentCell(1, COL_FOLDER);
-    QCOMPARE(f.tab->grid->count(), 1);
-    f.tab->table->setCurrentCell(0, COL_FOLDER);
+    f.table()->setCurrentCell(1, COL_FOLDER);
+    QCOMPARE(f.grid()->count(), 1);
+    f.table()->setCurrentCell(0, COL_FOLDER);
     QTRY_COMPARE_WITH_TIMEOUT(f.tab->live_loaders(), 0, 30000);
-    QTRY_VERIFY(f.tab->progress_row->isHidden());
+    QTRY_VERIFY(f.progress_row()->isHidden());
     // Everything is cached now: showing the folder again reads nothing.
-    f.tab->table->setCurrentCell(1, COL_FOLDER);
+    f.table()->setCurrentCell(1, COL_FOLDER);
     QTRY_COMPARE(f.tab->live_loaders(), 0);
-    f.tab->table->setCurrentCell(0, COL_FOLDER);
+    f.table()->setCurrentCell(0, COL_FOLDER);
     QCOMPARE(f.tab->live_loaders(), 0);
-    QVERIFY(f.tab->progress_row->isHidden());
+    QVERIFY(f.progress_row()->isHidden());
 }
 
 void TestPhotoList::preview_shows_the_photo_large() {
     TabFixture f;
     f.folder("A", {"見本.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     test_support::ModalAnswer answer(test_support::reject_dialog());
-    Q_EMIT f.tab->grid->previewRequested(f.tab->grid->item(0));
+    Q_EMIT f.grid()->previewRequested(f.grid()->item(0));
     QVERIFY(answer.answered());
     QCOMPARE(answer.title(), QStringLiteral("見本.jpg"));
 }

@@ -89,24 +89,24 @@ void TestTabBuild::status_line_counts_rows_with_used_photos() {
     f.folder("B", {"1.jpg"});
     f.folder("C", {"1.jpg", "2.jpg", "3.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const QString text = QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］");
-    QCOMPARE(f.tab->status->text(), text.arg(3).arg(6).arg("リンク貼り付け"));
-    f.tab->table->item(2, COL_USE)->setCheckState(Qt::Unchecked);
-    QCOMPARE(f.tab->status->text(), text.arg(2).arg(3).arg("リンク貼り付け"));
+    QCOMPARE(f.status()->text(), text.arg(3).arg(6).arg("リンク貼り付け"));
+    f.table()->item(2, COL_USE)->setCheckState(Qt::Unchecked);
+    QCOMPARE(f.status()->text(), text.arg(2).arg(3).arg("リンク貼り付け"));
     // Row B ticked, its only photo excluded: no sheet, no photo.
-    f.tab->table->setCurrentCell(1, COL_FOLDER);
-    f.tab->grid->item(0)->setCheckState(Qt::Unchecked);
-    QCOMPARE(f.tab->status->text(), text.arg(1).arg(2).arg("リンク貼り付け"));
-    QVERIFY(f.tab->build_btn->isEnabled());
-    f.tab->table->setCurrentCell(0, COL_FOLDER);
-    f.tab->_set_all(false);
-    QCOMPARE(f.tab->status->text(), text.arg(0).arg(0).arg("リンク貼り付け"));
-    QVERIFY(!f.tab->build_btn->isEnabled());
-    QVERIFY(f.tab->_collect_jobs().empty());
+    f.table()->setCurrentCell(1, COL_FOLDER);
+    f.grid()->item(0)->setCheckState(Qt::Unchecked);
+    QCOMPARE(f.status()->text(), text.arg(1).arg(2).arg("リンク貼り付け"));
+    QVERIFY(f.build_btn()->isEnabled());
+    f.table()->setCurrentCell(0, COL_FOLDER);
+    f.set_all(false);
+    QCOMPARE(f.status()->text(), text.arg(0).arg(0).arg("リンク貼り付け"));
+    QVERIFY(!f.build_btn()->isEnabled());
+    QVERIFY(f.tab->session().jobs().empty());
     f.settings->set_image_mode("embed");
     f.tab->on_settings_changed();
-    QCOMPARE(f.tab->status->text(), text.arg(0).arg(0).arg("シート内にデータを貼り付け"));
+    QCOMPARE(f.status()->text(), text.arg(0).arg(0).arg("シート内にデータを貼り付け"));
 }
 
 void TestTabBuild::jobs_follow_rows_and_photo_order() {
@@ -115,22 +115,22 @@ void TestTabBuild::jobs_follow_rows_and_photo_order() {
     const QString b = f.folder("B", {"1.jpg"});
     f.settings->set_strip_dup(false);
     f.make_tab();
-    f.tab->load_root(f.root, false);
-    f.tab->major_edit->setText("  工事  ");
-    f.tab->table->item(0, COL_MINOR)->setText("   ");
-    f.tab->table->item(1, COL_MINOR)->setText(" 橋台 ");
-    f.tab->table->item(1, COL_DATE)->setCheckState(Qt::Checked);
-    f.tab->table->item(1, COL_CAPTION)->setCheckState(Qt::Unchecked);
+    f.load(f.root, false);
+    f.major_edit()->setText("  工事  ");
+    f.table()->item(0, COL_MINOR)->setText("   ");
+    f.table()->item(1, COL_MINOR)->setText(" 橋台 ");
+    f.table()->item(1, COL_DATE)->setCheckState(Qt::Checked);
+    f.table()->item(1, COL_CAPTION)->setCheckState(Qt::Unchecked);
     f.set_kind(1, 2);
-    f.tab->table->setCurrentCell(1, COL_FOLDER);
-    f.tab->_move_row(-1);
+    f.table()->setCurrentCell(1, COL_FOLDER);
+    f.row_up_btn()->click();
     f.tab->show_folder(a);
-    f.tab->grid->setCurrentRow(2);
-    f.tab->grid->move_selected(-2);
+    f.grid()->setCurrentRow(2);
+    f.grid()->move_selected(-2);
     f.grid_item("1.jpg")->setCheckState(Qt::Unchecked);
-    f.tab->_set_caption(f.grid_item("2.jpg"), QString());
+    f.set_caption(f.grid_item("2.jpg"), QString());
 
-    const auto jobs = f.tab->_collect_jobs();
+    const auto jobs = f.tab->session().jobs();
     QCOMPARE(jobs.size(), size_t(2));
     const auto& first = jobs[0];
     QCOMPARE(first.sheet_name, QStringLiteral("橋台"));
@@ -181,12 +181,12 @@ void TestTabBuild::output_path() {
     f.folder("A", {"1.jpg"});
     f.settings->set_output_mode(mode);
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     if (!typed.isEmpty()) {
-        f.tab->outname_edit->setText(typed);
+        f.outname_edit()->setText(typed);
     }
     expected.replace("{root}", f.root).replace("{parent}", f.dir.path());
-    QCOMPARE(same_form(f.tab->_output_path()), same_form(expected));
+    QCOMPARE(same_form(f.tab->output_path()), same_form(expected));
 }
 
 void TestTabBuild::asking_for_the_output_path() {
@@ -194,17 +194,17 @@ void TestTabBuild::asking_for_the_output_path() {
     f.folder("A", {"1.jpg"});
     f.settings->set_output_mode("ask");
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const QString out_dir = QDir(f.dir.path()).filePath("出力");
     QDir().mkpath(out_dir);
     {
         test_support::ModalAnswer answer(test_support::choose_path(out_dir + "/本"));
-        QCOMPARE(same_form(f.tab->_output_path()), same_form(out_dir + "/本.xlsx"));
+        QCOMPARE(same_form(f.tab->output_path()), same_form(out_dir + "/本.xlsx"));
         QCOMPARE(answer.title(), QStringLiteral("写真帳の保存先"));
     }
     QCOMPARE(same_form(f.settings->last_output_dir()), same_form(out_dir));
     test_support::ModalAnswer cancel(test_support::reject_dialog());
-    QCOMPARE(f.tab->_output_path(), std::nullopt);
+    QCOMPARE(f.tab->output_path(), std::nullopt);
     QVERIFY(cancel.answered());
 }
 
@@ -222,8 +222,8 @@ void TestTabBuild::build_refuses_with_a_message() {
     f.folder("A", {"1.jpg"});
     f.make_tab();
     if (load) {
-        f.tab->load_root(f.root, false);
-        f.tab->_set_all(false);
+        f.load(f.root, false);
+        f.set_all(false);
     }
     test_support::ModalAnswer answer(test_support::reject_dialog());
     f.tab->build();
@@ -237,8 +237,8 @@ void TestTabBuild::declining_to_overwrite_builds_nothing() {
     TabFixture f;
     f.folder("A", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
-    const QString out = *f.tab->_output_path();
+    f.load(f.root, false);
+    const QString out = *f.tab->output_path();
     QDir().mkpath(QFileInfo(out).path());
     test_support::write_bytes(out, "old");
     test_support::ModalAnswer answer(test_support::click_button("No"));
@@ -260,19 +260,19 @@ void TestTabBuild::a_full_build_follows_rows_and_grid_order() {
     f.folder("03_配筋", {"TK6.jpg"});
     f.make_tab();
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     // Sheets: 03, 01, 02 (03 dragged to the top); 01 pastes TK3, TK1 (TK2 excluded).
-    Q_EMIT f.tab->table->rowsDropped({2}, 0);
+    Q_EMIT f.table()->rowsDropped({2}, 0);
     QCOMPARE(f.row_names(), (QStringList{"03_配筋", "01_全景", "02_橋台"}));
     f.tab->show_folder(a);
-    f.tab->grid->setCurrentRow(2);
-    f.tab->grid->move_selected(-2);
+    f.grid()->setCurrentRow(2);
+    f.grid()->move_selected(-2);
     f.grid_item("TK2.jpg")->setCheckState(Qt::Unchecked);
     QCOMPARE(f.store_names(a), (QStringList{"TK3.jpg", "TK1.jpg", "-TK2.jpg"}));
 
     f.tab->build();
     QVERIFY(f.tab->building());
-    QVERIFY(!f.tab->build_btn->isEnabled());
+    QVERIFY(!f.build_btn()->isEnabled());
     test_support::ModalAnswer answer(test_support::click_button("閉じる"), 120000);
     QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 120000);
     QCOMPARE(answer.title(), QStringLiteral("写真帳の作成"));
@@ -286,7 +286,7 @@ void TestTabBuild::a_full_build_follows_rows_and_grid_order() {
     QVERIFY(answer.buttons().contains("フォルダを開く"));
     QVERIFY(answer.buttons().contains("閉じる"));
     QTRY_VERIFY(!f.tab->building());
-    QVERIFY(f.tab->build_btn->isEnabled());
+    QVERIFY(f.build_btn()->isEnabled());
 
     KANAMIRU_QTEST_NEEDS_LINUX_TOOLS(QStringLiteral("python3 with openpyxl"));
     const QJsonObject book = read_book(out);
@@ -301,7 +301,7 @@ void TestTabBuild::a_failed_build_is_reported() {
     TabFixture f;
     f.folder("A", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     // A file where the output folder has to go.
     test_support::write_bytes(QDir(f.dir.path()).filePath("Excel"), "not a folder");
     f.tab->build();
@@ -310,7 +310,7 @@ void TestTabBuild::a_failed_build_is_reported() {
     QCOMPARE(answer.title(), QStringLiteral("作成できませんでした"));
     QVERIFY(!answer.text().isEmpty());
     QTRY_VERIFY(!f.tab->building());
-    QVERIFY(f.tab->build_btn->isEnabled());
+    QVERIFY(f.build_btn()->isEnabled());
 }
 
 void TestTabBuild::the_pdf_comes_with_the_workbook_data() {
@@ -328,10 +328,10 @@ void TestTabBuild::the_pdf_comes_with_the_workbook() {
     f.settings->set_make_pdf(true);
     f.make_tab();
     f.tab->show();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     f.set_kind(0, 3);
     f.set_kind(1, 3);
-    const QString out = QDir::toNativeSeparators(*f.tab->_output_path());
+    const QString out = QDir::toNativeSeparators(*f.tab->output_path());
     const QString pdf = QDir::toNativeSeparators(
         QDir(QFileInfo(out).path())
             .filePath(QFileInfo(out).completeBaseName() + QStringLiteral(".pdf")));
@@ -371,9 +371,9 @@ void TestTabBuild::cancelling_the_pdf_keeps_the_workbook() {
     TabFixture f;
     f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const QString out = QDir(f.dir.path()).filePath(QStringLiteral("本.xlsx"));
-    BuildWorker worker(f.tab->_collect_jobs(), out, f.settings->template_path(),
+    BuildWorker worker(f.tab->session().jobs(), out, f.settings->template_path(),
                        QString::fromUtf8(photobook_core::IMAGE_MODE_LINK), 800, true);
     // Direct, so the request lands on the worker thread before the PDF's first page.
     connect(
@@ -444,8 +444,8 @@ void TestTabBuild::cancelling_keeps_the_earlier_workbook() {
     f.settings->set_image_mode(mode);
     f.make_tab();
     f.tab->show();
-    f.tab->load_root(f.root, false);
-    const QString out = *f.tab->_output_path();
+    f.load(f.root, false);
+    const QString out = *f.tab->output_path();
     QDir().mkpath(QFileInfo(out).path());
     test_support::write_bytes(out, "old");
     {
@@ -472,9 +472,9 @@ void TestTabBuild::cancelling_keeps_the_earlier_workbook() {
         QVERIFY(cancel);
         cancel->click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.tab->building(), 60000);
-        QCOMPARE(f.tab->status->text(),
+        QCOMPARE(f.status()->text(),
                  QStringLiteral("写真帳の作成を取り消しました。前からあるファイルはそのままです"));
-        QVERIFY(f.tab->build_btn->isEnabled());
+        QVERIFY(f.build_btn()->isEnabled());
         QTRY_VERIFY(!f.tab->findChild<QProgressDialog*>());
     }
     QFile file(out);

@@ -36,8 +36,8 @@ void TestTabState::section_keys_and_types() {
     TabFixture f;
     const QString a = f.folder("A", {"1.jpg", "2.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
-    f.tab->_set_caption(f.grid_item("2.jpg"), QStringLiteral("二"));
+    f.load(f.root, false);
+    f.set_caption(f.grid_item("2.jpg"), QStringLiteral("二"));
     const Json s = f.tab->to_state();
     std::vector<std::string> keys;
     for (const auto& [key, value] : s.items()) {
@@ -73,33 +73,33 @@ void TestTabState::a_round_trip_gives_the_same_work() {
     f.folder("B", {"1.jpg"});
     f.folder("C", {"1.jpg", "2.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
-    f.tab->major_edit->setText(" 題 ");
-    f.tab->outname_edit->setText("成果 ");
+    f.load(f.root, false);
+    f.major_edit()->setText(" 題 ");
+    f.outname_edit()->setText("成果 ");
     f.set_kind(0, 2);
-    f.tab->table->item(1, COL_MINOR)->setText(" 別の名前 ");
-    f.tab->table->item(1, COL_USE)->setCheckState(Qt::Unchecked);
-    f.tab->table->item(2, COL_DATE)->setCheckState(Qt::Checked);
-    f.tab->table->item(2, COL_MAJOR)->setCheckState(Qt::Unchecked);
-    Q_EMIT f.tab->table->rowsDropped({2}, 0);
+    f.table()->item(1, COL_MINOR)->setText(" 別の名前 ");
+    f.table()->item(1, COL_USE)->setCheckState(Qt::Unchecked);
+    f.table()->item(2, COL_DATE)->setCheckState(Qt::Checked);
+    f.table()->item(2, COL_MAJOR)->setCheckState(Qt::Unchecked);
+    Q_EMIT f.table()->rowsDropped({2}, 0);
     f.tab->show_folder(a);
-    f.tab->grid->setCurrentRow(2);
-    f.tab->grid->move_selected(-2);
+    f.grid()->setCurrentRow(2);
+    f.grid()->move_selected(-2);
     f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
-    f.tab->_set_caption(f.grid_item("1.jpg"), QString());
-    f.tab->table->setCurrentCell(2, COL_FOLDER);
+    f.set_caption(f.grid_item("1.jpg"), QString());
+    f.table()->setCurrentCell(2, COL_FOLDER);
     const Json saved = f.tab->to_state();
 
     TabFixture g;  // settings of its own
     g.make_tab();
-    QVERIFY(g.tab->from_state(saved));
+    QVERIFY(g.restore(saved));
     QCOMPARE(g.tab->to_state().dump(), saved.dump());
-    QCOMPARE(g.tab->major_edit->text(), QStringLiteral(" 題 "));
-    QCOMPARE(g.tab->outname_edit->text(), QStringLiteral("成果 "));
-    QCOMPARE(g.tab->table->currentRow(), 2);
+    QCOMPARE(g.major_edit()->text(), QStringLiteral(" 題 "));
+    QCOMPARE(g.outname_edit()->text(), QStringLiteral("成果 "));
+    QCOMPARE(g.table()->currentRow(), 2);
     QCOMPARE(g.row_names(), (QStringList{"C", "A", "B"}));
     QCOMPARE(g.store_names(a), (QStringList{"3.jpg", "1.jpg", "-2.jpg"}));
-    QCOMPARE(g.tab->status->text(),
+    QCOMPARE(g.status()->text(),
              QStringLiteral("シート 2 枚 / 写真 4 枚を貼り付けます   ［リンク貼り付け］"));
 }
 
@@ -123,15 +123,15 @@ void TestTabState::fallbacks_of_an_older_section() {
                                Json::array({u8(TabFixture::photo(a, "9.jpg")), true, nullptr}),
                                Json::array({u8(TabFixture::photo(a, "1.jpg")), 1, nullptr})})}}},
     };
-    QVERIFY(f.tab->from_state(section));
+    QVERIFY(f.restore(section));
     QCOMPARE(f.row_names(), (QStringList{"A", "B"}));
-    QCOMPARE(*f.tab->_row_state(0), (RowState{a, 2, "A", true, true, true, false, false}));
-    QCOMPARE(*f.tab->_row_state(1), (RowState{b, 2, "B", true, true, true, false, true}));
+    QCOMPARE(f.row(0), (RowState{a, 2, "A", true, true, true, false, false}));
+    QCOMPARE(f.row(1), (RowState{b, 2, "B", true, true, true, false, true}));
     QCOMPARE(f.store_names(a), (QStringList{"-2.jpg", "1.jpg", "3.jpg"}));
     QCOMPARE(f.tab->photos().list(a)[0].caption, std::optional<QString>("二"));
-    QCOMPARE(f.tab->major_edit->text(), QString());
-    QCOMPARE(f.tab->outname_edit->text(), QStringLiteral("現場A_写真帳"));
-    QCOMPARE(f.tab->table->currentRow(), 0);
+    QCOMPARE(f.major_edit()->text(), QString());
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場A_写真帳"));
+    QCOMPARE(f.table()->currentRow(), 0);
 }
 
 void TestTabState::current_row_is_clamped_data() {
@@ -158,21 +158,21 @@ void TestTabState::current_row_is_clamped() {
     if (!value.isEmpty()) {
         section["current_row"] = Json::parse(value.toStdString());
     }
-    QVERIFY(f.tab->from_state(section));
-    QCOMPARE(f.tab->table->currentRow(), row);
-    QCOMPARE(f.tab->current_folder(), f.tab->_row_state(row)->folder);
+    QVERIFY(f.restore(section));
+    QCOMPARE(f.table()->currentRow(), row);
+    QCOMPARE(f.tab->current_folder(), f.row(row).folder);
 }
 
 void TestTabState::a_missing_parent_folder_is_refused() {
     TabFixture f;
     f.folder("A", {"1.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
+    f.load(f.root, false);
     const Json before = f.tab->to_state();
     for (const Json& section :
          {Json{{"root", u8(f.root + "/gone")}}, Json{{"root", ""}}, Json{{"root", nullptr}},
           Json::object(), Json::array(), Json(nullptr)}) {
-        QVERIFY(!f.tab->from_state(section));
+        QVERIFY(!f.restore(section));
     }
     QCOMPARE(f.tab->to_state().dump(), before.dump());
 }
@@ -241,7 +241,7 @@ void TestTabState::values_of_the_wrong_type_read_with_fallbacks() {
         .replace("{P1}", json_escaped(TabFixture::photo(a, "1.jpg")))
         .replace("{P2}", json_escaped(TabFixture::photo(a, "2.jpg")));
     const Json parsed = Json::parse(text.toStdString());
-    QCOMPARE(f.tab->from_state(parsed), accepted);
+    QCOMPARE(f.restore(parsed), accepted);
     QCOMPARE(f.row_names(), rows);
     if (accepted) {
         QCOMPARE(f.store_names(a), photos);
@@ -249,7 +249,7 @@ void TestTabState::values_of_the_wrong_type_read_with_fallbacks() {
         const Json again = f.tab->to_state();
         TabFixture g;
         g.make_tab();
-        QVERIFY(g.tab->from_state(again));
+        QVERIFY(g.restore(again));
         QCOMPARE(g.tab->to_state().dump(), again.dump());
     }
 }
@@ -264,17 +264,17 @@ void TestTabState::folders_differing_in_letter_case_stay_apart() {
     const QString upper = f.folder("A", {"1.jpg", "2.jpg"});
     const QString lower = f.folder("a", {"3.jpg"});
     f.make_tab();
-    f.tab->load_root(f.root, false);
-    QCOMPARE(f.tab->table->rowCount(), 2);
+    f.load(f.root, false);
+    QCOMPARE(f.table()->rowCount(), 2);
     const Json saved = f.tab->to_state();
 
     TabFixture g;
     g.make_tab();
-    QVERIFY(g.tab->from_state(saved));
-    QCOMPARE(g.tab->table->rowCount(), 2);
+    QVERIFY(g.restore(saved));
+    QCOMPARE(g.table()->rowCount(), 2);
     QStringList folders;
     for (int row = 0; row < 2; ++row) {
-        folders << g.tab->_row_state(row)->folder;
+        folders << g.row(row).folder;
     }
     folders.sort();
     QStringList expected{upper, lower};
@@ -282,7 +282,7 @@ void TestTabState::folders_differing_in_letter_case_stay_apart() {
     QCOMPARE(folders, expected);
     QCOMPARE(g.store_names(upper), (QStringList{"1.jpg", "2.jpg"}));
     QCOMPARE(g.store_names(lower), (QStringList{"3.jpg"}));
-    QCOMPARE(g.tab->_collect_jobs().size(), std::size_t(2));
+    QCOMPARE(g.tab->session().jobs().size(), std::size_t(2));
 }
 
 // An empty subtitle in a project (as earlier versions wrote it) is the folder's name;
@@ -294,9 +294,9 @@ void TestTabState::an_empty_subtitle_comes_back_as_the_folder_name() {
     const Json section = {
         {"root", u8(f.root)},
         {"rows", Json::array({{{"folder", u8(a)}, {"minor", ""}, {"with_minor", false}}})}};
-    QVERIFY(f.tab->from_state(section));
-    QCOMPARE(f.tab->_row_state(0)->minor, QStringLiteral("01_全景"));
-    QCOMPARE(f.tab->_row_state(0)->with_minor, false);
+    QVERIFY(f.restore(section));
+    QCOMPARE(f.row(0).minor, QStringLiteral("01_全景"));
+    QCOMPARE(f.row(0).with_minor, false);
 }
 
 QTEST_MAIN(TestTabState)
