@@ -4,6 +4,7 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace renamer {
 
@@ -46,6 +47,41 @@ void FileListWidget::move_cursor_down_no_wrap() {
     }
 }
 
+void FileListWidget::move_cursor_jump(int key) {
+    const int n = count();
+    if (n == 0) {
+        return;
+    }
+    const auto visible = [this](int row) { return !item(row)->isHidden(); };
+    int target = -1;
+    if (key == Qt::Key_Home || key == Qt::Key_End) {
+        const int step = key == Qt::Key_Home ? 1 : -1;
+        for (int row = key == Qt::Key_Home ? 0 : n - 1; row >= 0 && row < n; row += step) {
+            if (visible(row)) {
+                target = row;
+                break;
+            }
+        }
+    } else {
+        // A page is as many visible rows as the view shows.
+        const int row_height = std::max(1, sizeHintForRow(0));
+        const int page = std::max(1, viewport()->height() / row_height - 1);
+        const int step = key == Qt::Key_PageDown ? 1 : -1;
+        int row = currentRow() < 0 ? (step > 0 ? -1 : n) : currentRow();
+        int passed = 0;
+        for (int r = row + step; r >= 0 && r < n && passed < page; r += step) {
+            if (visible(r)) {
+                target = r;
+                ++passed;
+            }
+        }
+    }
+    if (target >= 0) {
+        set_cursor_row(target);
+        scrollToItem(item(target));
+    }
+}
+
 void FileListWidget::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
@@ -75,6 +111,12 @@ void FileListWidget::keyPressEvent(QKeyEvent* event) {
                 return;
             case Qt::Key_Down:
                 move_cursor_wrap(1);
+                return;
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                move_cursor_jump(key);
                 return;
             case Qt::Key_A:
                 Q_EMIT markAll();

@@ -18,6 +18,8 @@ class FileListWidget : public QListWidget {
     void move_cursor_wrap(int delta);
     // The next visible row below the cursor, without wrapping.
     void move_cursor_down_no_wrap();
+    // Home, End, Page Up or Page Down (key), landing on visible rows only.
+    void move_cursor_jump(int key);
     // Current row without any selection change.
     void set_cursor_row(int row);
     // The row a drag at pos extends to, or -1 (see the edge rules in the .cpp).

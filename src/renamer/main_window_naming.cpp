@@ -45,7 +45,8 @@ QString too_long_text(int count) {
 
 void MainWindow::apply_current_name() {
     QListWidgetItem* item = list->currentItem();
-    if (!is_file_row(item)) {
+    // A hidden photo (deleted, or going elsewhere) never takes a name.
+    if (!is_active(item)) {
         return;
     }
     if (!name_fits(sanitize_filename(rename_edit->text()) + row_extension(item))) {
@@ -215,13 +216,13 @@ void MainWindow::copy_from_above() {
                 .arg(stem));
     } else {
         _on_current_changed(list->currentRow());
-        _update_status(
-            QStringLiteral("上の名前をコピー: %1(マーク %2 件)").arg(stem, QString::number(targets.size())));
+        _update_status(QStringLiteral("上の名前をコピー: %1(マーク %2 件)")
+                           .arg(stem, QString::number(targets.size())));
     }
 }
 
 void MainWindow::reset_pending() {
-    if (_pending.empty()) {
+    if (session_.pending().empty()) {
         return;
     }
     const QString detail = _pending_detail();
@@ -231,10 +232,8 @@ void MainWindow::reset_pending() {
     if (answer != QMessageBox::Yes) {
         return;
     }
-    const QString name = on_disk_name(list->currentItem());
-    _pending.clear();
-    load_files(name);
-    _update_status(QStringLiteral("変更を破棄しました(%1)").arg(detail));
+    session_.discard_pending(on_disk_name(list->currentItem()),
+                             QStringLiteral("変更を破棄しました(") + detail + u')');
 }
 
 void MainWindow::open_settings() {

@@ -33,6 +33,7 @@ void open_with(WindowFixture& f, const QString& shown, const json& entries,
                         {"current", current.toStdString()},
                         {"pending", entries}};
     QVERIFY(f.window->from_state(state));
+    f.settle();
 }
 
 QStringList names_in(const QString& dir) {
@@ -65,6 +66,7 @@ class TestRenameCommit : public QObject {
 
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         QCOMPARE(answers.first->title(), QStringLiteral("書き込み"));
         QCOMPARE(
             answers.first->text(),
@@ -109,12 +111,14 @@ class TestRenameCommit : public QObject {
         {
             ModalAnswer info(click_button(QStringLiteral("OK")));
             f.window->commit();
+            f.settle();
             QCOMPARE(info.text(), QStringLiteral("変更はありません。"));
         }
         open_with(f, {}, json::array({pending(f.path("a.jpg"), "b")}));
         QSignalSpy committed(f.window.get(), &renamer::MainWindow::committed);
         ModalAnswer no(click_button(QStringLiteral("No")));
         f.window->commit();
+        f.settle();
         QVERIFY(no.answered());
         QCOMPARE(names_in(f.root()), QStringList{"a.jpg"});
         QCOMPARE(f.window->_pending_count(), 1);
@@ -138,6 +142,7 @@ class TestRenameCommit : public QObject {
 
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         QVERIFY(answers.second && answers.second->answered());
         QCOMPARE(answers.second->title(), QStringLiteral("書き込み失敗"));
         // 1.jpg had its temporary name when 2.jpg failed: it is back under its own name.
@@ -166,6 +171,7 @@ class TestRenameCommit : public QObject {
         // The next commit finishes the work.
         TwoAnswers again;
         f.window->commit();
+        f.settle();
         QCOMPARE(again.second->text(), QStringLiteral("リネーム 2 件、撮影日時 1 件、作成日時 0 "
                                                       "件、移動 0 件、削除 0 件を反映しました。"));
         QCOMPARE(names_in(f.root()), (QStringList{"4.jpg", "A.jpg", "C.jpg"}));
@@ -184,6 +190,7 @@ class TestRenameCommit : public QObject {
         const QStringList before = tree_image_hashes(f.root());
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         QCOMPARE(answers.second->title(), QStringLiteral("書き込み"));
         const QString text = answers.second->text();
         QVERIFY2(text.startsWith(QStringLiteral("リネーム 0 件、撮影日時 1 件、作成日時 0 件、"
@@ -211,6 +218,7 @@ class TestRenameCommit : public QObject {
                          pending(f.path("bad.jpg"), "bad", false, {}, "2024-02-03T04:05:06")}));
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         const QString text = answers.second->text();
         QVERIFY2(text.contains(QStringLiteral("・bad.jpg: JPEG ファイルではありません")),
                  qPrintable(text));
@@ -240,6 +248,7 @@ class TestRenameCommit : public QObject {
 
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         QCOMPARE(answers.first->text(),
                  QStringLiteral("2 件の作成日時合わせ を実行します。\nよろしいですか？"));
         const QDateTime capture(QDate(2020, 1, 2), QTime(3, 4, 5));

@@ -22,6 +22,7 @@ void make_tree(WindowFixture& f) {
         json{{"root_dir", f.root().toStdString()},
              {"directory", f.path("s").toStdString()},
              {"pending", {{{"path", f.path("s/3.jpg").toStdString()}, {"delete", true}}}}}));
+    f.settle();
     QCOMPARE(f.rows(), (QStringList{"..", "sub", "1.jpg", "2.jpg", "[3.jpg]", "4.jpg"}));
     f.list()->setFocus();
 }
@@ -81,14 +82,18 @@ class TestRenameKeys : public QObject {
 
         f.list()->setCurrentRow(f.row_of("sub"));
         QTest::keyClick(f.list(), Qt::Key_Return);
-        QCOMPARE(f.window->directory, f.path("s/sub"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s/sub"));
         QTest::keyClick(f.list(), Qt::Key_Return);  // on the go-up row
-        QCOMPARE(f.window->directory, f.path("s"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s"));
         f.list()->setCurrentRow(f.row_of("sub"));
         QTest::keyClick(f.list(), Qt::Key_Right);
-        QCOMPARE(f.window->directory, f.path("s/sub"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s/sub"));
         QTest::keyClick(f.list(), Qt::Key_Left);
-        QCOMPARE(f.window->directory, f.path("s"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s"));
 
         // Enter on a photo starts renaming it in the name field.
         f.list()->setCurrentRow(f.row_of("2.jpg"));
@@ -136,9 +141,11 @@ class TestRenameKeys : public QObject {
         f.window->_on_double_clicked(f.row("2.jpg"));
         QCOMPARE(f.window->rename_edit->text(), QStringLiteral("2"));
         f.window->_on_double_clicked(f.row("sub"));
-        QCOMPARE(f.window->directory, f.path("s/sub"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s/sub"));
         f.window->_on_double_clicked(f.list()->item(0));
-        QCOMPARE(f.window->directory, f.path("s"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s"));
     }
 };
 

@@ -291,6 +291,7 @@ class TestRenameNaming : public QObject {
         {
             ModalAnswer no(click_button(QStringLiteral("No")));
             f.window->reset_pending();
+            f.settle();
             QCOMPARE(no.text(),
                      QStringLiteral("未書き込みの変更 2 件(2 フォルダ分) をすべて破棄しますか？"));
         }
@@ -298,6 +299,7 @@ class TestRenameNaming : public QObject {
         {
             ModalAnswer yes(click_button(QStringLiteral("Yes")));
             f.window->reset_pending();
+            f.settle();
         }
         QCOMPARE(f.window->_pending_count(), 0);
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg", "2.jpg"}));
