@@ -83,83 +83,12 @@ void FileListWidget::move_cursor_jump(int key) {
 }
 
 void FileListWidget::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const int key = event->key();
-    if (key == Qt::Key_Space) {
-        if (mods == Qt::NoModifier) {
-            Q_EMIT markToggled();
-            move_cursor_down_no_wrap();
-            return;
-        }
-        if (mods == Qt::ControlModifier) {
-            Q_EMIT markToggled();
-            return;
-        }
-        if (mods == Qt::ShiftModifier) {
-            Q_EMIT markRange();
-            return;
-        }
-    }
-    if (mods == Qt::ControlModifier && key == Qt::Key_K) {
-        Q_EMIT makeDirMoveKeyPressed();
+    const KeyAction action = list_key_action(event->key(), event->modifiers());
+    if (action == KeyAction::None) {
+        QListWidget::keyPressEvent(event);
         return;
     }
-    if (mods == Qt::NoModifier) {
-        switch (key) {
-            case Qt::Key_Up:
-                move_cursor_wrap(-1);
-                return;
-            case Qt::Key_Down:
-                move_cursor_wrap(1);
-                return;
-            case Qt::Key_Home:
-            case Qt::Key_End:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-                move_cursor_jump(key);
-                return;
-            case Qt::Key_A:
-                Q_EMIT markAll();
-                return;
-            case Qt::Key_Escape:
-                Q_EMIT clearMarks();
-                return;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Right:
-                Q_EMIT enterPressed();
-                return;
-            case Qt::Key_Left:
-                Q_EMIT goUpPressed();
-                return;
-            case Qt::Key_R:
-                Q_EMIT renameKeyPressed();
-                return;
-            case Qt::Key_D:
-                Q_EMIT deleteKeyPressed();
-                return;
-            case Qt::Key_M:
-                Q_EMIT moveKeyPressed();
-                return;
-            case Qt::Key_K:
-                Q_EMIT makeDirKeyPressed();
-                return;
-            case Qt::Key_F:
-                Q_EMIT openFolderKeyPressed();
-                return;
-            case Qt::Key_P:
-                Q_EMIT openProjectKeyPressed();
-                return;
-            default:
-                break;
-        }
-    }
-    // Enter on the keypad carries the keypad modifier only.
-    if (key == Qt::Key_Enter && mods == Qt::NoModifier) {
-        Q_EMIT enterPressed();
-        return;
-    }
-    QListWidget::keyPressEvent(event);
+    Q_EMIT keyAction(action, event->key());
 }
 
 void FileListWidget::mousePressEvent(QMouseEvent* event) {

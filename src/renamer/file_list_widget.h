@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+#include "renamer/key_map.h"
+
 namespace renamer {
 
 // The rename list: a cursor (the current row, drawn as a frame) kept apart from the red
@@ -37,20 +39,9 @@ class FileListWidget : public QListWidget {
     void markDragRange(int start, int end);
     void markDragFinished();
 
-    // Keys (one-letter keys only without modifiers).
-    void deleteKeyPressed();
-    void renameKeyPressed();
-    void openFolderKeyPressed();
-    void openProjectKeyPressed();
-    void markToggled();
-    void markRange();
-    void markAll();
-    void clearMarks();
-    void enterPressed();
-    void goUpPressed();
-    void moveKeyPressed();
-    void makeDirKeyPressed();
-    void makeDirMoveKeyPressed();
+    // A key of the tab's key map pressed in the list (key: the key itself, for the
+    // cursor jumps).
+    void keyAction(renamer::KeyAction action, int key);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -192,7 +192,6 @@ void MainWindow::_build_ui() {
     connect(apply_btn, &QPushButton::clicked, this, &MainWindow::apply_current_name);
     connect(settings_btn, &QPushButton::clicked, this, &MainWindow::open_settings);
     connect(rename_edit, &QLineEdit::returnPressed, this, &MainWindow::apply_current_name);
-    rename_edit->installEventFilter(this);
 
     connect(list, &QListWidget::currentRowChanged, this, &MainWindow::_on_current_changed);
     connect(list, &FileListWidget::cursorClicked, this, &MainWindow::_on_cursor_clicked);

@@ -198,8 +198,9 @@ class MainWindow : public QMainWindow {
     void _on_dates_reading(int total);
     void _on_dates_read();
 
-    // --- key map: connects the list's key signals (called once by the constructor)
+    // --- keys: the tab's key map (key_map.h) carried out in one place
     void _connect_keys();
+    void _perform_key(KeyAction action, int key);
     void enter_action();
     void _on_double_clicked(QListWidgetItem* item);
 

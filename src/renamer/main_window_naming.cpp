@@ -60,27 +60,6 @@ void MainWindow::apply_current_name() {
     _focus_list();
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == rename_edit && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-                apply_current_name();
-                list->move_cursor_wrap(key->key() == Qt::Key_Up ? -1 : 1);
-                return true;
-            }
-            if (key->key() == Qt::Key_Escape) {
-                if (QListWidgetItem* item = list->currentItem(); is_file_row(item)) {
-                    rename_edit->setText(proposed_stem(item));
-                }
-                _focus_list();
-                return true;
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void MainWindow::_focus_rename_field(QListWidgetItem* item) {
     _set_cursor(list->row(item));
     rename_edit->setFocus();

@@ -3,6 +3,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "renamer/key_map.h"
 #include "renamer/preview_label.h"
 #include "window_fixture.h"
 
@@ -133,6 +134,41 @@ class TestRenameKeys : public QObject {
         QVERIFY(renamer::is_deleted(f.row("2.jpg")));
         // The input method is off whenever the list has the focus.
         QVERIFY(!f.list()->testAttribute(Qt::WA_InputMethodEnabled));
+    }
+
+    void key_map_needs_exact_modifiers_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("in_list");
+        QTest::addColumn<int>("from_elsewhere");  // None when the window lets it pass
+        using A = renamer::KeyAction;
+        const auto row = [](const char* name, int key, Qt::KeyboardModifiers mods, A list,
+                            A window) {
+            QTest::newRow(name) << key << int(mods) << int(list) << int(window);
+        };
+        row("D", Qt::Key_D, Qt::NoModifier, A::Delete, A::Delete);
+        row("Shift+D is not D", Qt::Key_D, Qt::ShiftModifier, A::None, A::None);
+        row("keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, A::Enter, A::None);
+        row("Space", Qt::Key_Space, Qt::NoModifier, A::MarkAndDown, A::MarkAndDown);
+        row("Ctrl+Space", Qt::Key_Space, Qt::ControlModifier, A::ToggleMark, A::ToggleMark);
+        row("Alt+Space", Qt::Key_Space, Qt::AltModifier, A::None, A::None);
+        row("Ctrl+K", Qt::Key_K, Qt::ControlModifier, A::NewFolderAndMove, A::NewFolderAndMove);
+        row("End", Qt::Key_End, Qt::NoModifier, A::CursorJump, A::None);
+        row("F", Qt::Key_F, Qt::NoModifier, A::OpenFolder, A::OpenFolder);
+        row("Ctrl+A", Qt::Key_A, Qt::ControlModifier, A::None, A::None);
+    }
+    void key_map_needs_exact_modifiers() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, in_list);
+        QFETCH(int, from_elsewhere);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QCOMPARE(int(renamer::list_key_action(key, mods)), in_list);
+        QCOMPARE(int(renamer::window_key_action(key, mods, false).action), from_elsewhere);
+        // With an empty list only the keys that need no row act.
+        const renamer::WindowKey empty = renamer::window_key_action(key, mods, true);
+        QVERIFY(empty.action == renamer::KeyAction::None || !empty.to_list ||
+                empty.action == renamer::KeyAction::NewFolderAndMove);
     }
 
     void double_click_acts_on_the_row_kind() {

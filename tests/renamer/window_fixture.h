@@ -55,7 +55,9 @@ class WindowFixture {
     }
     // Waits until the folder is listed (and sorted) or the commit has ended.
     void settle() const {
-        QTest::qWaitFor([this] { return !window->session().busy(); }, 20000);
+        if (!QTest::qWaitFor([this] { return !window->session().busy(); }, 20000)) {
+            qWarning("the rename session is still busy");
+        }
     }
 
     renamer::FileListWidget* list() const { return window->list; }
