@@ -34,11 +34,6 @@ namespace pt = base::path_text;
 
 MainWindow::MainWindow(settings_store::Settings& settings, QWidget* parent)
     : QMainWindow(parent), settings_(settings) {
-    dup_style = settings_.dup_style();
-    dup_start = settings_.dup_start();
-    words = settings_.words();
-    name_history = settings_.name_history();
-    dir_history = settings_.dir_history();
     _build_ui();
     _connect_session();
     _connect_keys();
@@ -310,7 +305,7 @@ void MainWindow::_on_listed(const QString& select, const QString& status) {
     if (directory().isEmpty()) {
         return;
     }
-    _anchor_row = 0;
+    anchor_row_ = 0;
     if (list->count() > 0) {
         _select_nearest_visible(-1);
         list->setFocus();
@@ -349,22 +344,14 @@ QString MainWindow::_pending_detail() const {
 }
 
 void MainWindow::_remember(const QString& list_name, const QString& value) {
-    QStringList* target = nullptr;
-    if (list_name == QLatin1String("name_history")) {
-        target = &name_history;
-    } else if (list_name == QLatin1String("dir_history")) {
-        target = &dir_history;
-    } else {
-        return;
-    }
     if (value.trimmed().isEmpty()) {
         return;
     }
-    *target = settings_store::with_remembered(*target, value);
-    if (target == &name_history) {
-        settings_.set_name_history(*target);
-    } else {
-        settings_.set_dir_history(*target);
+    if (list_name == QLatin1String("name_history")) {
+        settings_.set_name_history(
+            settings_store::with_remembered(settings_.name_history(), value));
+    } else if (list_name == QLatin1String("dir_history")) {
+        settings_.set_dir_history(settings_store::with_remembered(settings_.dir_history(), value));
     }
 }
 

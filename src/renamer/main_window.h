@@ -53,21 +53,6 @@ class MainWindow : public QMainWindow {
     const QString& directory() const { return session_.folder(); }
     const QString& root_dir() const { return session_.root(); }
 
-    // --- window state ---------------------------------------------------------------
-    RenameSession session_;
-    int _anchor_row = 0;
-    // Marks of every row before the current drag began; empty outside a drag.
-    std::optional<std::vector<bool>> _drag_marks;
-    bool _drag_value = true;
-
-    // The tab's own keys of the shared settings file.
-    settings_store::Settings& settings_;
-    QString dup_style;
-    int dup_start = 2;
-    QStringList words;
-    QStringList name_history;
-    QStringList dir_history;
-
     // --- widgets --------------------------------------------------------------------
     QToolBar* toolbar = nullptr;
     // Hidden unless a host that can open projects shows it.
@@ -185,9 +170,6 @@ class MainWindow : public QMainWindow {
                             std::atomic<bool>* cancel);
     void _show_progress(int done, int total, const QString& path);
     void _set_busy(bool busy);
-    bool busy_ = false;
-    QProgressDialog* progress_ = nullptr;
-    QProgressDialog* dates_progress_ = nullptr;
 
     // --- capture date-times and sorting --------------------------------------------------
     // The pending date-time, else the capture date-time.
@@ -209,6 +191,19 @@ class MainWindow : public QMainWindow {
     // False when the section is refused; the window then keeps what it held.
     bool from_state(const nlohmann::ordered_json& state);
     void clear_all();
+
+  private:
+    // The tab's own keys of the shared settings file are read and written there directly.
+    settings_store::Settings& settings_;
+    RenameSession session_;
+    // Start row of range marking.
+    int anchor_row_ = 0;
+    // Marks of every row before the current drag began; empty outside a drag.
+    std::optional<std::vector<bool>> drag_marks_;
+    bool drag_value_ = true;
+    bool busy_ = false;
+    QProgressDialog* progress_ = nullptr;
+    QProgressDialog* dates_progress_ = nullptr;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

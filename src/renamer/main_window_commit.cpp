@@ -21,6 +21,7 @@
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
 #include "renamer/row_data.h"
+#include "settings_store/settings.h"
 
 namespace renamer {
 
@@ -152,7 +153,7 @@ void MainWindow::commit() {
     });
     progress_ = dialog;
     _set_busy(true);
-    session_.start_commit(dup_style, dup_start, current_path);
+    session_.start_commit(settings_.dup_style(), settings_.dup_start(), current_path);
 }
 
 void MainWindow::_on_commit_finished(const CommitReport& report) {

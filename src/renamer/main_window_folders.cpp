@@ -15,6 +15,7 @@
 #include "renamer/name_input_dialog.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/row_data.h"
+#include "settings_store/settings.h"
 
 namespace renamer {
 
@@ -104,7 +105,7 @@ void MainWindow::create_folder() {
     }
     NameInputDialog input(QStringLiteral("新規フォルダ"),
                           QStringLiteral("「%1」の中に作るフォルダ名:").arg(_rel_path(directory())),
-                          dir_history, QString(), this);
+                          settings_.dir_history(), QString(), this);
     if (input.exec() != QDialog::Accepted) {
         return;
     }
@@ -155,7 +156,7 @@ void MainWindow::create_folder_and_move() {
     NameInputDialog input(title,
                           QStringLiteral("%1 件を入れる新しいフォルダ名\n(「%2」の中に作ります):")
                               .arg(QString::number(targets.size()), _rel_path(directory())),
-                          dir_history, QString(), this);
+                          settings_.dir_history(), QString(), this);
     if (input.exec() != QDialog::Accepted) {
         return;
     }
@@ -201,7 +202,7 @@ void MainWindow::move_selected() {
         return;
     }
     FolderChooserDialog chooser(
-        root_dir(), directory(), static_cast<int>(targets.size()), dir_history,
+        root_dir(), directory(), static_cast<int>(targets.size()), settings_.dir_history(),
         [this](const QString& name) { _remember(QStringLiteral("dir_history"), name); }, this);
     if (chooser.exec() != QDialog::Accepted) {
         return;

@@ -41,7 +41,7 @@ void MainWindow::toggle_mark_row(int row) {
         return;
     }
     session_.set_mark(row, !is_marked(item));
-    _anchor_row = row;
+    anchor_row_ = row;
     list->viewport()->update();
     _update_status(QStringLiteral("マーク %1 件").arg(_marked_items().size()));
 }
@@ -51,7 +51,7 @@ void MainWindow::toggle_mark_current() {
 }
 
 void MainWindow::_on_cursor_clicked(int row) {
-    _anchor_row = row;
+    anchor_row_ = row;
 }
 
 void MainWindow::mark_range_to_current(int row) {
@@ -61,7 +61,7 @@ void MainWindow::mark_range_to_current(int row) {
     if (list->count() == 0 || row < 0 || row >= list->count()) {
         return;
     }
-    const int anchor = (_anchor_row >= 0 && _anchor_row < list->count()) ? _anchor_row : row;
+    const int anchor = (anchor_row_ >= 0 && anchor_row_ < list->count()) ? anchor_row_ : row;
     for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r) {
         if (is_active(list->item(r))) {
             session_.set_mark(r, true);
@@ -73,15 +73,15 @@ void MainWindow::mark_range_to_current(int row) {
 
 void MainWindow::mark_drag_range(int start, int end) {
     const int n = list->count();
-    if (!_drag_marks || static_cast<int>(_drag_marks->size()) != n) {
+    if (!drag_marks_ || static_cast<int>(drag_marks_->size()) != n) {
         std::vector<bool> snapshot(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r) {
             snapshot[static_cast<size_t>(r)] = is_marked(list->item(r));
         }
-        _drag_marks = std::move(snapshot);
+        drag_marks_ = std::move(snapshot);
         const bool start_marked =
-            start >= 0 && start < n && (*_drag_marks)[static_cast<size_t>(start)];
-        _drag_value = !start_marked;
+            start >= 0 && start < n && (*drag_marks_)[static_cast<size_t>(start)];
+        drag_value_ = !start_marked;
     }
     const int lo = std::min(start, end);
     const int hi = std::max(start, end);
@@ -91,17 +91,17 @@ void MainWindow::mark_drag_range(int start, int end) {
             continue;
         }
         session_.set_mark(
-            r, (r >= lo && r <= hi) ? _drag_value : (*_drag_marks)[static_cast<size_t>(r)]);
+            r, (r >= lo && r <= hi) ? drag_value_ : (*drag_marks_)[static_cast<size_t>(r)]);
     }
-    _anchor_row = start;
+    anchor_row_ = start;
     list->viewport()->update();
     const auto count = _marked_items().size();
-    _update_status(_drag_value ? QStringLiteral("マーク %1 件").arg(count)
+    _update_status(drag_value_ ? QStringLiteral("マーク %1 件").arg(count)
                                : QStringLiteral("マーク解除 → %1 件").arg(count));
 }
 
 void MainWindow::end_mark_drag() {
-    _drag_marks.reset();
+    drag_marks_.reset();
 }
 
 void MainWindow::mark_all() {

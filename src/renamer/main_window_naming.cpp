@@ -142,7 +142,8 @@ void MainWindow::set_replace() {
     if (targets.empty()) {
         return;
     }
-    ReplaceDialog dialog(static_cast<int>(targets.size()), words, name_history, this);
+    ReplaceDialog dialog(static_cast<int>(targets.size()), settings_.words(),
+                         settings_.name_history(), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -216,17 +217,14 @@ void MainWindow::reset_pending() {
 }
 
 void MainWindow::open_settings() {
-    DupSettingsDialog dialog(dup_style, dup_start, words, this);
+    DupSettingsDialog dialog(settings_.dup_style(), settings_.dup_start(), settings_.words(), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const DupSettingsDialog::Values v = dialog.values();
-    dup_style = v.style;
-    dup_start = v.start;
-    words = v.words;
-    settings_.set_dup_style(dup_style);
-    settings_.set_dup_start(dup_start);
-    settings_.set_words(words);
+    settings_.set_dup_style(v.style);
+    settings_.set_dup_start(v.start);
+    settings_.set_words(v.words);
     _update_status(QStringLiteral("設定を保存しました"));
 }
 

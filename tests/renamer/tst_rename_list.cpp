@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "list_fixture.h"
-#include "renamer/elided_label.h"
-#include "renamer/commit_names.h"
 #include "renamer/capture_dt.h"
+#include "renamer/commit_names.h"
+#include "renamer/elided_label.h"
 #include "renamer/file_times.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/naming_dialogs.h"
@@ -168,12 +168,12 @@ class TestRenameList : public QObject {
         }
         f.window->_remember(QStringLiteral("dir_history"), QStringLiteral("  d20 "));
         f.window->_remember(QStringLiteral("dir_history"), QStringLiteral("   "));
-        QCOMPARE(f.window->dir_history.size(), settings_store::HISTORY_MAX);
-        QCOMPARE(f.window->dir_history.first(), QStringLiteral("d20"));
-        QCOMPARE(f.window->dir_history.at(1), QStringLiteral("d34"));
+        QCOMPARE(f.settings.dir_history().size(), settings_store::HISTORY_MAX);
+        QCOMPARE(f.settings.dir_history().first(), QStringLiteral("d20"));
+        QCOMPARE(f.settings.dir_history().at(1), QStringLiteral("d34"));
         QSettings stored(f.sandbox.settings_file(), QSettings::IniFormat);
         QCOMPARE(settings_store::read_list(stored, QStringLiteral("dir_history")),
-                 f.window->dir_history);
+                 f.settings.dir_history());
     }
 
     void capture_time_falls_back_to_the_modification_time_in_microseconds() {
@@ -193,7 +193,8 @@ class TestRenameList : public QObject {
         const renamer::LocalDateTime dt = renamer::capture_time_or_latest(p);
         QCOMPARE(dt.microsecond(), 123456);
         QCOMPARE(dt.iso_text().right(7), QStringLiteral(".123456"));
-        QCOMPARE(renamer::capture_time_or_latest(f.path("gone.jpg")), renamer::LocalDateTime::max());
+        QCOMPARE(renamer::capture_time_or_latest(f.path("gone.jpg")),
+                 renamer::LocalDateTime::max());
         QCOMPARE(renamer::LocalDateTime::max().iso_text(),
                  QStringLiteral("9999-12-31T23:59:59.999999"));
     }
