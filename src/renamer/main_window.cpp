@@ -256,7 +256,7 @@ void MainWindow::_connect_session() {
     connect(&session_, &RenameSession::datesReading, this, &MainWindow::_on_dates_reading);
     connect(&session_, &RenameSession::datesProgress, this, [this](int done, int) {
         if (dates_progress_) {
-            dates_progress_->setValue(done);
+            set_progress_value(dates_progress_, done);
         }
     });
     connect(&session_, &RenameSession::datesRead, this, &MainWindow::_on_dates_read);

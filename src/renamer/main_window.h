@@ -33,6 +33,10 @@ class QToolBar;
 
 namespace renamer {
 
+// Moves a progress dialog's bar. QProgressDialog::setValue would pump the event loop for a
+// modal dialog; the bar itself just repaints.
+void set_progress_value(QProgressDialog* dialog, int value);
+
 class ElidedLabel;
 class PreviewLabel;
 

@@ -6,6 +6,7 @@
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -98,11 +99,17 @@ void MainWindow::_show_progress(int done, int total, const QString& path) {
     if (progress_->maximum() != total) {
         progress_->setRange(0, total);
     }
-    progress_->setValue(done);
+    set_progress_value(progress_, done);
     if (!progress_->wasCanceled()) {
         progress_->setLabelText(QStringLiteral("写真 %1 / %2 件\n%3")
                                     .arg(QString::number(done), QString::number(total),
                                          QDir::toNativeSeparators(path)));
+    }
+}
+
+void set_progress_value(QProgressDialog* dialog, int value) {
+    if (auto* bar = dialog->findChild<QProgressBar*>()) {
+        bar->setValue(value);
     }
 }
 
@@ -152,6 +159,12 @@ void MainWindow::commit() {
         }
     });
     progress_ = dialog;
+    // Shown only when the work takes long: a quick commit never flashes a window.
+    QTimer::singleShot(PROGRESS_DELAY_MS, dialog, [this, dialog] {
+        if (progress_ == dialog) {
+            dialog->show();
+        }
+    });
     _set_busy(true);
     session_.start_commit(settings_.dup_style(), settings_.dup_start(), current_path);
 }

@@ -1,10 +1,14 @@
 #include <QCheckBox>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QThread>
 #include <QtTest>
 
 #include "renamer/commit_names.h"
+#include "renamer/commit_run.h"
 #include "renamer/date_time_dialog.h"
 #include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
@@ -205,6 +209,55 @@ class TestRenameCommit : public QObject {
 
     // A date write that fails on a photo that is there keeps its date pending, names the
     // photo and the reason, and uses a warning icon.
+    void stop_button_ends_the_commit_at_a_safe_point() {
+        WindowFixture f;
+        json entries = json::array();
+        for (int i = 1; i <= 60; ++i) {
+            const QString name = QStringLiteral("IMG_%1.jpg").arg(i);
+            f.photo(name);
+            entries.push_back(pending(f.path(name), QStringLiteral("新%1").arg(i), false, {},
+                                      QStringLiteral("2024-05-06T07:08:09")));
+        }
+        open_with(f, {}, entries);
+        // Each step takes a while, so that the progress window is up long before the end.
+        renamer::set_commit_step_hook([](int, int) { QThread::msleep(30); });
+        std::unique_ptr<ModalAnswer> summary;
+        {
+            ModalAnswer question(click_button(QStringLiteral("Yes")));
+            f.window->commit();
+            QVERIFY(question.answered());
+        }
+        // commit() is back while the files change; the progress window comes up later.
+        QVERIFY(f.window->session().busy());
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (progress = f.window->findChild<QProgressDialog*>()) && progress->isVisible(), 20000);
+        QCOMPARE(progress->windowTitle(), QStringLiteral("書き込み中"));
+        QVERIFY(!f.list()->isEnabled());  // the tab is out of reach meanwhile
+        summary = std::make_unique<ModalAnswer>(click_button(QStringLiteral("OK")), 20000);
+        QPushButton* stop = nullptr;
+        for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("中止")) {
+                stop = button;
+            }
+        }
+        QVERIFY(stop);
+        stop->click();
+        QTRY_VERIFY_WITH_TIMEOUT(summary && summary->answered(), 20000);
+        renamer::set_commit_step_hook({});
+        f.settle();
+        QVERIFY2(summary->text().contains(QStringLiteral("途中で中止しました")),
+                 qPrintable(summary->text()));
+        // Renames run as one step (all of them or none); the date writes stop at the next
+        // photo, and what was not done stays pending.
+        const QStringList names = names_in(f.root());
+        const auto renamed = names.filter(QStringLiteral("新")).size();
+        QVERIFY2(renamed == 0 || renamed == 60, qPrintable(names.join(u' ')));
+        QVERIFY(files_named_like(f.root(), QStringLiteral(".__tmp_")).isEmpty());
+        QVERIFY(f.window->_pending_count() > 0);
+        QVERIFY(f.window->isEnabled() && f.list()->isEnabled());
+    }
+
     void failed_date_write_stays_pending() {
         WindowFixture f;
         f.photo("1.jpg");
