@@ -7,6 +7,12 @@ SHARP_LIBVIPS_VERSION=1.2.4
 SYSROOT_RECIPE=2
 
 KANAMIRU_WINDOWS_CACHE=${KANAMIRU_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kanamiru-windows}
+# The libraries' pkg-config and CMake files name the cache by this path, and the build scripts
+# change folders: a relative path would name nothing.
+case "$KANAMIRU_WINDOWS_CACHE" in
+  /*) ;;
+  *) KANAMIRU_WINDOWS_CACHE="$PWD/$KANAMIRU_WINDOWS_CACHE" ;;
+esac
 
 # The versions the libraries are built from: Debian's source packages, the compiler,
 # sharp's libvips and the recipe. A change of any of them gives a new cache folder.

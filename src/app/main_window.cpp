@@ -37,6 +37,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     if (const std::optional<QByteArray> geometry = settings.window_geometry()) {
         restoreGeometry(*geometry);
     }
+    settings.set_failure_handler([this](const QString& message) {
+        QMessageBox::warning(this, QStringLiteral("設定"), message);
+    });
 
     tabs = new QTabWidget(this);
     rename_tab = new renamer::MainWindow(settings, tabs);

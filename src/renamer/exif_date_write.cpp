@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <exiv2/exiv2.hpp>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "base/write_replacing.h"
 #include "renamer/file_times.h"
 #include "renamer/name_sanitize.h"
+#include "renamer/tiff_layout.h"
 
 namespace renamer {
 
@@ -177,6 +180,120 @@ std::vector<Exiv2::byte> encode_keeping(const std::vector<Exiv2::byte>& original
     }
 }
 
+QByteArray as_bytes(const std::vector<Exiv2::byte>& block) {
+    return QByteArray(reinterpret_cast<const char*>(block.data()),
+                      static_cast<qsizetype>(block.size()));
+}
+
+std::vector<Exiv2::byte> as_block(const QByteArray& bytes) {
+    const auto* begin = reinterpret_cast<const Exiv2::byte*>(bytes.constData());
+    return std::vector<Exiv2::byte>(begin, begin + bytes.size());
+}
+
+bool is_date_entry(const tiff::Entry& e) {
+    return (e.directory == "IFD0" && e.tag == tiff::TAG_DATE_TIME) ||
+           (e.directory == "Exif" &&
+            (e.tag == tiff::TAG_DATE_TIME_ORIGINAL || e.tag == tiff::TAG_DATE_TIME_DIGITIZED));
+}
+
+// exiv2's reading of a block, every tag as key → type and value, leaving out the three
+// dates and the offsets that move when a block is written anew.
+std::map<std::string, std::string> exiv2_view(const QByteArray& block, bool* has_maker_tags) {
+    std::map<std::string, std::string> view;
+    Exiv2::ExifData exif;
+    try {
+        Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte*>(block.constData()),
+                                  static_cast<uint32_t>(block.size()));
+    } catch (...) {
+        return view;
+    }
+    for (const Exiv2::Exifdatum& d : exif) {
+        const std::string key = d.key();
+        if (key == DATE_KEYS[0] || key == DATE_KEYS[1] || key == DATE_KEYS[2] ||
+            key == "Exif.MakerNote.Offset" || key == "Exif.Image.ExifTag" ||
+            key == "Exif.Image.GPSTag" || key == "Exif.Photo.InteroperabilityTag" ||
+            key == "Exif.Thumbnail.JPEGInterchangeFormat") {
+            continue;
+        }
+        if (Exiv2::ExifTags::isMakerGroup(d.groupName())) {
+            *has_maker_tags = true;
+        }
+        view[key] = std::string(d.typeName() ? d.typeName() : "?") + " " + d.toString();
+    }
+    return view;
+}
+
+// How many entries of the photo's block the new one lacks or changed, the dates aside. A
+// maker note exiv2 knows is laid out anew when the block is rewritten (its bytes move
+// while its tags stay); it counts as kept when exiv2 reads every one of its tags back.
+std::size_t entries_lost(const QByteArray& original, const tiff::Layout& before,
+                         const QByteArray& written) {
+    const std::optional<tiff::Layout> after = tiff::read_layout(written);
+    if (!after) {
+        return static_cast<std::size_t>(std::count_if(
+            before.entries.begin(), before.entries.end(),
+            [](const tiff::Entry& e) { return e.value_at >= 0 && !is_date_entry(e); }));
+    }
+    const std::vector<tiff::Entry> lost = tiff::lost_entries(before, *after, is_date_entry);
+    const bool only_maker_note = std::all_of(lost.begin(), lost.end(), [](const tiff::Entry& e) {
+        return e.directory == "Exif" && e.tag == tiff::TAG_MAKER_NOTE;
+    });
+    if (!lost.empty() && only_maker_note) {
+        bool maker_tags = false;
+        bool unused = false;
+        if (exiv2_view(original, &maker_tags) == exiv2_view(written, &unused) && maker_tags) {
+            return 0;
+        }
+    }
+    return lost.size();
+}
+
+// The three date entries of a walked block hold text.
+bool dates_hold(const tiff::Layout& layout, const QByteArray& text) {
+    int found = 0;
+    for (const tiff::Entry& e : layout.entries) {
+        if (is_date_entry(e)) {
+            if (e.value != text) {
+                return false;
+            }
+            ++found;
+        }
+    }
+    return found >= 3;
+}
+
+// The photo's block with the dates set and every entry it holds kept: the texts
+// overwritten where they lie when there is room (not a byte else changes, whatever exiv2
+// would make of the block), else the block rewritten by exiv2 and checked entry by entry
+// against the photo's own. Empty when exiv2 cannot write it; throws when writing it would
+// lose entries.
+std::vector<Exiv2::byte> encode_keeping_every_entry(const std::vector<Exiv2::byte>& original,
+                                                    const std::string& text) {
+    const QByteArray raw = as_bytes(original);
+    const QByteArray date = QByteArray::fromStdString(text);
+    const std::optional<tiff::Layout> layout = tiff::read_layout(raw);
+    if (layout) {
+        if (const std::optional<QByteArray> patched =
+                tiff::dates_written_in_place(raw, *layout, date)) {
+            const std::optional<tiff::Layout> now = tiff::read_layout(*patched);
+            if (now && dates_hold(*now, date) && entries_lost(raw, *layout, *patched) == 0) {
+                return as_block(*patched);
+            }
+        }
+    }
+    std::vector<Exiv2::byte> block = encode_keeping(original, text);
+    if (block.empty() || !layout) {
+        return block;  // without a readable directory there is nothing to keep
+    }
+    if (const std::size_t lost = entries_lost(raw, *layout, as_bytes(block)); lost > 0) {
+        throw base::Error(
+            QStringLiteral("EXIF を書き換えるとタグ %1 個が失われるため、日時を書き込みません"
+                           "でした(写真はそのままです)")
+                .arg(lost));
+    }
+    return block;
+}
+
 std::vector<Exiv2::byte> encode_minimal(const std::string& text) {
     Exiv2::ExifData exif;
     set_dates(exif, text);
@@ -219,7 +336,7 @@ QByteArray with_capture_datetime(const QByteArray& jpeg, const LocalDateTime& dt
         original.assign(begin + from, begin + place.end);
     }
     const std::string text = exif_datetime_text(dt).toStdString();
-    std::vector<Exiv2::byte> block = encode_keeping(original, text);
+    std::vector<Exiv2::byte> block = encode_keeping_every_entry(original, text);
     if (block.empty()) {
         if (!original.empty()) {
             // A new block with the dates alone would drop the orientation, the position,

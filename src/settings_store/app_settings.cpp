@@ -1,54 +1,43 @@
 #include "settings_store/app_settings.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <atomic>
 
-#include "settings_store/settings_file_check.h"
-#include "settings_store/settings_keys.h"
+#include "base/error.h"
 #include "settings_store/settings_location.h"
 #include "settings_store/settings_migration.h"
 
 namespace settings_store {
 
-namespace {
-
-// A fresh file of this run only, for settings that must not touch the real file.
-QString throwaway_settings_path() {
-    static QTemporaryDir dir;
-    static std::atomic<int> serial{0};
-    const QString name =
-        QStringLiteral("settings-%1-%2.ini")
-            .arg(QString::number(QCoreApplication::applicationPid()), QString::number(++serial));
-    return dir.isValid() ? QDir(dir.path()).filePath(name) : QDir::temp().filePath(name);
-}
-
-}  // namespace
-
 OpenedSettings open_app_settings() {
     OpenedSettings opened;
     const QString path = settings_path();
-    opened.path = path;
-    if (const std::optional<QString> problem = settings_file_problem(path)) {
-        opened.warnings << *problem + QStringLiteral(
-                                          "標準の設定で起動します。このファイルはそのまま残し、"
-                                          "今回の設定の変更は保存されません。");
-        opened.kept = false;
-        opened.q = std::make_unique<QSettings>(throwaway_settings_path(), QSettings::IniFormat);
+    bool existed = false;
+    QVariantMap values;
+    try {
+        values = read_settings_values(path);
+        existed = QFileInfo::exists(path);
+    } catch (const base::Error& error) {
+        opened.warnings << error.message() +
+                               QStringLiteral(
+                                   "標準の設定で起動します。このファイルはそのまま残し、"
+                                   "今回の設定の変更は保存されません。");
+        opened.file = std::make_unique<SettingsFile>(path, QVariantMap(), false);
         return opened;
     }
-    const bool existed = QFileInfo::exists(path);
-    opened.q = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    opened.file = std::make_unique<SettingsFile>(path, std::move(values), true);
     if (!existed) {
-        migrate_old(*opened.q, &opened.warnings);
+        QVariantMap taken;
+        migrate_old(taken, &opened.warnings);
+        for (auto it = taken.begin(); it != taken.end(); ++it) {
+            opened.file->set_value(it.key(), it.value());
+        }
+        try {
+            opened.file->save();
+        } catch (const base::Error& error) {
+            opened.warnings << error.message();
+        }
     }
     return opened;
-}
-
-std::unique_ptr<QSettings> app_settings() {
-    return open_app_settings().q;
 }
 
 }  // namespace settings_store

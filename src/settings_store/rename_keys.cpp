@@ -12,15 +12,21 @@ bool is_dup_style(const QString& key) {
                        [&](const DupStyle& s) { return key == QLatin1String(s.key); });
 }
 
-QString read_dup_style(const QSettings& q) {
-    const QVariant value = q.value(QStringLiteral("dup_style"));
+QString dup_style_of(const QVariant& value) {
     const QString key = value.typeId() == QMetaType::QString ? value.toString() : QString();
     return is_dup_style(key) ? key : QString::fromLatin1(DEFAULT_DUP_STYLE);
 }
 
+int dup_start_of(const QVariant& value) {
+    return std::clamp(_as_int(value, DEFAULT_DUP_START), MIN_DUP_START, MAX_DUP_START);
+}
+
+QString read_dup_style(const QSettings& q) {
+    return dup_style_of(q.value(QStringLiteral("dup_style")));
+}
+
 int read_dup_start(const QSettings& q) {
-    return std::clamp(_as_int(q.value(QStringLiteral("dup_start")), DEFAULT_DUP_START),
-                      MIN_DUP_START, MAX_DUP_START);
+    return dup_start_of(q.value(QStringLiteral("dup_start")));
 }
 
 QStringList read_list(const QSettings& q, const QString& key) {
@@ -40,60 +46,46 @@ QStringList with_remembered(QStringList list, const QString& text) {
     return list;
 }
 
-QStringList remember(QSettings& q, const QString& key, const QString& text) {
-    const QStringList before = read_list(q, key);
-    const QStringList after = with_remembered(before, text);
-    if (after != before) {
-        q.setValue(key, after);
-    }
-    return after;
-}
-
 // Settings' getters and setters of the rename tab's keys.
 
 QString Settings::dup_style() const {
-    return read_dup_style(*q_);
+    return dup_style_of(value(QStringLiteral("dup_style")));
 }
 
 void Settings::set_dup_style(const QString& style) {
-    q_->setValue(QStringLiteral("dup_style"), style);
-    q_->sync();
+    store(QStringLiteral("dup_style"), style);
 }
 
 int Settings::dup_start() const {
-    return read_dup_start(*q_);
+    return dup_start_of(value(QStringLiteral("dup_start")));
 }
 
 void Settings::set_dup_start(int start) {
-    q_->setValue(QStringLiteral("dup_start"), start);
-    q_->sync();
+    store(QStringLiteral("dup_start"), start);
 }
 
 QStringList Settings::words() const {
-    return read_list(*q_, QStringLiteral("words"));
+    return _as_list(value(QStringLiteral("words")));
 }
 
 void Settings::set_words(const QStringList& words) {
-    q_->setValue(QStringLiteral("words"), words);
-    q_->sync();
+    store(QStringLiteral("words"), words);
 }
 
 QStringList Settings::name_history() const {
-    return read_list(*q_, QStringLiteral("name_history"));
+    return _as_list(value(QStringLiteral("name_history")));
 }
 
 void Settings::set_name_history(const QStringList& names) {
-    q_->setValue(QStringLiteral("name_history"), names);
-    q_->sync();
+    store(QStringLiteral("name_history"), names);
 }
 
 QStringList Settings::dir_history() const {
-    return read_list(*q_, QStringLiteral("dir_history"));
+    return _as_list(value(QStringLiteral("dir_history")));
 }
 
 void Settings::set_dir_history(const QStringList& names) {
-    q_->setValue(QStringLiteral("dir_history"), names);
-    q_->sync();
+    store(QStringLiteral("dir_history"), names);
 }
 
 }  // namespace settings_store

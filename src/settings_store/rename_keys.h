@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 
 // The rules of the rename tab's keys in the settings file. The tab itself reads and writes
@@ -31,10 +32,14 @@ inline constexpr int MAX_DUP_START = 99;
 
 bool is_dup_style(const QString& key);
 
-// "dup_style": one of the four styles, else "underscore".
+// The stored value of "dup_style": one of the four styles, else "underscore".
+QString dup_style_of(const QVariant& value);
+// The stored value of "dup_start": a whole number clamped to 1..99, else 2; a huge stored
+// number would otherwise overflow the suffix count.
+int dup_start_of(const QVariant& value);
+
+// The same rules applied to the keys of a file read by QSettings.
 QString read_dup_style(const QSettings& q);
-// "dup_start": a whole number clamped to 1..99, else 2; a huge stored number would
-// otherwise overflow the suffix count.
 int read_dup_start(const QSettings& q);
 // "words", "name_history", "dir_history".
 QStringList read_list(const QSettings& q, const QString& key);
@@ -42,7 +47,5 @@ QStringList read_list(const QSettings& q, const QString& key);
 // The history `list` after remembering `text`: trimmed, blank ignored, moved or put to
 // the front, cut to HISTORY_MAX.
 QStringList with_remembered(QStringList list, const QString& text);
-// Remembers `text` in the history list under `key` and stores the whole list at once.
-QStringList remember(QSettings& q, const QString& key, const QString& text);
 
 }  // namespace settings_store

@@ -1,11 +1,15 @@
 #include "settings_store/settings.h"
 
+#include <QtGlobal>
 #include <algorithm>
+
+#include "base/error.h"
 
 #include "core/build_types.h"
 #include "core/date_format.h"
 #include "core/template_locate.h"
 #include "settings_store/app_settings.h"
+#include "settings_store/settings_file.h"
 #include "settings_store/settings_keys.h"
 #include "settings_store/value_rules.h"
 
@@ -37,25 +41,84 @@ const char* style_key(const photobook_core::StyleSample& s) {
 
 Settings::Settings() {
     OpenedSettings opened = open_app_settings();
-    q_ = std::move(opened.q);
-    path_ = std::move(opened.path);
+    file_ = std::move(opened.file);
     start_warnings_ = std::move(opened.warnings);
 }
 
+Settings::~Settings() {
+    // The last chance for changes whose save failed: no window is left to show a failure.
+    if (file_->unsaved()) {
+        try {
+            file_->save();
+        } catch (const base::Error& error) {
+            qWarning("%s", qUtf8Printable(error.message()));
+        }
+    }
+}
+
+Settings::Batch::Batch(Settings& settings) : settings_(settings) {
+    ++settings_.batches_;
+}
+
+Settings::Batch::~Batch() {
+    --settings_.batches_;
+}
+
 QString Settings::file_path() const {
-    return path_;
+    return file_->path();
 }
 
 QStringList Settings::start_warnings() const {
     return start_warnings_;
 }
 
+void Settings::save() {
+    try {
+        file_->save();
+        last_failure_.clear();
+    } catch (const base::Error& error) {
+        // The caller tells it; the saves that follow do not repeat the same news.
+        last_failure_ = error.message();
+        throw;
+    }
+}
+
 void Settings::sync() {
-    q_->sync();
+    const QString told = last_failure_;
+    try {
+        save();
+    } catch (const base::Error& error) {
+        if (error.message() != told) {
+            report(error.message());
+        }
+    }
+}
+
+void Settings::set_failure_handler(std::function<void(const QString&)> handler) {
+    failure_handler_ = std::move(handler);
+}
+
+void Settings::report(const QString& message) {
+    if (failure_handler_) {
+        failure_handler_(message);
+    } else {
+        qWarning("%s", qUtf8Printable(message));
+    }
+}
+
+void Settings::store(const QString& key, const QVariant& value) {
+    file_->set_value(key, value);
+    if (batches_ == 0) {
+        sync();
+    }
+}
+
+QVariant Settings::value(const QString& key) const {
+    return file_->value(key);
 }
 
 QString Settings::text(const char* name) const {
-    const QVariant value = q_->value(key(name));
+    const QVariant value = this->value(key(name));
     if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
         // A text with an unquoted comma comes back as a list; it is no valid value.
         return {};
@@ -74,15 +137,15 @@ QString Settings::image_mode() const {
 }
 
 void Settings::set_image_mode(const QString& mode) {
-    q_->setValue(key("image_mode"), mode);
+    store(key("image_mode"), mode);
 }
 
 int Settings::max_px() const {
-    return _px_choice(q_->value(key("max_px")));
+    return _px_choice(value(key("max_px")));
 }
 
 void Settings::set_max_px(int px) {
-    q_->setValue(key("max_px"), px);
+    store(key("max_px"), px);
 }
 
 QString Settings::output_mode() const {
@@ -91,7 +154,7 @@ QString Settings::output_mode() const {
 }
 
 void Settings::set_output_mode(const QString& mode) {
-    q_->setValue(key("output_mode"), mode);
+    store(key("output_mode"), mode);
 }
 
 QString Settings::date_prefix() const {
@@ -100,7 +163,7 @@ QString Settings::date_prefix() const {
 
 void Settings::set_date_prefix(const QString& text) {
     // An empty prefix is stored as an empty text, never as "no value".
-    q_->setValue(key("date_prefix"), text.isNull() ? QString::fromUtf8("") : text);
+    store(key("date_prefix"), text.isNull() ? QString::fromUtf8("") : text);
 }
 
 QString Settings::date_style() const {
@@ -109,7 +172,7 @@ QString Settings::date_style() const {
 }
 
 void Settings::set_date_style(const QString& style) {
-    q_->setValue(key("date_style"), style);
+    store(key("date_style"), style);
 }
 
 QString Settings::time_style() const {
@@ -118,7 +181,7 @@ QString Settings::time_style() const {
 }
 
 void Settings::set_time_style(const QString& style) {
-    q_->setValue(key("time_style"), style);
+    store(key("time_style"), style);
 }
 
 QString Settings::photo_view_mode() const {
@@ -126,31 +189,31 @@ QString Settings::photo_view_mode() const {
 }
 
 void Settings::set_photo_view_mode(const QString& mode) {
-    q_->setValue(key("photo_view_mode"), mode);
+    store(key("photo_view_mode"), mode);
 }
 
 bool Settings::strip_dup() const {
-    return _as_bool(q_->value(key("strip_dup")), true);
+    return _as_bool(value(key("strip_dup")), true);
 }
 
 void Settings::set_strip_dup(bool on) {
-    q_->setValue(key("strip_dup"), on);
+    store(key("strip_dup"), on);
 }
 
 bool Settings::make_pdf() const {
-    return _as_bool(q_->value(key("make_pdf")), false);
+    return _as_bool(value(key("make_pdf")), false);
 }
 
 void Settings::set_make_pdf(bool on) {
-    q_->setValue(key("make_pdf"), on);
+    store(key("make_pdf"), on);
 }
 
 int Settings::default_kind() const {
-    return _as_int(q_->value(key("default_kind")), photobook_core::DEFAULT_KIND);
+    return _as_int(value(key("default_kind")), photobook_core::DEFAULT_KIND);
 }
 
 void Settings::set_default_kind(int kind) {
-    q_->setValue(key("default_kind"), kind);
+    store(key("default_kind"), kind);
 }
 
 QString Settings::last_root() const {
@@ -158,7 +221,7 @@ QString Settings::last_root() const {
 }
 
 void Settings::set_last_root(const QString& path) {
-    q_->setValue(key("last_root"), path);
+    store(key("last_root"), path);
 }
 
 QString Settings::last_output_dir() const {
@@ -166,7 +229,7 @@ QString Settings::last_output_dir() const {
 }
 
 void Settings::set_last_output_dir(const QString& path) {
-    q_->setValue(key("last_output_dir"), path);
+    store(key("last_output_dir"), path);
 }
 
 QString Settings::last_project_dir() const {
@@ -174,11 +237,11 @@ QString Settings::last_project_dir() const {
 }
 
 void Settings::set_last_project_dir(const QString& path) {
-    q_->setValue(key("last_project_dir"), path);
+    store(key("last_project_dir"), path);
 }
 
 std::optional<QByteArray> Settings::window_geometry() const {
-    const QVariant value = q_->value(key("window_geometry"));
+    const QVariant value = this->value(key("window_geometry"));
     if (value.typeId() != QMetaType::QByteArray) {
         return std::nullopt;
     }
@@ -190,8 +253,15 @@ std::optional<QByteArray> Settings::window_geometry() const {
 }
 
 void Settings::set_window_geometry(const QByteArray& data) {
-    q_->setValue(key("window_geometry"), data);
-    q_->sync();
+    // Stored while the program closes: a failure goes to the warning log, not into a box.
+    file_->set_value(key("window_geometry"), data);
+    if (batches_ == 0 && file_->unsaved()) {
+        try {
+            save();
+        } catch (const base::Error& error) {
+            qWarning("%s", qUtf8Printable(error.message()));
+        }
+    }
 }
 
 photobook_core::DateFormat Settings::date_format() const {

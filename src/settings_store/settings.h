@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,10 +12,18 @@
 
 namespace settings_store {
 
+class SettingsFile;
+
 // Typed access to the settings file. Every getter applies its key's reading rule each
 // time it reads, so a hand-edited or damaged file falls back to the defaults silently;
-// setters store what they are given. One object per program, handed to everything that
-// reads or writes settings.
+// setters store what they are given and write the file at once, except while a Batch is
+// alive. One object per program, handed to everything that reads or writes settings.
+//
+// A save that fails leaves the file as it was; the changes stay in effect for this run and
+// are written by the next save that succeeds. Where the user asked for the save (a
+// settings dialog's OK) the caller uses save() and shows its message; failures of the
+// saves setters make by themselves go to the failure handler, once until a save succeeds
+// again, and at the end of the program to the warning log.
 class Settings {
   public:
     static constexpr const char* OUTPUT_SIBLING = "sibling";
@@ -22,8 +31,22 @@ class Settings {
     static constexpr const char* OUTPUT_INSIDE = "inside";
 
     Settings();
+    ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
+
+    // While one is alive, setters only change the values in memory: a dialog storing many
+    // keys writes the file once, with save(), when it is done.
+    class Batch {
+      public:
+        explicit Batch(Settings& settings);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        Settings& settings_;
+    };
 
     // The settings file, for the settings dialog to show (also when it was not read).
     QString file_path() const;
@@ -31,8 +54,16 @@ class Settings {
     // settings then start from the defaults and are not saved), a predecessor's file that
     // was not taken over. Japanese sentences; empty when all is well.
     QStringList start_warnings() const;
-    // Writes pending changes to the file now.
+    // Writes the changes not yet saved to the file now. Throws base::Error with the
+    // Japanese message when it cannot; nothing to save, or a file that is not kept (see
+    // start_warnings), is no failure.
+    void save();
+    // save(), with a failure told to the failure handler instead of thrown (the same
+    // failure once, until a save succeeds again).
     void sync();
+    // Receives the Japanese message of a save the program made by itself that failed.
+    // Without one, the message goes to the warning log.
+    void set_failure_handler(std::function<void(const QString& message)> handler);
 
     QString image_mode() const;
     void set_image_mode(const QString& mode);
@@ -76,7 +107,8 @@ class Settings {
     void set_last_project_dir(const QString& path);
 
     std::optional<QByteArray> window_geometry() const;
-    // Written to disk at once: it is stored while the program is closing.
+    // Written to disk at once: it is stored while the program is closing, so a failure
+    // goes to the warning log rather than to the failure handler.
     void set_window_geometry(const QByteArray& data);
 
     // How capture dates are written on a sheet: prefix, date style and time style.
@@ -101,11 +133,18 @@ class Settings {
     void set_dir_history(const QStringList& names);
 
   private:
+    QVariant value(const QString& key) const;
     QString text(const char* key) const;
+    // Stores a value and, outside a Batch, saves.
+    void store(const QString& key, const QVariant& value);
+    void report(const QString& message);
 
-    std::unique_ptr<QSettings> q_;
-    QString path_;
+    std::unique_ptr<SettingsFile> file_;
     QStringList start_warnings_;
+    std::function<void(const QString&)> failure_handler_;
+    // The failure last told, so that one full disk is not told at every change.
+    QString last_failure_;
+    int batches_ = 0;
 };
 
 }  // namespace settings_store

@@ -8,9 +8,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/error.h"
 #include "core/build_types.h"
 #include "core/date_format.h"
 #include "core/photos.h"
@@ -305,30 +307,42 @@ void SettingsDialog::_update_strip_dup_sample() {
 }
 
 void SettingsDialog::accept() {
-    s.set_image_mode(utf8(rb_embed->isChecked() ? photobook_core::IMAGE_MODE_EMBED
-                                                : photobook_core::IMAGE_MODE_LINK));
-    const QVariant px = px_combo->currentData();
-    s.set_max_px(px.isValid() ? px.toInt() : photobook_core::DEFAULT_MAX_PX);
+    {
+        // One write of the file for all the keys, whose failure is told here.
+        const Settings::Batch batch(s);
+        s.set_image_mode(utf8(rb_embed->isChecked() ? photobook_core::IMAGE_MODE_EMBED
+                                                    : photobook_core::IMAGE_MODE_LINK));
+        const QVariant px = px_combo->currentData();
+        s.set_max_px(px.isValid() ? px.toInt() : photobook_core::DEFAULT_MAX_PX);
 
-    if (rb_inside->isChecked()) {
-        s.set_output_mode(utf8(Settings::OUTPUT_INSIDE));
-    } else if (rb_ask->isChecked()) {
-        s.set_output_mode(utf8(Settings::OUTPUT_ASK));
-    } else {
-        s.set_output_mode(utf8(Settings::OUTPUT_SIBLING));
+        if (rb_inside->isChecked()) {
+            s.set_output_mode(utf8(Settings::OUTPUT_INSIDE));
+        } else if (rb_ask->isChecked()) {
+            s.set_output_mode(utf8(Settings::OUTPUT_ASK));
+        } else {
+            s.set_output_mode(utf8(Settings::OUTPUT_SIBLING));
+        }
+
+        s.set_make_pdf(make_pdf_check->isChecked());
+
+        s.set_date_prefix(_chosen_prefix());
+        const QVariant date = date_combo->currentData();
+        s.set_date_style(date.isValid() ? date.toString()
+                                        : utf8(photobook_core::DEFAULT_DATE_STYLE));
+        const QVariant time = time_combo->currentData();
+        s.set_time_style(time.isValid() ? time.toString()
+                                        : utf8(photobook_core::DEFAULT_TIME_STYLE));
+
+        s.set_strip_dup(strip_dup_check->isChecked());
+        const QVariant kind = kind_combo->currentData();
+        s.set_default_kind(kind.isValid() ? kind.toInt() : photobook_core::DEFAULT_KIND);
     }
-
-    s.set_make_pdf(make_pdf_check->isChecked());
-
-    s.set_date_prefix(_chosen_prefix());
-    const QVariant date = date_combo->currentData();
-    s.set_date_style(date.isValid() ? date.toString() : utf8(photobook_core::DEFAULT_DATE_STYLE));
-    const QVariant time = time_combo->currentData();
-    s.set_time_style(time.isValid() ? time.toString() : utf8(photobook_core::DEFAULT_TIME_STYLE));
-
-    s.set_strip_dup(strip_dup_check->isChecked());
-    const QVariant kind = kind_combo->currentData();
-    s.set_default_kind(kind.isValid() ? kind.toInt() : photobook_core::DEFAULT_KIND);
+    try {
+        s.save();
+    } catch (const base::Error& error) {
+        // The choices stay in effect for this run; a later save writes them.
+        QMessageBox::critical(this, QStringLiteral("設定"), error.message());
+    }
 
     QDialog::accept();
 }

@@ -47,37 +47,54 @@ bool has_overlong_variant(const QByteArray& text) {
 
 }  // namespace
 
-std::optional<QString> settings_file_problem(const QString& path) {
+SettingsFileText read_settings_file(const QString& path) {
+    SettingsFileText read;
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink()) {
-        return std::nullopt;
+        return read;
     }
+    read.exists = true;
     if (!base::is_regular_file(path)) {
-        return QStringLiteral(
-                   "設定ファイル「%1」が通常のファイルではありません（名前付きパイプや"
-                   "デバイス、またはそれへのリンクです）。")
-            .arg(native(path));
+        read.problem = QStringLiteral(
+                           "設定ファイル「%1」が通常のファイルではありません（名前付きパイプや"
+                           "デバイス、またはそれへのリンクです）。")
+                           .arg(native(path));
+        return read;
     }
     if (info.size() > MAX_SETTINGS_FILE_SIZE) {
-        return QStringLiteral("設定ファイル「%1」が大きすぎます（%2 バイト）。")
-            .arg(native(path), QString::number(info.size()));
+        read.problem = QStringLiteral("設定ファイル「%1」が大きすぎます（%2 バイト）。")
+                           .arg(native(path), QString::number(info.size()));
+        return read;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("設定ファイル「%1」を読めません: %2")
-            .arg(native(path), base::system_error_message(file.errorString()));
+        read.problem = QStringLiteral("設定ファイル「%1」を読めません: %2")
+                           .arg(native(path), base::system_error_message(file.errorString()));
+        return read;
     }
-    const QByteArray text = file.read(MAX_SETTINGS_FILE_SIZE + 1);
+    QByteArray text = file.read(MAX_SETTINGS_FILE_SIZE + 1);
     if (text.size() > MAX_SETTINGS_FILE_SIZE) {
-        return QStringLiteral("設定ファイル「%1」が大きすぎます。").arg(native(path));
+        read.problem = QStringLiteral("設定ファイル「%1」が大きすぎます。").arg(native(path));
+        return read;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        read.problem = QStringLiteral("設定ファイル「%1」を読めません: %2")
+                           .arg(native(path), base::system_error_message(file.errorString()));
+        return read;
     }
     if (has_overlong_variant(text)) {
-        return QStringLiteral(
-                   "設定ファイル「%1」が壊れています（読み込めないほど深く入れ子に"
-                   "なった値があります）。")
-            .arg(native(path));
+        read.problem = QStringLiteral(
+                           "設定ファイル「%1」が壊れています（読み込めないほど深く入れ子に"
+                           "なった値があります）。")
+                           .arg(native(path));
+        return read;
     }
-    return std::nullopt;
+    read.text = std::move(text);
+    return read;
+}
+
+std::optional<QString> settings_file_problem(const QString& path) {
+    return read_settings_file(path).problem;
 }
 
 }  // namespace settings_store

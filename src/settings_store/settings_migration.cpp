@@ -20,7 +20,7 @@ bool listed(const std::array<const char*, N>& keys, const QString& key) {
 
 }  // namespace
 
-int copy_settings(const QSettings& src, QSettings& dst) {
+int copy_settings(const QSettings& src, QVariantMap& dst) {
     int copied = 0;
     for (const QString& key : src.allKeys()) {
         if (listed(OBSOLETE_KEYS, key) || dst.contains(key)) {
@@ -33,13 +33,13 @@ int copy_settings(const QSettings& src, QSettings& dst) {
                 continue;
             }
         }
-        dst.setValue(key, value);
+        dst.insert(key, value);
         ++copied;
     }
     return copied;
 }
 
-int migrate_old(QSettings& q, QStringList* warnings) {
+int migrate_old(QVariantMap& values, QStringList* warnings) {
     int copied = 0;
     for (const QString& path : old_settings_paths()) {
         if (const std::optional<QString> problem = settings_file_problem(path)) {
@@ -50,7 +50,7 @@ int migrate_old(QSettings& q, QStringList* warnings) {
         }
         if (QFileInfo(path).isFile()) {
             const QSettings old(path, QSettings::IniFormat);
-            copied += copy_settings(old, q);
+            copied += copy_settings(old, values);
         }
     }
     QSettings native(QSettings::NativeFormat, QSettings::UserScope, QString::fromUtf8(OLD_REG_ORG),
@@ -58,10 +58,7 @@ int migrate_old(QSettings& q, QStringList* warnings) {
     // Only the current user's branch of the predecessor counts, not the organisation-wide
     // or machine-wide branches that QSettings would otherwise read through.
     native.setFallbacksEnabled(false);
-    copied += copy_settings(native, q);
-    if (copied > 0) {
-        q.sync();
-    }
+    copied += copy_settings(native, values);
     return copied;
 }
 

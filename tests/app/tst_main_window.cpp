@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "base/write_replacing.h"
 #include "photobook_tab/item_roles.h"
 #include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
@@ -89,6 +90,7 @@ class TestMainWindow : public QObject {
     void photos_moved_by_a_commit_keep_their_work_in_the_book();
     void geometry_round_trips_through_the_settings_file();
     void malformed_geometry_keeps_the_default_size();
+    void failed_settings_save_is_told_in_a_box();
     void shell_texts();
     void tabs_refuse_sections_they_cannot_restore_data();
     void tabs_refuse_sections_they_cannot_restore();
@@ -369,6 +371,21 @@ void TestMainWindow::malformed_geometry_keeps_the_default_size() {
     file.close();
     app::MainWindow window;
     QCOMPARE(window.size(), QSize(1280, 800));
+}
+
+void TestMainWindow::failed_settings_save_is_told_in_a_box() {
+    test_support::SettingsSandbox sandbox;
+    app::MainWindow window;
+    window.show();
+    test_support::ModalAnswer answer(test_support::reject_dialog());
+    base::set_write_fault(1);
+    window.settings.set_photo_view_mode(QStringLiteral("page"));
+    base::set_write_fault(0);
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.title(), QStringLiteral("設定"));
+    QVERIFY2(answer.text().contains(QStringLiteral("ディスクの空き容量が足りません")),
+             qPrintable(answer.text()));
+    QVERIFY(!QFileInfo::exists(sandbox.settings_file()));
 }
 
 void TestMainWindow::shell_texts() {

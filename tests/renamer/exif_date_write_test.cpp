@@ -18,6 +18,7 @@
 #include "support/paths.h"
 #include "support/photo_fixtures.h"
 #include "support/processes.h"
+#include "support/tiff_block.h"
 
 using namespace renamer;
 using namespace test_support;
@@ -58,9 +59,11 @@ QJsonObject exiftool_tags_of(const QString& path) {
     return tags;
 }
 
+// Without warnings: a chain that loops is warned about before the write, not after it.
 QByteArray exiftool_thumbnail_of(const QString& path) {
     return run_program(QStringLiteral("exiftool"),
-                       {QStringLiteral("-b"), QStringLiteral("-ThumbnailImage"), path})
+                       {QStringLiteral("-q"), QStringLiteral("-q"), QStringLiteral("-b"),
+                        QStringLiteral("-ThumbnailImage"), path})
         .output.toLatin1();
 }
 
@@ -253,26 +256,30 @@ TEST(ExifDateWrite, TextDropsTheFraction) {
 
 // Photos that a careless reader gets wrong: each keeps every tag or is refused unchanged.
 TEST(ExifDateWrite, HostileSegments) {
-    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("exiftool (the independent reader)"));
     QTemporaryDir dir;
     const QByteArray plain = exif_photo_bytes(QStringLiteral("hostile"));
     const qsizetype exif_at = plain.indexOf(QByteArray("\xff\xe1", 2));
     ASSERT_GT(exif_at, 0);
     const QString reference = dir.filePath(QStringLiteral("reference.jpg"));
     write_bytes(reference, plain);
-    const QJsonObject tags_before = exiftool_tags_of(reference);
+    const auto exiv2_before = exiv2_other_tags(reference);
+    ASSERT_EQ(exiv2_before.count("Exif.GPSInfo.GPSLatitude"), 1u);
+    const bool exiftool = exiftool_can_run();
+    const QJsonObject tags_before = exiftool ? exiftool_tags_of(reference) : QJsonObject();
 
     // A fill byte before the marker is legal JPEG: the tags are read from the right place.
     const QString filled = dir.filePath(QStringLiteral("filled.jpg"));
     write_bytes(filled, plain.left(exif_at) + QByteArray(1, char(0xff)) + plain.mid(exif_at));
     write_capture_datetime(filled, NEW_DT);
-    EXPECT_EQ(exiftool_dates_of(filled), QByteArray(NEW_TEXT) + '\n' + NEW_TEXT + '\n' + NEW_TEXT + '\n');
-    QJsonObject tags_after = exiftool_tags_of(filled);
-    for (const QString& key : tags_before.keys()) {
-        if (key.startsWith(QLatin1String("GPS:")) || key.contains(QLatin1String("Make")) ||
-            key.contains(QLatin1String("Orientation")) || key.startsWith(QLatin1String("IFD1:"))) {
-            EXPECT_EQ(tags_after.value(key), tags_before.value(key)) << key.toStdString();
-        }
+    for (const char* key : DATE_KEYS) {
+        EXPECT_EQ(exiv2_value(filled, key), NEW_TEXT) << key;
+    }
+    EXPECT_EQ(exiv2_other_tags(filled), exiv2_before);
+    EXPECT_EQ(exiv2_thumbnail(filled), exiv2_thumbnail(reference));
+    if (exiftool) {
+        EXPECT_EQ(exiftool_dates_of(filled),
+                  QByteArray(NEW_TEXT) + '\n' + NEW_TEXT + '\n' + NEW_TEXT + '\n');
+        EXPECT_EQ(exiftool_tags_of(filled), tags_before);
     }
 
     // Two Exif segments: refused, the photo stays byte for byte.
@@ -285,3 +292,216 @@ TEST(ExifDateWrite, HostileSegments) {
     EXPECT_THROW(write_capture_datetime(doubled, NEW_DT), base::Error);
     EXPECT_EQ(read_all(doubled), two);
 }
+
+// Photos whose Exif block a metadata library reads only in part: hundreds of private tags,
+// a directory of more entries than exiv2 reads, a long chain of directories, a chain that
+// returns to its start, large private values and maker notes. Each write either keeps
+// every tag or is refused with the reason, the photo byte for byte as it was.
+namespace {
+
+using test_support::TiffBlock;
+using test_support::TiffDirectory;
+using test_support::TiffField;
+
+enum class Shape {
+    private_tags,
+    over_256_entries,
+    long_chain,
+    looping_chain,
+    private_blobs,
+    full_segment
+};
+
+struct HostileCase {
+    const char* name;
+    Shape shape;
+    bool adds_a_date;  // DateTimeDigitized missing: the block must grow
+    bool kept;         // else refused
+    bool exiv2_reads;  // exiv2 reads the photo's tags at all
+};
+
+// Bytes that look like a maker's private structure (offsets, counts, text), distinct per seed.
+QByteArray private_bytes(int size, int seed) {
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (int i = 0; i < size; ++i) {
+        bytes.append(char((i * 31 + seed * 17 + (i >> 8)) & 0xFF));
+    }
+    return bytes;
+}
+
+QByteArray hostile_tiff(Shape shape, bool adds_a_date, const QByteArray& thumbnail,
+                        int maker_note_size) {
+    TiffBlock b;
+    TiffDirectory ifd0;
+    ifd0.fields = {TiffField::ascii(0x010F, "TestCam"), TiffField::ascii(0x0110, "Site One"),
+                   TiffField::short_value(0x0112, 6), TiffField::ascii(0x0132, EXIF_PHOTO_DATE)};
+    TiffDirectory ifd1;
+    ifd1.fields = {TiffField::short_value(0x0103, 6)};
+    ifd1.thumbnail = thumbnail;
+    b.exif.fields = {TiffField::ascii(0x9003, EXIF_PHOTO_DATE),
+                     TiffField::undefined(0x9000, "0232")};
+    if (!adds_a_date) {
+        b.exif.fields.push_back(TiffField::ascii(0x9004, EXIF_PHOTO_DATE));
+    }
+    switch (shape) {
+        case Shape::private_tags:
+            // 150 unknown tags in each directory, of every kind of value.
+            for (int i = 0; i < 150; ++i) {
+                const quint16 tag = static_cast<quint16>(0xC800 + i);
+                if (i % 3 == 0) {
+                    ifd0.fields.push_back(
+                        TiffField::ascii(tag, "private " + QByteArray::number(i)));
+                } else if (i % 3 == 1) {
+                    ifd0.fields.push_back(TiffField::longs(
+                        tag, {quint32(i), quint32(i * 1000), quint32(0xDEAD0000 + i)}));
+                } else {
+                    ifd0.fields.push_back(TiffField::undefined(tag, private_bytes(10 + i % 7, i)));
+                }
+                b.exif.fields.push_back(
+                    TiffField::undefined(static_cast<quint16>(0xE000 + i), private_bytes(6, i)));
+            }
+            break;
+        case Shape::over_256_entries:
+            for (int i = 0; i < 300; ++i) {
+                ifd0.fields.push_back(
+                    TiffField::longs(static_cast<quint16>(0xC800 + i), {quint32(i), quint32(7)}));
+            }
+            break;
+        case Shape::long_chain:
+        case Shape::looping_chain:
+            break;
+        case Shape::private_blobs:
+            b.exif.fields.push_back(TiffField::undefined(0x927C, private_bytes(12000, 1)));
+            for (int i = 0; i < 3; ++i) {
+                ifd0.fields.push_back(TiffField::undefined(static_cast<quint16>(0xC500 + i),
+                                                           private_bytes(5000, 2 + i)));
+            }
+            break;
+        case Shape::full_segment:
+            // The segment filled to its last bytes: a tag more does not fit.
+            b.exif.fields.push_back(
+                TiffField::undefined(0x9286, QByteArray("ASCII\0\0\0", 8) + QByteArray(6000, 'c')));
+            b.exif.fields.push_back(
+                TiffField::undefined(0x927C, private_bytes(maker_note_size, 1)));
+            for (int i = 0; i < 6; ++i) {
+                ifd0.fields.push_back(TiffField::undefined(static_cast<quint16>(0xC500 + i),
+                                                           private_bytes(5000, 2 + i)));
+            }
+            break;
+    }
+    b.chain = {ifd0, ifd1};
+    if (shape == Shape::long_chain) {
+        for (int i = 2; i < 12; ++i) {
+            TiffDirectory d;
+            d.fields = {TiffField::longs(0x0100, {quint32(100 * i)}),
+                        TiffField::longs(0x0101, {quint32(50 * i)}),
+                        TiffField::ascii(0xC7A0, "page " + QByteArray::number(i))};
+            b.chain.push_back(d);
+        }
+    }
+    if (shape == Shape::looping_chain) {
+        b.chain_returns_to = 0;
+    }
+    return test_support::tiff_block_bytes(b);
+}
+
+QByteArray hostile_photo(Shape shape, bool adds_a_date, const QByteArray& thumbnail) {
+    QByteArray tiff = hostile_tiff(shape, adds_a_date, thumbnail, 30000);
+    if (shape == Shape::full_segment) {
+        // The maker note grown until the block fills the segment (values stay word-aligned).
+        const int room = static_cast<int>(65533 - 6 - tiff.size()) & ~1;
+        tiff = hostile_tiff(shape, adds_a_date, thumbnail, 30000 + room);
+    }
+    return test_support::jpeg_with_tiff_block(
+        without_exif_segment(exif_photo_bytes(QStringLiteral("hostile"))), tiff);
+}
+
+QByteArray exif_segment_of(const QByteArray& jpeg) {
+    const qsizetype at = jpeg.indexOf(QByteArray("\xff\xe1", 2));
+    const int length =
+        (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+    return jpeg.mid(at, length + 2);
+}
+
+class HostileExif : public ::testing::TestWithParam<HostileCase> {};
+
+}  // namespace
+
+TEST_P(HostileExif, KeepsEveryTagOrRefusesUnchanged) {
+    const HostileCase c = GetParam();
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.jpg"));
+    write_exif_photo(source, QStringLiteral("thumbnail"));
+    const QByteArray thumbnail = exiv2_thumbnail(source);
+    ASSERT_TRUE(thumbnail.startsWith("\xff\xd8"));
+    QFile::remove(source);
+
+    const QString path = dir.filePath(QStringLiteral("写真.jpg"));
+    const QByteArray before = hostile_photo(c.shape, c.adds_a_date, thumbnail);
+    ASSERT_LE(exif_segment_of(before).size(), 65535 + 2);
+    write_bytes(path, before);
+    const auto tags_before = exiv2_other_tags(path);
+    // What exiv2 reads of the photo: everything the fixture holds, or nothing at all.
+    EXPECT_EQ(tags_before.count("Exif.Image.Make") == 1, c.exiv2_reads);
+    if (c.shape == Shape::private_tags) {
+        EXPECT_GT(tags_before.size(), 300u);
+    }
+    const bool exiftool = exiftool_can_run();
+    const QJsonObject exiftool_before = exiftool ? exiftool_tags_of(path) : QJsonObject();
+    const QByteArray exiftool_thumb_before = exiftool ? exiftool_thumbnail_of(path) : QByteArray();
+
+    if (!c.kept) {
+        try {
+            write_capture_datetime(path, NEW_DT);
+            ADD_FAILURE() << "the write was not refused";
+        } catch (const base::Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("日時を書き込みませんでした")))
+                << e.message().toStdString();
+        }
+        EXPECT_EQ(read_all(path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("写真.jpg")});
+        return;
+    }
+
+    write_capture_datetime(path, NEW_DT);
+    const QByteArray after = read_all(path);
+    EXPECT_EQ(without_exif_segment(after), without_exif_segment(before));
+    if (!c.adds_a_date) {
+        // The texts overwritten where they lay, not another byte of the block changed.
+        QByteArray expected = exif_segment_of(before);
+        expected.replace(QByteArray(EXIF_PHOTO_DATE), QByteArray(NEW_TEXT));
+        EXPECT_EQ(exif_segment_of(after), expected);
+    }
+    if (c.exiv2_reads) {
+        for (const char* key : DATE_KEYS) {
+            EXPECT_EQ(exiv2_value(path, key), NEW_TEXT) << key;
+        }
+        EXPECT_EQ(exiv2_other_tags(path), tags_before);
+        EXPECT_EQ(exiv2_thumbnail(path), thumbnail);
+    }
+    if (exiftool) {
+        EXPECT_EQ(exiftool_dates_of(path),
+                  QByteArray(NEW_TEXT) + '\n' + NEW_TEXT + '\n' + NEW_TEXT + '\n');
+        EXPECT_EQ(exiftool_tags_of(path), exiftool_before);
+        EXPECT_EQ(exiftool_thumbnail_of(path), exiftool_thumb_before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, HostileExif,
+    ::testing::Values(
+        HostileCase{"private_tags", Shape::private_tags, false, true, true},
+        HostileCase{"private_tags_adding_a_date", Shape::private_tags, true, true, true},
+        HostileCase{"over_256_entries", Shape::over_256_entries, false, true, false},
+        HostileCase{"over_256_entries_adding_a_date", Shape::over_256_entries, true, false, false},
+        HostileCase{"long_chain", Shape::long_chain, false, true, true},
+        HostileCase{"long_chain_adding_a_date", Shape::long_chain, true, false, true},
+        HostileCase{"looping_chain", Shape::looping_chain, false, true, true},
+        HostileCase{"looping_chain_adding_a_date", Shape::looping_chain, true, true, true},
+        HostileCase{"private_blobs", Shape::private_blobs, false, true, true},
+        HostileCase{"private_blobs_adding_a_date", Shape::private_blobs, true, true, true},
+        HostileCase{"full_segment", Shape::full_segment, false, true, true},
+        HostileCase{"full_segment_adding_a_date", Shape::full_segment, true, false, true}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });

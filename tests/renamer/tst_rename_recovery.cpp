@@ -117,12 +117,6 @@ class TestRenameRecovery : public QObject {
     }
 
     void killed_commit_is_finished_or_undone() {
-#ifdef _WIN32
-        // Under wine the opened tree's recovery never returns (the test function times out
-        // after the child was killed); until that is understood on Windows itself, the
-        // recovery is checked on Linux only.
-        QSKIP("the recovery after a killed commit hangs under wine");
-#endif
         QFETCH(int, phase);
         QFETCH(int, index);
         QFETCH(bool, finish);

@@ -73,6 +73,81 @@ rm -rf "$work/cache" && mkdir -p "$work/cache/$key/.stamps" && touch "$work/cach
   && [ -f "$work/cache/$key/.complete" ] && [ ! -e "$work/cache/$key/half.dll" ] \
   || fail "an interrupted build's folder was not replaced"
 
+# An archive packed elsewhere: the paths its text files name are changed to the cache folder
+# it is unpacked into (at another depth), links into it become relative, binaries stay as they
+# are, byte for byte, and the file modes are kept.
+built="/home/builder/.cache/kanamiru-windows/$key"
+src="$work/src-moved/$key"
+mkdir -p "$src/bin" "$src/lib/pkgconfig" "$src/lib/cmake/Foo" "$src/foo/lib/pkgconfig" "$src/include"
+touch "$src/.complete"
+cp "$work/versions" "$src/VERSIONS"
+printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: bar\nDescription: bar\nVersion: 1\nLibs: -L${libdir} -lbar\nCflags: -I${includedir}\n' \
+  "$built" >"$src/lib/pkgconfig/bar.pc"
+printf 'prefix=%s/foo\nlibdir=${prefix}/lib\n\nName: foo\nDescription: foo\nVersion: 1\nRequires: bar\nLibs: -L${libdir} -lfoo\n' \
+  "$built" >"$src/foo/lib/pkgconfig/foo.pc"
+ln -s "$built/foo/lib/pkgconfig/foo.pc" "$src/lib/pkgconfig/foo.pc"
+printf 'set(foo_prefix "%s")\nset(foo_include "%s/include")\n' "$built" "$built" >"$src/lib/cmake/Foo/FooConfig.cmake"
+printf '#!/bin/sh\nexec %s/bin/tool "$@"\n' "$built" >"$src/bin/wrapper" && chmod 755 "$src/bin/wrapper"
+# qmake's paths, relative to bin/ and to the host prefix, as Qt writes them for that depth.
+printf '[Paths]\nPrefix=../\nHostPrefix=../../../../../../usr\nHostData=..%s\n' "$built" >"$src/bin/target_qt.conf"
+# A DLL with the build folder in its debug information.
+printf 'MZ\0\0%s/src/x.cpp\0\1\2' "$built" >"$src/bin/foo.dll"
+cp "$src/bin/foo.dll" "$work/foo.dll"
+mkdir -p "$work/moved"
+tar -cJf "$work/moved/$key.tar.xz" -C "$work/src-moved" "$key"
+rm -rf "$work/cache"
+"$unpack" "$work/cache/a/b/$key" "$work/versions" "$work/moved" >"$work/out" 2>&1 \
+  || { cat "$work/out"; fail "moved archive refused"; }
+at="$work/cache/a/b/$key"
+grep -rqF "$built" "$at" --exclude=foo.dll && fail "moved archive: old paths left: $(grep -rlF "$built" "$at")"
+grep -qx "prefix=$at" "$at/lib/pkgconfig/bar.pc" || fail "moved archive: bar.pc prefix"
+grep -qx "prefix=$at/foo" "$at/foo/lib/pkgconfig/foo.pc" || fail "moved archive: foo.pc prefix"
+grep -qF "set(foo_include \"$at/include\")" "$at/lib/cmake/Foo/FooConfig.cmake" \
+  || fail "moved archive: CMake file"
+cmp -s "$work/foo.dll" "$at/bin/foo.dll" || fail "moved archive: a binary was changed"
+[ -x "$at/bin/wrapper" ] && grep -qF "exec $at/bin/tool" "$at/bin/wrapper" \
+  || fail "moved archive: script not rewritten with its mode"
+link=$(readlink "$at/lib/pkgconfig/foo.pc")
+[ "${link#/}" != "$link" ] && fail "moved archive: link still absolute ($link)"
+[ "$(readlink -f "$at/lib/pkgconfig/foo.pc")" = "$(readlink -f "$at/foo/lib/pkgconfig/foo.pc")" ] \
+  || fail "moved archive: link points at $link"
+host_prefix=$(sed -n 's/^HostPrefix=//p' "$at/bin/target_qt.conf")
+host_data=$(sed -n 's/^HostData=//p' "$at/bin/target_qt.conf")
+[ "$(realpath -s -m "$at/bin/$host_prefix")" = /usr ] || fail "moved archive: HostPrefix $host_prefix"
+[ "$(realpath -s -m "/usr/$host_data")" = "$at" ] || fail "moved archive: HostData $host_data"
+# pkg-config itself finds the libraries at the new place, through the link as well.
+if command -v pkg-config >/dev/null; then
+  libs=$(PKG_CONFIG_LIBDIR="$at/lib/pkgconfig" PKG_CONFIG_PATH="" PKG_CONFIG_SYSROOT_DIR="" \
+    pkg-config --libs foo | sed 's/[[:space:]]*$//')
+  [ "$libs" = "-L$at/foo/lib -lfoo -L$at/lib -lbar" ] || fail "moved archive: pkg-config says '$libs'"
+fi
+[ -z "$(find "$work/cache" -name '*.relocating')" ] || fail "moved archive: temporary files left"
+
+# What pack-sysroot makes is what build-windows unpacks: today's folder of one cache, packed,
+# unpacked under another cache. An unfinished folder is not packed.
+root="$(cd "$(dirname "$unpack")/../.." && pwd)"
+today=$(KANAMIRU_WINDOWS_CACHE="$work/cache-a" bash -c \
+  'source "$1/scripts/windows/common.sh" && windows_sysroot_dir && windows_sysroot_versions >"$2"' \
+  _ "$root" "$work/versions-today")
+today_name=$(basename "$today")
+mkdir -p "$today/lib/pkgconfig"
+cp "$work/versions-today" "$today/VERSIONS"
+printf 'prefix=%s\nName: bar\n' "$today" >"$today/lib/pkgconfig/bar.pc"
+KANAMIRU_WINDOWS_CACHE="$work/cache-a" "$root/scripts/windows/pack-sysroot" "$work/packed" \
+  >"$work/out" 2>&1 && fail "pack-sysroot packed a folder without .complete"
+[ -z "$(ls -A "$work/packed" 2>/dev/null)" ] || fail "pack-sysroot left $(ls -A "$work/packed")"
+touch "$today/.complete"
+if KANAMIRU_WINDOWS_CACHE="$work/cache-a" "$root/scripts/windows/pack-sysroot" "$work/packed" >"$work/out" 2>&1; then
+  [ "$(ls -A "$work/packed")" = "$today_name.tar.xz" ] || fail "pack-sysroot wrote $(ls -A "$work/packed")"
+  "$unpack" "$work/cache-b/$today_name" "$work/versions-today" "$work/packed" >"$work/out" 2>&1 \
+    || { cat "$work/out"; fail "the packed archive was refused"; }
+  grep -qx "prefix=$work/cache-b/$today_name" "$work/cache-b/$today_name/lib/pkgconfig/bar.pc" \
+    || fail "the packed archive: bar.pc names $(cat "$work/cache-b/$today_name/lib/pkgconfig/bar.pc")"
+else
+  cat "$work/out"
+  fail "pack-sysroot failed"
+fi
+
 # No archive at all: nothing happens, quietly.
 run "$work/none" && fail "no archive: claimed success"
 [ -e "$work/cache/$key" ] && fail "no archive: made a folder"

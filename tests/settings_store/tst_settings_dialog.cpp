@@ -10,10 +10,12 @@
 #include <QTest>
 #include <memory>
 
+#include "base/write_replacing.h"
 #include "core/photos.h"
 #include "core/template_layout.h"
 #include "settings_store/settings.h"
 #include "settings_store/settings_dialog.h"
+#include "support/modal_answer.h"
 #include "support/settings_sandbox.h"
 
 using settings_store::Settings;
@@ -73,6 +75,7 @@ class TestSettingsDialog : public QObject {
     void strip_dup_sample_follows_the_check();
     void cancel_stores_nothing();
     void ok_stores_every_key();
+    void ok_on_a_full_disk_says_so_and_keeps_the_file();
     void path_label_names_the_settings_file();
 };
 
@@ -288,6 +291,36 @@ void TestSettingsDialog::ok_stores_every_key() {
         d.accept();
         QCOMPARE(opened.settings->output_mode(), QString::fromLatin1(word));
     }
+}
+
+void TestSettingsDialog::ok_on_a_full_disk_says_so_and_keeps_the_file() {
+    Opened opened({{"image_mode", "link"}, {"date_style", "kanji"}});
+    QFile file(opened.sandbox.settings_file());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    SettingsDialog& d = *opened.dialog;
+    d.rb_embed->click();
+    choose(d.date_combo, "dot");
+
+    test_support::ModalAnswer answer(test_support::reject_dialog());
+    base::set_write_fault(1);
+    d.accept();
+    base::set_write_fault(0);
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.title(), QStringLiteral("設定"));
+    QVERIFY2(answer.text().startsWith(QStringLiteral("設定を保存できませんでした:\n")),
+             qPrintable(answer.text()));
+    QVERIFY2(answer.text().contains(QStringLiteral("ディスクの空き容量が足りません")),
+             qPrintable(answer.text()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(opened.sandbox.program_dir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("カナミル設定.ini")});
+    // The choices hold for this run all the same.
+    QCOMPARE(d.result(), int{QDialog::Accepted});
+    QCOMPARE(opened.settings->image_mode(), QStringLiteral("embed"));
+    QCOMPARE(opened.settings->date_style(), QStringLiteral("dot"));
 }
 
 void TestSettingsDialog::path_label_names_the_settings_file() {

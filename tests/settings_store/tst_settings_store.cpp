@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #endif
 
-#include "settings_store/app_settings.h"
 #include "settings_store/rename_keys.h"
 #include "settings_store/settings.h"
 #include "settings_store/settings_location.h"
@@ -34,9 +33,6 @@ QByteArray read_file(const QString& path) {
 // Every value the store hands out, as text, by key.
 QString read_as_text(const QString& key) {
     Settings s;
-    // The rename tab's keys, until they have typed accessors, through the same file.
-    const std::unique_ptr<QSettings> rename_keys = settings_store::app_settings();
-    const auto& q = *rename_keys;
     static const std::map<QString, std::function<QString(const Settings&)>> readers{
         {"image_mode", [](const Settings& s) { return s.image_mode(); }},
         {"max_px", [](const Settings& s) { return QString::number(s.max_px()); }},
@@ -54,17 +50,14 @@ QString read_as_text(const QString& key) {
              const auto g = s.window_geometry();
              return g ? QString::fromLatin1(*g) : QStringLiteral("<none>");
          }},
+        {"dup_style", [](const Settings& s) { return s.dup_style(); }},
+        {"dup_start", [](const Settings& s) { return QString::number(s.dup_start()); }},
+        {"words", [](const Settings& s) { return s.words().join(u'|'); }},
+        {"name_history", [](const Settings& s) { return s.name_history().join(u'|'); }},
+        {"dir_history", [](const Settings& s) { return s.dir_history().join(u'|'); }},
     };
-    if (auto it = readers.find(key); it != readers.end()) {
-        return it->second(s);
-    }
-    if (key == u"dup_style") {
-        return settings_store::read_dup_style(q);
-    }
-    if (key == u"dup_start") {
-        return QString::number(settings_store::read_dup_start(q));
-    }
-    return settings_store::read_list(q, key).join(u'|');
+    const auto it = readers.find(key);
+    return it != readers.end() ? it->second(s) : QStringLiteral("<no reader>");
 }
 
 }  // namespace
@@ -184,23 +177,21 @@ void TestSettingsStore::values_survive_a_round_trip_through_the_file() {
         s.set_window_geometry(geometry);
         // The geometry is on disk at once, while the object is still alive.
         QVERIFY(read_file(sandbox.settings_file()).contains("window_geometry="));
-        auto q = settings_store::app_settings();
-        q->setValue(QStringLiteral("words"), QStringList{QStringLiteral("安全対策")});
-        q->setValue(QStringLiteral("dir_history"), QStringList{});
+        s.set_words(QStringList{QStringLiteral("安全対策")});
+        s.set_dir_history(QStringList{});
     }
     Settings s;
     QCOMPARE(s.max_px(), 1600);
     QCOMPARE(s.strip_dup(), false);
     QCOMPARE(s.make_pdf(), true);
     QCOMPARE(s.default_kind(), 2);
-    const std::unique_ptr<QSettings> q = settings_store::app_settings();
-    QVERIFY(q->contains(QStringLiteral("date_prefix")));
+    QVERIFY(QSettings(sandbox.settings_file(), QSettings::IniFormat)
+                .contains(QStringLiteral("date_prefix")));
     QCOMPARE(s.date_prefix(), QString());
     QCOMPARE(s.last_root(), QStringLiteral("C:/現場, 第1工区"));
     QCOMPARE(s.window_geometry().value_or(QByteArray()), geometry);
-    QCOMPARE(settings_store::read_list(*q, QStringLiteral("words")),
-             QStringList{QStringLiteral("安全対策")});
-    QCOMPARE(settings_store::read_list(*q, QStringLiteral("dir_history")), QStringList{});
+    QCOMPARE(s.words(), QStringList{QStringLiteral("安全対策")});
+    QCOMPARE(s.dir_history(), QStringList{});
 
     s.set_date_prefix(QStringLiteral("撮影日："));
     s.set_date_style(QStringLiteral("kanji"));
@@ -345,24 +336,23 @@ void TestSettingsStore::history_keeps_newest_first_without_repeats() {
     for (int i = 0; i < settings_store::HISTORY_MAX; ++i) {
         full << QString::number(i);
     }
+    QCOMPARE(settings_store::with_remembered(full, QStringLiteral("  ")), full);
+    const QStringList after = settings_store::with_remembered(full, QStringLiteral(" 5 "));
+    QCOMPARE(after.size(), settings_store::HISTORY_MAX);
+    QCOMPARE(after.mid(0, 7), (QStringList{"5", "0", "1", "2", "3", "4", "6"}));
+    const QStringList cut = settings_store::with_remembered(after, QStringLiteral("new"));
+    QCOMPARE(cut.size(), settings_store::HISTORY_MAX);
+    QCOMPARE(cut.first(), QStringLiteral("new"));
+    QCOMPARE(cut.last(), QStringLiteral("28"));
     {
-        auto q = settings_store::app_settings();
-        q->setValue(QStringLiteral("name_history"), full);
-        QCOMPARE(settings_store::remember(*q, QStringLiteral("name_history"), QStringLiteral("  ")),
-                 full);
-        const QStringList after =
-            settings_store::remember(*q, QStringLiteral("name_history"), QStringLiteral(" 5 "));
-        QCOMPARE(after.size(), settings_store::HISTORY_MAX);
-        QCOMPARE(after.mid(0, 7), (QStringList{"5", "0", "1", "2", "3", "4", "6"}));
-        const QStringList cut =
-            settings_store::remember(*q, QStringLiteral("name_history"), QStringLiteral("new"));
-        QCOMPARE(cut.size(), settings_store::HISTORY_MAX);
-        QCOMPARE(cut.first(), QStringLiteral("new"));
-        QCOMPARE(cut.last(), QStringLiteral("28"));
+        Settings s;
+        s.set_name_history(cut);
+        // Stored at once, while the object is still alive.
+        QCOMPARE(settings_store::read_list(QSettings(sandbox.settings_file(), QSettings::IniFormat),
+                                           QStringLiteral("name_history")),
+                 cut);
     }
-    auto q = settings_store::app_settings();
-    QCOMPARE(settings_store::read_list(*q, QStringLiteral("name_history")).first(),
-             QStringLiteral("new"));
+    QCOMPARE(Settings().name_history(), cut);
 }
 
 namespace {

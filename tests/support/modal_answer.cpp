@@ -78,6 +78,13 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act, int timeout_ms) : st
         s->act(modal);
     });
     QObject::connect(&s->deadline, &QTimer::timeout, [s] {
+        // Work behind a progress dialog is no hang, however slow the machine: the question
+        // after it still needs its answer, so the wait starts anew.
+        if (!s->answered &&
+            qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()) != nullptr) {
+            s->deadline.start();
+            return;
+        }
         s->poll.stop();
         // Only the dialog this answer was meant for: a later one belongs to the next answer.
         QWidget* target = s->answered ? s->dialog.data() : QApplication::activeModalWidget();

@@ -10,7 +10,8 @@ class QWidget;
 // Arm an answer before the call that opens the dialog; it is given to the next modal
 // widget that appears and then disarms. A dialog nobody answers stays open and the test
 // hangs, so every arm has a deadline after which it closes whatever modal dialog is up
-// (rejecting it) and records that it had to.
+// (rejecting it) and records that it had to. The deadline does not run out while a
+// progress dialog is up: slow work is no unanswered question.
 namespace test_support {
 
 class ModalAnswer {

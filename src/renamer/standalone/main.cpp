@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include "renamer/main_window.h"
 #include "settings_store/settings.h"
@@ -15,6 +17,14 @@ int main(int argc, char** argv) {
 
     settings_store::Settings settings;
     renamer::MainWindow window(settings);
+    const auto tell = [&window](const QString& message) {
+        QMessageBox::warning(&window, QStringLiteral("設定"), message);
+    };
+    settings.set_failure_handler(tell);
     window.show();
+    if (const QStringList warnings = settings.start_warnings(); !warnings.isEmpty()) {
+        QTimer::singleShot(0, &window,
+                           [tell, warnings] { tell(warnings.join(QStringLiteral("\n\n"))); });
+    }
     return application.exec();
 }
