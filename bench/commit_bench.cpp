@@ -10,19 +10,27 @@
 // (every photo renamed through its temporary name) and its date steps (three EXIF tags and
 // the file times of every photo), and, as the reference,
 // `exiftool -overwrite_original -AllDates=...` over the copy, and prints the ratio.
+//
+// The commit is driven through the rename tab's session, as the window drives it: a timer
+// ticking every millisecond on this (the user-interface) thread records the longest gap
+// between two ticks, that is the longest time the window could not have answered.
+// Goal: under 50 ms.
 #include <vips/vips8>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 
 #include "camera_photo.h"
 #include "renamer/commit_run.h"
+#include "renamer/rename_session.h"
 #include "renamer/row_data.h"
 
 using namespace renamer;
@@ -101,19 +109,52 @@ int main(int argc, char** argv) {
     const double mb = static_cast<double>(base.size()) * n / 1e6;
     std::printf("%d photos of %.0f kB (%.0f MB)\n", n, base.size() / 1e3, mb);
 
-    // The whole commit as the tab runs it: plan, journal, renames, EXIF dates, file times.
+    // The whole commit as the tab runs it: plan, journal, renames, EXIF dates, file times,
+    // on the session's worker while this thread runs its event loop.
     std::vector<PendingEntry> entries;
     for (const auto& [key, entry] : store) {
         entries.push_back(entry);
     }
-    CommitControl control;
+    RenameSession session;
+    {
+        QEventLoop listed;
+        QObject::connect(&session, &RenameSession::listed, &listed, &QEventLoop::quit);
+        session.restore(ours, ours, entries, std::nullopt, {}, {});
+        listed.exec();
+    }
     CommitOutcome out;
-    const double t_commit =
-        seconds([&] { out = run_commit(entries, ours, "underscore", 2, control); });
-    std::printf("commit with journal: %.2f s (renames %d, EXIF dates %d, file times %d, "
-                "%d failed)\n",
-                t_commit, out.renamed, out.dt_written, out.ftime_written,
-                static_cast<int>(out.failures.size()));
+    QElapsedTimer since_tick;
+    qint64 longest_gap_ns = 0;
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest_gap_ns = std::max(longest_gap_ns, since_tick.nsecsElapsed());
+        since_tick.restart();
+        ++ticks;
+    });
+    const double t_commit = seconds([&] {
+        QEventLoop done;
+        QObject::connect(&session, &RenameSession::commitFinished, [&](const CommitReport& report) {
+            out = report.outcome;
+            done.quit();
+        });
+        since_tick.start();
+        ticker.start();
+        session.start_commit(QStringLiteral("underscore"), 2, {});
+        done.exec();
+        ticker.stop();
+    });
+    std::printf(
+        "commit with journal: %.2f s (renames %d, EXIF dates %d, file times %d, "
+        "%d failed)\n",
+        t_commit, out.renamed, out.dt_written, out.ftime_written,
+        static_cast<int>(out.failures.size()));
+    std::printf(
+        "longest gap in this thread's event loop during the commit: %.1f ms over %d "
+        "ticks (goal < 50 ms)\n",
+        longest_gap_ns / 1e6, ticks);
 
     const double t_exiftool = seconds([&] {
         run(QStringLiteral("exiftool"),

@@ -29,6 +29,8 @@
 #endif
 
 #include "camera_photo.h"
+#include <QEventLoop>
+
 #include "renamer/main_window.h"
 #include "settings_store/settings.h"
 #include "renamer/row_data.h"
@@ -97,11 +99,23 @@ int main(int argc, char** argv) {
     renamer::MainWindow window(settings);
     window.resize(1100, 720);
     window.show();
-    window.root_dir = root;
-    window.directory = folder;
+    // A listing runs on a worker; the time is until its rows are in the list.
+    const auto list_and_wait = [&window] {
+        QEventLoop loop;
+        QObject::connect(&window.session(), &renamer::RenameSession::listed, &loop,
+                         &QEventLoop::quit);
+        window.load_files();
+        loop.exec();
+    };
     QElapsedTimer clock;
     clock.start();
-    window.load_files();
+    {
+        QEventLoop loop;
+        QObject::connect(&window.session(), &renamer::RenameSession::listed, &loop,
+                         &QEventLoop::quit);
+        window.session().restore(root, folder, {}, std::nullopt, {}, {});
+        loop.exec();
+    }
     const double first = clock.nsecsElapsed() / 1e9;
     // Some pending changes, so that the listing restores them too.
     for (int row = 1; row < window.list->count(); row += 50) {
@@ -112,7 +126,7 @@ int main(int argc, char** argv) {
     std::vector<double> warm;
     for (int i = 0; i < runs; ++i) {
         clock.restart();
-        window.load_files();
+        list_and_wait();
         warm.push_back(clock.nsecsElapsed() / 1e9);
     }
     const double listing = median(warm);

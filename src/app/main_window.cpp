@@ -59,7 +59,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(rename_tab, &renamer::MainWindow::photosMoved, this,
             [this](const QList<QPair<QString, QString>>& moves) {
                 book_tab->apply_moves(moves);
-                _on_committed(rename_tab->root_dir);
+                _on_committed(rename_tab->root_dir());
             });
     connect(rename_tab, &renamer::MainWindow::rootChanged, this, &MainWindow::_on_root_changed);
     connect(rename_tab, &renamer::MainWindow::openProjectRequested, this,

@@ -84,7 +84,7 @@ void MainWindow::_mark_saved_when_checked() {
 }
 
 bool MainWindow::_has_work() const {
-    return !rename_tab->root_dir.isEmpty() || !book_tab->root().isEmpty() ||
+    return !rename_tab->root_dir().isEmpty() || !book_tab->root().isEmpty() ||
            rename_tab->_pending_count() > 0;
 }
 
@@ -163,7 +163,7 @@ bool MainWindow::_write_project(const QString& path) {
 bool MainWindow::save_project_as() {
     const QString proposed =
         proposed_project_path(_project_path.value_or(QString()), book_tab->root(),
-                              rename_tab->root_dir, _project_dialog_dir());
+                              rename_tab->root_dir(), _project_dialog_dir());
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("プロジェクトを保存"),
                                                         proposed, filter());
     if (chosen.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 
 namespace renamer {
 
@@ -46,78 +47,48 @@ void FileListWidget::move_cursor_down_no_wrap() {
     }
 }
 
-void FileListWidget::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const int key = event->key();
-    if (key == Qt::Key_Space) {
-        if (mods == Qt::NoModifier) {
-            Q_EMIT markToggled();
-            move_cursor_down_no_wrap();
-            return;
-        }
-        if (mods == Qt::ControlModifier) {
-            Q_EMIT markToggled();
-            return;
-        }
-        if (mods == Qt::ShiftModifier) {
-            Q_EMIT markRange();
-            return;
-        }
-    }
-    if (mods == Qt::ControlModifier && key == Qt::Key_K) {
-        Q_EMIT makeDirMoveKeyPressed();
+void FileListWidget::move_cursor_jump(int key) {
+    const int n = count();
+    if (n == 0) {
         return;
     }
-    if (mods == Qt::NoModifier) {
-        switch (key) {
-            case Qt::Key_Up:
-                move_cursor_wrap(-1);
-                return;
-            case Qt::Key_Down:
-                move_cursor_wrap(1);
-                return;
-            case Qt::Key_A:
-                Q_EMIT markAll();
-                return;
-            case Qt::Key_Escape:
-                Q_EMIT clearMarks();
-                return;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Right:
-                Q_EMIT enterPressed();
-                return;
-            case Qt::Key_Left:
-                Q_EMIT goUpPressed();
-                return;
-            case Qt::Key_R:
-                Q_EMIT renameKeyPressed();
-                return;
-            case Qt::Key_D:
-                Q_EMIT deleteKeyPressed();
-                return;
-            case Qt::Key_M:
-                Q_EMIT moveKeyPressed();
-                return;
-            case Qt::Key_K:
-                Q_EMIT makeDirKeyPressed();
-                return;
-            case Qt::Key_F:
-                Q_EMIT openFolderKeyPressed();
-                return;
-            case Qt::Key_P:
-                Q_EMIT openProjectKeyPressed();
-                return;
-            default:
+    const auto visible = [this](int row) { return !item(row)->isHidden(); };
+    int target = -1;
+    if (key == Qt::Key_Home || key == Qt::Key_End) {
+        const int step = key == Qt::Key_Home ? 1 : -1;
+        for (int row = key == Qt::Key_Home ? 0 : n - 1; row >= 0 && row < n; row += step) {
+            if (visible(row)) {
+                target = row;
                 break;
+            }
+        }
+    } else {
+        // A page is as many visible rows as the view shows.
+        const int row_height = std::max(1, sizeHintForRow(0));
+        const int page = std::max(1, viewport()->height() / row_height - 1);
+        const int step = key == Qt::Key_PageDown ? 1 : -1;
+        int row = currentRow() < 0 ? (step > 0 ? -1 : n) : currentRow();
+        int passed = 0;
+        for (int r = row + step; r >= 0 && r < n && passed < page; r += step) {
+            if (visible(r)) {
+                target = r;
+                ++passed;
+            }
         }
     }
-    // Enter on the keypad carries the keypad modifier only.
-    if (key == Qt::Key_Enter && mods == Qt::NoModifier) {
-        Q_EMIT enterPressed();
+    if (target >= 0) {
+        set_cursor_row(target);
+        scrollToItem(item(target));
+    }
+}
+
+void FileListWidget::keyPressEvent(QKeyEvent* event) {
+    const KeyAction action = list_key_action(event->key(), event->modifiers());
+    if (action == KeyAction::None) {
+        QListWidget::keyPressEvent(event);
         return;
     }
-    QListWidget::keyPressEvent(event);
+    Q_EMIT keyAction(action, event->key());
 }
 
 void FileListWidget::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+#include "renamer/key_map.h"
+
 namespace renamer {
 
 // The rename list: a cursor (the current row, drawn as a frame) kept apart from the red
@@ -18,6 +20,8 @@ class FileListWidget : public QListWidget {
     void move_cursor_wrap(int delta);
     // The next visible row below the cursor, without wrapping.
     void move_cursor_down_no_wrap();
+    // Home, End, Page Up or Page Down (key), landing on visible rows only.
+    void move_cursor_jump(int key);
     // Current row without any selection change.
     void set_cursor_row(int row);
     // The row a drag at pos extends to, or -1 (see the edge rules in the .cpp).
@@ -35,20 +39,9 @@ class FileListWidget : public QListWidget {
     void markDragRange(int start, int end);
     void markDragFinished();
 
-    // Keys (one-letter keys only without modifiers).
-    void deleteKeyPressed();
-    void renameKeyPressed();
-    void openFolderKeyPressed();
-    void openProjectKeyPressed();
-    void markToggled();
-    void markRange();
-    void markAll();
-    void clearMarks();
-    void enterPressed();
-    void goUpPressed();
-    void moveKeyPressed();
-    void makeDirKeyPressed();
-    void makeDirMoveKeyPressed();
+    // A key of the tab's key map pressed in the list (key: the key itself, for the
+    // cursor jumps).
+    void keyAction(renamer::KeyAction action, int key);
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,4 +1,5 @@
 #include "renamer/main_window.h"
+#include "renamer/elided_label.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -20,6 +22,7 @@
 #include "renamer/file_item_delegate.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/preview_label.h"
+#include "renamer/rename_row.h"
 #include "renamer/row_data.h"
 #include "settings_store/rename_keys.h"
 #include "settings_store/settings.h"
@@ -31,12 +34,8 @@ namespace pt = base::path_text;
 
 MainWindow::MainWindow(settings_store::Settings& settings, QWidget* parent)
     : QMainWindow(parent), settings_(settings) {
-    dup_style = settings_.dup_style();
-    dup_start = settings_.dup_start();
-    words = settings_.words();
-    name_history = settings_.name_history();
-    dir_history = settings_.dir_history();
     _build_ui();
+    _connect_session();
     _connect_keys();
 }
 
@@ -78,17 +77,6 @@ void MainWindow::_build_ui() {
                        QStringLiteral("撮影日時(EXIF)を変更します。マーク無しなら全件/現在、"
                                       "マーク有りならマークが対象"));
     act_discard = add(QStringLiteral("変更を破棄"), QString());
-    toolbar->addSeparator();
-    const QString sort_tip = QStringLiteral(
-        "一覧の並び順を変えます。変更予定名・マーク・削除予定はそのまま保持されます。");
-    auto* sort_label = new QLabel(QStringLiteral(" 並べ替え: "), toolbar);
-    sort_label->setToolTip(sort_tip);
-    toolbar->addWidget(sort_label);
-    sort_combo = new QComboBox(toolbar);
-    sort_combo->addItems({QStringLiteral("名前 昇順"), QStringLiteral("名前 降順"),
-                          QStringLiteral("撮影日時 古い順"), QStringLiteral("撮影日時 新しい順")});
-    sort_combo->setToolTip(sort_tip);
-    toolbar->addWidget(sort_combo);
 
     act_copy_above = new QAction(QStringLiteral("上の名前をコピー(Ctrl+D)"), this);
     act_copy_above->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
@@ -100,6 +88,9 @@ void MainWindow::_build_ui() {
     addAction(act_commit);
     // Inside the application's tabs the rename window is a plain child widget: its
     // shortcuts must work wherever the focus is inside it.
+    // The open action lives on the tool bar too, where its shortcut alone would need the
+    // tool bar to have the focus.
+    addAction(act_open_folder);
     for (QAction* action : {act_open_folder, act_copy_above, act_commit}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     }
@@ -108,23 +99,39 @@ void MainWindow::_build_ui() {
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     left_layout->setSpacing(2);
-    path_label = new QLabel(QStringLiteral("―"), left);
-    path_label->setToolTip(
-        QStringLiteral("今いる階層。← で上へ、フォルダで Enter で下へ移動します"));
+    path_label = new ElidedLabel(QStringLiteral("―"), left);
+    path_label->set_hint(QStringLiteral("今いる階層。← で上へ、フォルダで Enter で下へ移動します"));
     path_label->setStyleSheet(
         QStringLiteral("padding:3px 6px; background:#263238; color:#4fc3f7; font-weight:bold;"));
     left_layout->addWidget(path_label);
+    // The sort choice sits above the list it orders: on the tool bar it was the first
+    // thing pushed out of sight when the window is not wide.
+    const QString sort_tip = QStringLiteral(
+        "一覧の並び順を変えます。変更予定名・マーク・削除予定はそのまま保持されます。");
+    auto* sort_row = new QHBoxLayout();
+    sort_row->setContentsMargins(4, 0, 0, 0);
+    auto* sort_label = new QLabel(QStringLiteral("並べ替え: "), left);
+    sort_label->setToolTip(sort_tip);
+    sort_row->addWidget(sort_label);
+    sort_combo = new QComboBox(left);
+    sort_combo->addItems({QStringLiteral("名前 昇順"), QStringLiteral("名前 降順"),
+                          QStringLiteral("撮影日時 古い順"), QStringLiteral("撮影日時 新しい順")});
+    sort_combo->setToolTip(sort_tip);
+    sort_row->addWidget(sort_combo, 1);
+    left_layout->addLayout(sort_row);
     list = new FileListWidget(left);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setItemDelegate(new FileItemDelegate(list));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setAttribute(Qt::WA_InputMethodEnabled, false);
     list->setUniformItemSizes(true);
+    // Rows are shortened where they end; a long name never asks for sideways scrolling.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     left_layout->addWidget(list, 1);
 
     auto* right = new QWidget(this);
     auto* right_layout = new QVBoxLayout(right);
-    info_label = new QLabel(QStringLiteral("―"), right);
+    info_label = new ElidedLabel(QStringLiteral("―"), right);
     QFont bold = info_label->font();
     bold.setBold(true);
     info_label->setFont(bold);
@@ -161,6 +168,8 @@ void MainWindow::_build_ui() {
     splitter->setSizes({320, 780});
     setCentralWidget(splitter);
     statusBar()->showMessage(QStringLiteral("フォルダを開いてください"));
+    pending_label = new QLabel(statusBar());
+    statusBar()->addPermanentWidget(pending_label);
 
     connect(act_open_project, &QAction::triggered, this, &MainWindow::openProjectRequested);
     connect(act_open_folder, &QAction::triggered, this, &MainWindow::open_folder);
@@ -178,7 +187,6 @@ void MainWindow::_build_ui() {
     connect(apply_btn, &QPushButton::clicked, this, &MainWindow::apply_current_name);
     connect(settings_btn, &QPushButton::clicked, this, &MainWindow::open_settings);
     connect(rename_edit, &QLineEdit::returnPressed, this, &MainWindow::apply_current_name);
-    rename_edit->installEventFilter(this);
 
     connect(list, &QListWidget::currentRowChanged, this, &MainWindow::_on_current_changed);
     connect(list, &FileListWidget::cursorClicked, this, &MainWindow::_on_cursor_clicked);
@@ -190,139 +198,160 @@ void MainWindow::_build_ui() {
     connect(preview, &PreviewLabel::stepped, this, &MainWindow::_step);
 }
 
-// ---- rows and the pending store --------------------------------------------------------
+// ---- rows: drawn from the session ---------------------------------------------------------
 
-void MainWindow::_record_pending(QListWidgetItem* item) {
-    if (!is_file_row(item) || row_path(item).isEmpty()) {
-        return;
-    }
-    const QString key = _pending_key(row_path(item));
-    if (!is_pending(item)) {
-        _pending.remove(key);
-        return;
-    }
-    PendingEntry entry;
-    entry.path = row_path(item);
-    entry.stem = proposed_stem(item);
-    entry.orig_stem = on_disk_stem(item);
-    entry.ext = row_extension(item);
-    entry.delete_ = is_deleted(item);
-    entry.move = move_target(item);
-    if (has_pending_dt(item)) {
-        entry.dt = item->data(DT_ROLE).value<LocalDateTime>();
-    }
-    entry.ftime = has_ftime(item);
-    _pending.put(key, entry);
-}
+namespace {
 
-void MainWindow::_restore_pending(QListWidgetItem* item) {
-    if (!is_file_row(item)) {
-        return;
-    }
-    const PendingEntry* found = _pending.find(_pending_key(row_path(item)));
-    if (found == nullptr) {
-        return;
-    }
-    const PendingEntry entry = *found;
-    item->setData(STEM_ROLE, entry.stem);
-    item->setData(DELETE_ROLE, entry.delete_);
-    item->setData(MOVE_ROLE, entry.move.isEmpty() ? QVariant() : QVariant(entry.move));
-    item->setData(DT_ROLE, entry.dt ? QVariant::fromValue(*entry.dt) : QVariant());
-    item->setData(FTIME_ROLE, entry.ftime ? QVariant(true) : QVariant());
-    _refresh_display(item);
-    if (entry.delete_ || (!entry.move.isEmpty() && !_same_folder(entry.move, directory))) {
-        item->setHidden(true);
-    }
-}
-
-void MainWindow::_set_pending(QListWidgetItem* item, const QString& stem) {
-    QString clean = sanitize_filename(stem);
-    if (clean.isEmpty()) {
-        clean = on_disk_stem(item);
-    }
-    item->setData(STEM_ROLE, clean);
-    _refresh_display(item);
-}
-
-QString MainWindow::_display_name(const QListWidgetItem* item) const {
-    if (is_up_row(item)) {
-        return QStringLiteral("..");
-    }
-    if (is_dir_row(item)) {
-        QString text = QStringLiteral("[%1]").arg(proposed_stem(item));
-        const int count = item->data(COUNT_ROLE).toInt();
-        if (count != 0) {
-            text += QStringLiteral("  %1 枚").arg(count);
-        }
-        return text;
-    }
-    QString text = proposed_name(item);
-    const QString target = move_target(item);
-    if (!target.isEmpty() && _same_folder(target, directory)) {
-        text += QStringLiteral("  (移動予定)");
-    }
-    return text;
-}
-
-void MainWindow::_refresh_display(QListWidgetItem* item) {
-    item->setText(_display_name(item));
-    if (!is_file_row(item)) {
+void fill_item(QListWidgetItem* item, const RenameRow& row, const QString& shown) {
+    item->setData(KIND_ROLE, row.kind);
+    item->setData(PATH_ROLE, row.path);
+    item->setData(STEM_ROLE, row.stem);
+    item->setData(DELETE_ROLE, row.deleted);
+    item->setData(MARK_ROLE, row.marked);
+    item->setData(DT_ROLE, row.dt ? QVariant::fromValue(*row.dt) : QVariant());
+    item->setData(FTIME_ROLE, row.ftime ? QVariant(true) : QVariant());
+    item->setData(MOVE_ROLE, row.move.isEmpty() ? QVariant() : QVariant(row.move));
+    item->setData(COUNT_ROLE, row.is_dir() ? QVariant(row.count) : QVariant());
+    item->setText(display_name(row, shown));
+    if (!row.is_file()) {
         item->setForeground(QColor(QLatin1String(FOLDER_COLOR)));
-    } else if (is_renamed(item) || has_pending_dt(item) || has_ftime(item) ||
-               !move_target(item).isEmpty()) {
+    } else if (row.shows_pending()) {
         item->setForeground(QColor(QLatin1String(PENDING_COLOR)));
     } else {
         item->setData(Qt::ForegroundRole, QVariant());
     }
-    _record_pending(item);
+}
+
+}  // namespace
+
+void MainWindow::_connect_session() {
+    connect(&session_, &RenameSession::listed, this, &MainWindow::_on_listed);
+    connect(&session_, &RenameSession::pendingChanged, this, &MainWindow::_update_pending_label);
+    connect(&session_, &RenameSession::listingFailed, this,
+            [this](const QString&, const QString& error) {
+                _sync_all();
+                QMessageBox::critical(this, QStringLiteral("読み込み失敗"),
+                                      QStringLiteral("フォルダを読めません:\n") + error);
+            });
+    connect(&session_, &RenameSession::rowsChanged, this, [this](int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            _sync_row(row);
+        }
+    });
+    connect(&session_, &RenameSession::rowInserted, this, [this](int row) {
+        auto* item = new QListWidgetItem();
+        fill_item(item, session_.row(row), session_.folder());
+        // Inserting above the cursor must not count as a cursor move.
+        const QSignalBlocker quiet(list);
+        list->insertItem(row, item);
+    });
+    connect(&session_, &RenameSession::rowRemoved, this, [this](int row) {
+        const QSignalBlocker quiet(list);
+        delete list->takeItem(row);
+    });
+    connect(&session_, &RenameSession::sortIndexChanged, this, [this](int index) {
+        const QSignalBlocker quiet(sort_combo);
+        sort_combo->setCurrentIndex(index);
+    });
+    connect(&session_, &RenameSession::datesReading, this, &MainWindow::_on_dates_reading);
+    connect(&session_, &RenameSession::datesProgress, this, [this](int done, int) {
+        if (dates_progress_) {
+            set_progress_value(dates_progress_, done);
+        }
+    });
+    connect(&session_, &RenameSession::datesRead, this, &MainWindow::_on_dates_read);
+    connect(&session_, &RenameSession::captureDtRead, this, [this](const QString& path) {
+        if (list->currentItem() && row_path(list->currentItem()) == path) {
+            _on_current_changed(list->currentRow());
+        }
+    });
+    connect(&session_, &RenameSession::commitProgress, this, &MainWindow::_show_progress);
+    connect(&session_, &RenameSession::commitFinished, this, &MainWindow::_on_commit_finished);
+}
+
+void MainWindow::_sync_all() {
+    std::vector<QListWidgetItem*> items;
+    items.reserve(static_cast<size_t>(session_.row_count()));
+    for (const RenameRow& row : session_.rows()) {
+        auto* item = new QListWidgetItem();
+        fill_item(item, row, session_.folder());
+        items.push_back(item);
+    }
+    // Each added row would move the current row and repaint the pane otherwise.
+    const QSignalBlocker quiet(list);
+    list->clear();
+    for (QListWidgetItem* item : items) {
+        list->addItem(item);
+    }
+    for (int row = 0; row < session_.row_count(); ++row) {
+        if (session_.row(row).hidden) {
+            list->item(row)->setHidden(true);
+        }
+    }
+}
+
+void MainWindow::_sync_row(int row) {
+    QListWidgetItem* item = list->item(row);
+    if (item == nullptr || !session_.valid_row(row)) {
+        return;
+    }
+    fill_item(item, session_.row(row), session_.folder());
+    item->setHidden(session_.row(row).hidden);
+}
+
+void MainWindow::_on_listed(const QString& select, const QString& status) {
+    _sync_all();
+    path_label->set_full_text(_rel_path(directory()));
+    if (directory().isEmpty()) {
+        return;
+    }
+    anchor_row_ = 0;
+    if (list->count() > 0) {
+        _select_nearest_visible(-1);
+        list->setFocus();
+        if (!select.isEmpty()) {
+            _select_by_name(select);
+        }
+    } else {
+        preview->clear_image();
+        rename_edit->clear();
+        rename_edit->setEnabled(true);
+        ext_label->clear();
+        info_label->set_full_text(QStringLiteral("このフォルダは空です"));
+        list->setFocus();
+    }
+    _update_status(status);
+}
+
+void MainWindow::_set_pending(QListWidgetItem* item, const QString& stem) {
+    session_.set_stem(list->row(item), stem);
 }
 
 int MainWindow::_pending_count() const {
-    return _pending.size();
+    return session_.pending_count();
 }
 
 QSet<QString> MainWindow::_pending_dirs() const {
-    QSet<QString> dirs;
-    for (const auto& [key, entry] : _pending) {
-        dirs.insert(_pending_key(pt::parent(pt::absolute(entry.path))));
-    }
-    return dirs;
+    return session_.pending_dirs();
 }
 
 int MainWindow::_file_count() const {
-    int count = 0;
-    for (int row = 0; row < list->count(); ++row) {
-        count += is_active(list->item(row)) ? 1 : 0;
-    }
-    return count;
+    return session_.active_count();
 }
 
 QString MainWindow::_pending_detail() const {
-    QString detail = QStringLiteral("%1 件").arg(_pending_count());
-    const auto ndirs = _pending_dirs().size();
-    if (ndirs > 1) {
-        detail += QStringLiteral("(%1 フォルダ分)").arg(ndirs);
-    }
-    return detail;
+    return session_.pending_detail();
 }
 
 void MainWindow::_remember(const QString& list_name, const QString& value) {
-    QStringList* target = nullptr;
-    if (list_name == QLatin1String("name_history")) {
-        target = &name_history;
-    } else if (list_name == QLatin1String("dir_history")) {
-        target = &dir_history;
-    } else {
-        return;
-    }
     if (value.trimmed().isEmpty()) {
         return;
     }
-    *target = settings_store::with_remembered(*target, value);
-    if (target == &name_history) {
-        settings_.set_name_history(*target);
-    } else {
-        settings_.set_dir_history(*target);
+    if (list_name == QLatin1String("name_history")) {
+        settings_.set_name_history(
+            settings_store::with_remembered(settings_.name_history(), value));
+    } else if (list_name == QLatin1String("dir_history")) {
+        settings_.set_dir_history(settings_store::with_remembered(settings_.dir_history(), value));
     }
 }
 
@@ -375,132 +404,34 @@ bool MainWindow::_select_by_name(const QString& name) {
 }
 
 bool MainWindow::_same_folder(const QString& a, const QString& b) const {
-    return !a.isEmpty() && !b.isEmpty() && _pending_key(a) == _pending_key(b);
+    return RenameSession::same_folder(a, b);
 }
 
 QString MainWindow::_rel_path(const QString& path) const {
-    if (path.isEmpty() || root_dir.isEmpty()) {
+    if (path.isEmpty() || root_dir().isEmpty()) {
         return QStringLiteral("―");
     }
-    QString top = pt::file_name(root_dir);
+    QString top = pt::file_name(root_dir());
     if (top.isEmpty()) {
-        top = root_dir;
+        top = root_dir();
     }
-    if (_same_folder(path, root_dir)) {
+    if (_same_folder(path, root_dir())) {
         return top;
     }
-    const QString rel = QDir::toNativeSeparators(QDir(root_dir).relativeFilePath(path));
+    const QString rel = QDir::toNativeSeparators(QDir(root_dir()).relativeFilePath(path));
     return top + QStringLiteral("\\") + QString(rel).replace(u'/', u'\\');
 }
 
 QString MainWindow::_target_rel(const QString& folder) const {
-    if (_same_folder(folder, root_dir)) {
-        const QString top = pt::file_name(root_dir);
-        return top.isEmpty() ? root_dir : top;
+    if (_same_folder(folder, root_dir())) {
+        const QString top = pt::file_name(root_dir());
+        return top.isEmpty() ? root_dir() : top;
     }
-    return QDir::toNativeSeparators(QDir(root_dir).relativeFilePath(folder));
+    return QDir::toNativeSeparators(QDir(root_dir()).relativeFilePath(folder));
 }
 
-namespace {
-
-QListWidgetItem* make_row(const QString& kind, const QString& path, const QString& stem) {
-    auto* item = new QListWidgetItem();
-    item->setData(KIND_ROLE, kind);
-    item->setData(PATH_ROLE, path);
-    item->setData(STEM_ROLE, stem);
-    return item;
-}
-
-}  // namespace
-
-void MainWindow::load_files(const QString& select_name) {
-    list->clear();
-    path_label->setText(_rel_path(directory));
-    if (directory.isEmpty()) {
-        return;
-    }
-    FolderEntries entries;
-    QString error;
-    if (!read_folder(directory, entries, error)) {
-        QMessageBox::critical(this, QStringLiteral("読み込み失敗"),
-                              QStringLiteral("フォルダを読めません:\n%1").arg(error));
-        return;
-    }
-    natural_sort(entries.dirs);
-
-    // Rows are filled before they enter the list, so that the list does not lay itself
-    // out again for every role set.
-    std::vector<QListWidgetItem*> rows;
-    rows.reserve(static_cast<size_t>(entries.dirs.size() + entries.photos.size()) + 1);
-    if (!_same_folder(directory, root_dir)) {
-        QListWidgetItem* up =
-            make_row(QLatin1String(KIND_UP), pt::parent(directory), QStringLiteral(".."));
-        rows.push_back(up);
-    }
-    for (const QString& name : entries.dirs) {
-        const QString path = pt::join(directory, name);
-        QListWidgetItem* item = make_row(QLatin1String(KIND_DIR), path, name);
-        item->setData(COUNT_ROLE, count_photos(path));
-        rows.push_back(item);
-    }
-
-    // Photos on disk and photos coming in from other folders, sorted together by name.
-    std::vector<std::pair<photobook_core::NaturalKey, QString>> photos;
-    photos.reserve(static_cast<size_t>(entries.photos.size()));
-    for (const QString& name : entries.photos) {
-        photos.emplace_back(photobook_core::natural_key(name), pt::join(directory, name));
-    }
-    for (const auto& [key, entry] : _pending) {
-        if (!entry.delete_ && _same_folder(entry.move, directory)) {
-            const QString name = pt::file_name(entry.path);
-            photos.emplace_back(photobook_core::natural_key(name), entry.path);
-        }
-    }
-    std::stable_sort(photos.begin(), photos.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [key, path] : photos) {
-        rows.push_back(
-            make_row(QLatin1String(KIND_FILE), path, split_name(pt::file_name(path)).first));
-    }
-
-    for (QListWidgetItem* item : rows) {
-        item->setText(_display_name(item));
-        if (!is_file_row(item)) {
-            item->setForeground(QColor(QLatin1String(FOLDER_COLOR)));
-        }
-    }
-    {
-        // Each added row would move the current row and repaint the pane otherwise.
-        const QSignalBlocker quiet(list);
-        for (QListWidgetItem* item : rows) {
-            list->addItem(item);
-        }
-    }
-    if (!_pending.empty()) {
-        for (QListWidgetItem* item : rows) {
-            _restore_pending(item);
-        }
-    }
-    _anchor_row = 0;
-
-    if (list->count() > 0) {
-        _select_nearest_visible(-1);
-        list->setFocus();
-        if (sort_combo->currentIndex() > 0) {
-            sort_files();
-        }
-        if (!select_name.isEmpty()) {
-            _select_by_name(select_name);
-        }
-    } else {
-        preview->clear_image();
-        rename_edit->clear();
-        rename_edit->setEnabled(true);
-        ext_label->clear();
-        info_label->setText(QStringLiteral("このフォルダは空です"));
-        list->setFocus();
-    }
-    _update_status();
+void MainWindow::load_files(const QString& select_name, const QString& status) {
+    session_.relist(select_name, status);
 }
 
 void MainWindow::_update_status(const QString& extra) {
@@ -508,13 +439,21 @@ void MainWindow::_update_status(const QString& extra) {
     if (!extra.isEmpty()) {
         text = extra + QStringLiteral("   ");
     }
-    text += QStringLiteral("%1  (写真 %2 件)").arg(directory, QString::number(_file_count()));
-    if (_pending.empty()) {
+    text += directory() + QStringLiteral("  (写真 ") + QString::number(_file_count()) +
+            QStringLiteral(" 件)");
+    if (session_.pending().empty()) {
         text += QStringLiteral("  ／ 変更なし");
     } else {
-        text += QStringLiteral("  ／ 未書き込み %1").arg(_pending_detail());
+        text += QStringLiteral("  ／ 未書き込み ") + _pending_detail();
     }
     statusBar()->showMessage(text);
+    _update_pending_label();
+}
+
+void MainWindow::_update_pending_label() {
+    pending_label->setText(session_.pending().empty()
+                               ? QStringLiteral("変更なし")
+                               : QStringLiteral("未書き込み ") + _pending_detail());
 }
 
 }  // namespace renamer

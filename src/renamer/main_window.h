@@ -15,6 +15,7 @@
 #include "renamer/file_list_widget.h"
 #include "renamer/local_datetime.h"
 #include "renamer/pending_store.h"
+#include "renamer/rename_session.h"
 
 namespace settings_store {
 class Settings;
@@ -32,6 +33,11 @@ class QToolBar;
 
 namespace renamer {
 
+// Moves a progress dialog's bar. QProgressDialog::setValue would pump the event loop for a
+// modal dialog; the bar itself just repaints.
+void set_progress_value(QProgressDialog* dialog, int value);
+
+class ElidedLabel;
 class PreviewLabel;
 
 // The rename tab's window: one folder of a photo tree with pending renames, moves and
@@ -45,25 +51,11 @@ class MainWindow : public QMainWindow {
     // settings: the program's one settings object; it outlives the window.
     explicit MainWindow(settings_store::Settings& settings, QWidget* parent = nullptr);
 
-    // --- window state ---------------------------------------------------------------
+    // The tab's data and disk work; the widgets below only show it.
+    RenameSession& session() { return session_; }
     // Folder shown and top folder; empty while none is open.
-    QString directory;
-    QString root_dir;
-    PendingStore _pending;
-    // Capture date-times by photo path as held in the row.
-    QHash<QString, LocalDateTime> _dt_cache;
-    int _anchor_row = 0;
-    // Marks of every row before the current drag began; empty outside a drag.
-    std::optional<std::vector<bool>> _drag_marks;
-    bool _drag_value = true;
-
-    // The tab's own keys of the shared settings file.
-    settings_store::Settings& settings_;
-    QString dup_style;
-    int dup_start = 2;
-    QStringList words;
-    QStringList name_history;
-    QStringList dir_history;
+    const QString& directory() const { return session_.folder(); }
+    const QString& root_dir() const { return session_.root(); }
 
     // --- widgets --------------------------------------------------------------------
     QToolBar* toolbar = nullptr;
@@ -81,23 +73,26 @@ class MainWindow : public QMainWindow {
     QAction* act_copy_above = nullptr;
     QAction* act_commit = nullptr;
     QSplitter* splitter = nullptr;
-    QLabel* path_label = nullptr;
+    ElidedLabel* path_label = nullptr;
     FileListWidget* list = nullptr;
-    QLabel* info_label = nullptr;
+    ElidedLabel* info_label = nullptr;
     PreviewLabel* preview = nullptr;
     QLineEdit* rename_edit = nullptr;
     QLabel* ext_label = nullptr;
     QPushButton* apply_btn = nullptr;
     QPushButton* settings_btn = nullptr;
     QPushButton* commit_btn = nullptr;
+    // "未書き込み N 件" at the right end of the status bar, where a long path cannot cut it off.
+    QLabel* pending_label = nullptr;
 
     // --- list model and pending changes -----------------------------------------------
     void _build_ui();
-    void _record_pending(QListWidgetItem* item);
-    void _restore_pending(QListWidgetItem* item);
+    void _connect_session();
+    // The list's rows drawn again from the session's: all of them, or one.
+    void _sync_all();
+    void _sync_row(int row);
+    void _on_listed(const QString& select, const QString& status);
     void _set_pending(QListWidgetItem* item, const QString& stem);
-    void _refresh_display(QListWidgetItem* item);
-    QString _display_name(const QListWidgetItem* item) const;
     int _pending_count() const;
     // Folders (pending keys) holding the photos of the pending entries.
     QSet<QString> _pending_dirs() const;
@@ -108,8 +103,10 @@ class MainWindow : public QMainWindow {
     void _remember(const QString& list_name, const QString& value);
     void _select_nearest_visible(int row);
     bool _select_by_name(const QString& name);
-    void load_files(const QString& select_name = {});
+    // Lists the folder shown again (off the user-interface thread).
+    void load_files(const QString& select_name = {}, const QString& status = {});
     void _update_status(const QString& extra = {});
+    void _update_pending_label();
     // The top folder's name, and below it "\" and the path below the top.
     QString _rel_path(const QString& path) const;
     // A folder relative to the top folder; the top folder's name for the top folder.
@@ -129,10 +126,10 @@ class MainWindow : public QMainWindow {
     void mark_all();
     void clear_all_marks();
     std::vector<QListWidgetItem*> _marked_items() const;
+    std::vector<int> _rows_of(const std::vector<QListWidgetItem*>& items) const;
     std::vector<QListWidgetItem*> _target_items();
     void _step(int delta);
     void _on_current_changed(int row);
-    LocalDateTime _capture_dt(const QListWidgetItem* item);
 
     // --- folders -----------------------------------------------------------------------
     void open_folder();
@@ -165,7 +162,9 @@ class MainWindow : public QMainWindow {
     void _focus_list();
 
     // --- commit ---------------------------------------------------------------------
+    // Asks, then runs the commit on a worker behind a progress dialog; returns at once.
     void commit();
+    void _on_commit_finished(const CommitReport& report);
     // The tree's journal of a commit cut short: asks whether to finish it or undo it and
     // does so. False when the journal could not be read.
     bool _recover_interrupted(const QString& root);
@@ -174,20 +173,20 @@ class MainWindow : public QMainWindow {
     void _run_with_progress(const QString& title, const std::function<void()>& work,
                             std::atomic<bool>* cancel);
     void _show_progress(int done, int total, const QString& path);
-    bool busy_ = false;
-    QProgressDialog* progress_ = nullptr;
+    void _set_busy(bool busy);
 
     // --- capture date-times and sorting --------------------------------------------------
     // The pending date-time, else the capture date-time.
     LocalDateTime _proposed_dt(QListWidgetItem* item);
-    void _set_pending_dt(QListWidgetItem* item, const LocalDateTime& dt);
     void set_capture_datetime();
-    // Sorts by sort_combo; load_files calls it when the choice is not index 0.
+    // Sorts by sort_combo; the session reads missing capture date-times first.
     void sort_files();
-    void _prepare_capture_dts();
+    void _on_dates_reading(int total);
+    void _on_dates_read();
 
-    // --- key map: connects the list's key signals (called once by the constructor)
+    // --- keys: the tab's key map (key_map.h) carried out in one place
     void _connect_keys();
+    void _perform_key(KeyAction action, int key);
     void enter_action();
     void _on_double_clicked(QListWidgetItem* item);
 
@@ -196,6 +195,19 @@ class MainWindow : public QMainWindow {
     // False when the section is refused; the window then keeps what it held.
     bool from_state(const nlohmann::ordered_json& state);
     void clear_all();
+
+  private:
+    // The tab's own keys of the shared settings file are read and written there directly.
+    settings_store::Settings& settings_;
+    RenameSession session_;
+    // Start row of range marking.
+    int anchor_row_ = 0;
+    // Marks of every row before the current drag began; empty outside a drag.
+    std::optional<std::vector<bool>> drag_marks_;
+    bool drag_value_ = true;
+    bool busy_ = false;
+    QProgressDialog* progress_ = nullptr;
+    QProgressDialog* dates_progress_ = nullptr;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

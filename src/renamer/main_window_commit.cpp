@@ -6,11 +6,13 @@
 #include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
 
 #include "base/error.h"
 #include "base/path_text.h"
@@ -20,6 +22,7 @@
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
 #include "renamer/row_data.h"
+#include "settings_store/settings.h"
 
 namespace renamer {
 
@@ -96,7 +99,7 @@ void MainWindow::_show_progress(int done, int total, const QString& path) {
     if (progress_->maximum() != total) {
         progress_->setRange(0, total);
     }
-    progress_->setValue(done);
+    set_progress_value(progress_, done);
     if (!progress_->wasCanceled()) {
         progress_->setLabelText(QStringLiteral("写真 %1 / %2 件\n%3")
                                     .arg(QString::number(done), QString::number(total),
@@ -104,89 +107,92 @@ void MainWindow::_show_progress(int done, int total, const QString& path) {
     }
 }
 
+void set_progress_value(QProgressDialog* dialog, int value) {
+    if (auto* bar = dialog->findChild<QProgressBar*>()) {
+        bar->setValue(value);
+    }
+}
+
+void MainWindow::_set_busy(bool busy) {
+    busy_ = busy;
+    // The tab is out of reach while files change; the window itself still repaints.
+    centralWidget()->setEnabled(!busy);
+    toolbar->setEnabled(!busy);
+    for (QAction* action : actions()) {
+        action->setEnabled(!busy);
+    }
+}
+
 void MainWindow::commit() {
-    if (busy_) {
+    if (busy_ || session_.busy()) {
         return;
     }
-    for (int row = 0; row < list->count(); ++row) {
-        _record_pending(list->item(row));
-    }
-    if (_pending.empty()) {
+    if (session_.pending().empty()) {
         QMessageBox::information(this, QStringLiteral("書き込み"),
                                  QStringLiteral("変更はありません。"));
         return;
     }
-    const QString question = commit_question(_pending, static_cast<int>(_pending_dirs().size()));
+    const QString question =
+        commit_question(session_.pending(), static_cast<int>(_pending_dirs().size()));
     if (QMessageBox::question(this, QStringLiteral("書き込み"), question) != QMessageBox::Yes) {
         return;
     }
+    QListWidgetItem* current = list->currentItem();
+    const QString current_path = current ? row_path(current) : QString();
 
-    std::vector<PendingEntry> entries;
-    int current_entry = -1;
-    QString current_name;
-    const QString current_key = [&] {
-        QListWidgetItem* item = list->currentItem();
-        return item && !row_path(item).isEmpty() ? _pending_key(row_path(item)) : QString();
-    }();
-    if (QListWidgetItem* item = list->currentItem(); item && !row_path(item).isEmpty()) {
-        current_name = on_disk_name(item);
-    }
-    for (const auto& [key, entry] : _pending) {
-        if (key == current_key) {
-            current_entry = static_cast<int>(entries.size());
+    auto* dialog = new QProgressDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("書き込み中"));
+    dialog->setLabelText(QStringLiteral("書き込み中"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(PROGRESS_DELAY_MS);
+    dialog->setRange(0, 0);
+    dialog->setCancelButtonText(QStringLiteral("中止"));
+    // The dialog stays up until the worker reaches a safe point and stops.
+    disconnect(dialog, &QProgressDialog::canceled, dialog, &QProgressDialog::cancel);
+    connect(dialog, &QProgressDialog::canceled, this, [this] {
+        session_.cancel_commit();
+        if (progress_) {
+            progress_->setLabelText(QStringLiteral("中止しています…(安全な区切りで止まります)"));
         }
-        entries.push_back(entry);
+    });
+    progress_ = dialog;
+    // Shown only when the work takes long: a quick commit never flashes a window.
+    QTimer::singleShot(PROGRESS_DELAY_MS, dialog, [this, dialog] {
+        if (progress_ == dialog) {
+            dialog->show();
+        }
+    });
+    _set_busy(true);
+    session_.start_commit(settings_.dup_style(), settings_.dup_start(), current_path);
+}
+
+void MainWindow::_on_commit_finished(const CommitReport& report) {
+    if (progress_) {
+        progress_->close();
+        progress_ = nullptr;
     }
-
-    CommitControl control;
-    QPointer<MainWindow> self(this);
-    control.progress = [self](int done, int total, const QString& path) {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, done, total, path] {
-                if (self) {
-                    self->_show_progress(done, total, path);
-                }
-            },
-            Qt::QueuedConnection);
-    };
-    CommitOutcome out;
-    std::vector<PendingEntry> kept;
-    const QString root = root_dir;
-    const QString style = dup_style;
-    const int start = dup_start;
-    _run_with_progress(
-        QStringLiteral("書き込み中"),
-        [&] {
-            out = run_commit(entries, root, style, start, control);
-            kept = settled_entries(entries, out);
-        },
-        &control.cancel);
-
-    const QString name =
-        current_entry >= 0 ? pt::file_name(out.path_now[current_entry]) : current_name;
-    _pending.clear();
-    for (const PendingEntry& e : kept) {
-        _pending.put(_pending_key(e.path), e);
-    }
-    // Paths now name other photos (swapped names): nothing cached may be used.
-    _dt_cache.clear();
-    load_files(name);
-
+    _set_busy(false);
+    const CommitOutcome& out = report.outcome;
     const QString done_counts =
         QStringLiteral("リネーム %1 件、撮影日時 %2 件、作成日時 %3 件、移動 %4 件、削除 %5 件")
             .arg(QString::number(out.renamed), QString::number(out.dt_written),
                  QString::number(out.ftime_written), QString::number(out.moved),
                  QString::number(out.deleted));
-    _update_status(
-        QStringLiteral("%1: リネーム %2 件 / 撮影日時 %3 件 / 作成日時 %4 件 / 移動 %5 件 / "
-                       "削除 %6 件")
+    // Shown when the new listing arrives, which would replace it otherwise.
+    const QString status =
+        QStringLiteral(
+            "%1: リネーム %2 件 / 撮影日時 %3 件 / 作成日時 %4 件 / 移動 %5 件 / "
+            "削除 %6 件")
             .arg(out.failed()    ? QStringLiteral("書き込み(一部失敗)")
                  : out.cancelled ? QStringLiteral("書き込み中止")
                                  : QStringLiteral("書き込み完了"),
                  QString::number(out.renamed), QString::number(out.dt_written),
                  QString::number(out.ftime_written), QString::number(out.moved),
-                 QString::number(out.deleted)));
+                 QString::number(out.deleted));
+    session_.relist(report.current_name, status);
     if (!out.moved_photos.isEmpty()) {
         Q_EMIT photosMoved(out.moved_photos);
     }
@@ -194,7 +200,7 @@ void MainWindow::commit() {
     if (!out.failed() && !out.cancelled) {
         QMessageBox::information(this, QStringLiteral("書き込み"),
                                  done_counts + QStringLiteral("を反映しました。"));
-        Q_EMIT committed(root_dir);
+        Q_EMIT committed(report.root);
         return;
     }
     QString text = done_counts + QStringLiteral("を反映しました。");

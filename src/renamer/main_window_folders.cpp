@@ -15,6 +15,7 @@
 #include "renamer/name_input_dialog.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/row_data.h"
+#include "settings_store/settings.h"
 
 namespace renamer {
 
@@ -31,7 +32,7 @@ bool is_folder(const QString& path) {
 }  // namespace
 
 bool MainWindow::_confirm_discard() {
-    if (_pending.empty()) {
+    if (session_.pending().empty()) {
         return true;
     }
     const auto answer = QMessageBox::question(
@@ -47,17 +48,13 @@ void MainWindow::open_folder() {
         return;
     }
     const QString chosen =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("画像フォルダを選択"), root_dir);
+        QFileDialog::getExistingDirectory(this, QStringLiteral("画像フォルダを選択"), root_dir());
     if (chosen.isEmpty()) {
         return;
     }
     _recover_interrupted(pt::absolute(chosen));
-    _pending.clear();
-    _dt_cache.clear();
-    root_dir = pt::absolute(chosen);
-    directory = root_dir;
-    load_files();
-    Q_EMIT rootChanged(root_dir);
+    session_.open_root(chosen);
+    Q_EMIT rootChanged(root_dir());
 }
 
 void MainWindow::_ask_open_project() {
@@ -73,23 +70,21 @@ void MainWindow::enter_folder(const QString& path) {
         load_files();
         return;
     }
-    directory = pt::absolute(path);
-    load_files();
-    _update_status(QStringLiteral("%1 を開きました").arg(pt::file_name(directory)));
+    session_.show_folder(path, {},
+                         pt::file_name(pt::absolute(path)) + QStringLiteral(" を開きました"));
 }
 
 void MainWindow::go_up() {
-    if (directory.isEmpty() || root_dir.isEmpty()) {
+    if (directory().isEmpty() || root_dir().isEmpty()) {
         return;
     }
-    const QString parent = pt::parent(directory);
-    if (_same_folder(directory, root_dir) || parent.isEmpty() || !is_within(parent, root_dir)) {
+    const QString parent = pt::parent(directory());
+    if (_same_folder(directory(), root_dir()) || parent.isEmpty() ||
+        !is_within(parent, root_dir())) {
         _update_status(QStringLiteral("ここが最上位階層です"));
         return;
     }
-    const QString left = pt::file_name(directory);
-    directory = parent;
-    load_files(left);
+    session_.show_folder(parent, pt::file_name(directory()));
 }
 
 std::vector<QListWidgetItem*> MainWindow::_target_move_items() const {
@@ -104,13 +99,13 @@ std::vector<QListWidgetItem*> MainWindow::_target_move_items() const {
 }
 
 void MainWindow::create_folder() {
-    if (directory.isEmpty()) {
+    if (directory().isEmpty()) {
         _update_status(NEED_FOLDER);
         return;
     }
     NameInputDialog input(QStringLiteral("新規フォルダ"),
-                          QStringLiteral("「%1」の中に作るフォルダ名:").arg(_rel_path(directory)),
-                          dir_history, QString(), this);
+                          QStringLiteral("「%1」の中に作るフォルダ名:").arg(_rel_path(directory())),
+                          settings_.dir_history(), QString(), this);
     if (input.exec() != QDialog::Accepted) {
         return;
     }
@@ -120,7 +115,7 @@ void MainWindow::create_folder() {
                              QStringLiteral("フォルダ名が空です。"));
         return;
     }
-    const QString path = pt::join(directory, name);
+    const QString path = pt::join(directory(), name);
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         QMessageBox::warning(this, QStringLiteral("新規フォルダ"),
                              QStringLiteral("「%1」はすでにあります。").arg(name));
@@ -148,7 +143,7 @@ void MainWindow::create_folder() {
 }
 
 void MainWindow::create_folder_and_move() {
-    if (directory.isEmpty() || root_dir.isEmpty()) {
+    if (directory().isEmpty() || root_dir().isEmpty()) {
         _update_status(NEED_FOLDER);
         return;
     }
@@ -160,8 +155,8 @@ void MainWindow::create_folder_and_move() {
     const QString title = QStringLiteral("フォルダを作って移動");
     NameInputDialog input(title,
                           QStringLiteral("%1 件を入れる新しいフォルダ名\n(「%2」の中に作ります):")
-                              .arg(QString::number(targets.size()), _rel_path(directory)),
-                          dir_history, QString(), this);
+                              .arg(QString::number(targets.size()), _rel_path(directory())),
+                          settings_.dir_history(), QString(), this);
     if (input.exec() != QDialog::Accepted) {
         return;
     }
@@ -170,7 +165,7 @@ void MainWindow::create_folder_and_move() {
         QMessageBox::warning(this, title, QStringLiteral("フォルダ名が空です。"));
         return;
     }
-    const QString path = pt::join(directory, name);
+    const QString path = pt::join(directory(), name);
     const QFileInfo info(path);
     const bool existed = info.isDir();
     if (!existed && (info.exists() || info.isSymLink())) {
@@ -197,7 +192,7 @@ void MainWindow::create_folder_and_move() {
 }
 
 void MainWindow::move_selected() {
-    if (root_dir.isEmpty()) {
+    if (root_dir().isEmpty()) {
         _update_status(NEED_FOLDER);
         return;
     }
@@ -207,7 +202,7 @@ void MainWindow::move_selected() {
         return;
     }
     FolderChooserDialog chooser(
-        root_dir, directory, static_cast<int>(targets.size()), dir_history,
+        root_dir(), directory(), static_cast<int>(targets.size()), settings_.dir_history(),
         [this](const QString& name) { _remember(QStringLiteral("dir_history"), name); }, this);
     if (chooser.exec() != QDialog::Accepted) {
         return;
@@ -221,7 +216,7 @@ void MainWindow::move_selected() {
                              QStringLiteral("移動先フォルダが見つかりません。"));
         return;
     }
-    if (_same_folder(*chosen, directory)) {
+    if (_same_folder(*chosen, directory())) {
         QMessageBox::information(this, QStringLiteral("移動"),
                                  QStringLiteral("移動先が今のフォルダと同じです。"));
         return;
@@ -234,20 +229,9 @@ void MainWindow::move_selected() {
 }
 
 void MainWindow::_assign_move(const std::vector<QListWidgetItem*>& rows, const QString& folder) {
-    int last = -1;
-    for (QListWidgetItem* item : rows) {
-        last = std::max(last, list->row(item));
-    }
-    const QString target = pt::absolute(folder);
-    for (QListWidgetItem* item : rows) {
-        // Sending an incoming photo back to the folder it lies in cancels its move rather
-        // than listing it twice there and moving it within its own folder at commit.
-        const bool home = _same_folder(target, pt::parent(pt::absolute(row_path(item))));
-        item->setData(MOVE_ROLE, home ? QVariant() : QVariant(target));
-        item->setData(MARK_ROLE, false);
-        item->setHidden(true);
-        _refresh_display(item);
-    }
+    const std::vector<int> indexes = _rows_of(rows);
+    const int last = indexes.empty() ? -1 : *std::max_element(indexes.begin(), indexes.end());
+    session_.assign_move(indexes, folder);
     _select_nearest_visible(last);
 }
 
@@ -267,16 +251,9 @@ void MainWindow::delete_selected() {
         _update_status(QStringLiteral("削除する写真を選んでください"));
         return;
     }
-    int last = -1;
-    for (QListWidgetItem* item : targets) {
-        last = std::max(last, list->row(item));
-    }
-    for (QListWidgetItem* item : targets) {
-        item->setData(DELETE_ROLE, true);
-        item->setData(MARK_ROLE, false);
-        item->setHidden(true);
-        _record_pending(item);
-    }
+    const std::vector<int> indexes = _rows_of(targets);
+    const int last = *std::max_element(indexes.begin(), indexes.end());
+    session_.mark_deleted(indexes);
     _select_nearest_visible(last);
     _update_status(
         QStringLiteral("削除予定: %1 件 (書き込みで「削除」へ移動)").arg(targets.size()));
@@ -287,8 +264,8 @@ void MainWindow::_delete_folder(QListWidgetItem* item) {
     const QString path = row_path(item);
     const QString name = pt::file_name(path);
     if (!is_folder(path)) {
-        _update_status(QStringLiteral("「%1」が見つかりません").arg(name));
-        load_files();
+        // Shown with the new listing, which would otherwise replace it at once.
+        load_files({}, QStringLiteral("「") + name + QStringLiteral("」が見つかりません"));
         return;
     }
     FolderEntries entries;
@@ -307,7 +284,7 @@ void MainWindow::_delete_folder(QListWidgetItem* item) {
                 .arg(name, QString::number(entries.total)));
         return;
     }
-    for (const auto& [key, entry] : _pending) {
+    for (const auto& [key, entry] : session_.pending()) {
         if (_same_folder(entry.move, path)) {
             QMessageBox::warning(
                 this, title,
@@ -331,7 +308,7 @@ void MainWindow::_delete_folder(QListWidgetItem* item) {
         return;
     }
     const int row = list->row(item);
-    delete list->takeItem(row);
+    session_.remove_row(row);
     int found = -1;
     for (int r = row; r < list->count(); ++r) {
         if (!list->item(r)->isHidden()) {
@@ -355,44 +332,21 @@ void MainWindow::_delete_folder(QListWidgetItem* item) {
 }
 
 void MainWindow::_insert_dir_row(const QString& path, bool focus) {
-    const QString name = pt::file_name(path);
-    auto* item = new QListWidgetItem();
-    item->setData(KIND_ROLE, QLatin1String(KIND_DIR));
-    item->setData(PATH_ROLE, path);
-    item->setData(STEM_ROLE, name);
-    item->setData(COUNT_ROLE, count_photos(path));
-    const photobook_core::NaturalKey key = photobook_core::natural_key(name);
-    int place = list->count();
-    for (int row = 0; row < list->count(); ++row) {
-        QListWidgetItem* other = list->item(row);
-        if (is_up_row(other)) {
-            continue;
-        }
-        if (is_file_row(other) || photobook_core::natural_key(proposed_stem(other)) > key) {
-            place = row;
-            break;
-        }
-    }
-    {
-        // Inserting above the cursor must not count as a cursor move.
-        const QSignalBlocker quiet(list);
-        list->insertItem(place, item);
-    }
-    _refresh_display(item);
+    const int place = session_.insert_dir_row(path, count_photos(path));
     if (focus) {
         _set_cursor(place);
-        list->scrollToItem(item);
+        list->scrollToItem(list->item(place));
     }
     list->viewport()->update();
 }
 
 void MainWindow::_sync_dir_rows() {
-    if (directory.isEmpty()) {
+    if (directory().isEmpty()) {
         return;
     }
     FolderEntries entries;
     QString error;
-    if (!read_folder(directory, entries, error)) {
+    if (!read_folder(directory(), entries, error)) {
         return;
     }
     natural_sort(entries.dirs);
@@ -404,7 +358,7 @@ void MainWindow::_sync_dir_rows() {
     }
     for (const QString& name : entries.dirs) {
         if (!present.contains(name)) {
-            _insert_dir_row(pt::join(directory, name), false);
+            _insert_dir_row(pt::join(directory(), name), false);
         }
     }
 }

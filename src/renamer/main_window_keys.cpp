@@ -15,21 +15,79 @@
 namespace renamer {
 
 void MainWindow::_connect_keys() {
-    connect(list, &FileListWidget::deleteKeyPressed, this, &MainWindow::delete_selected);
-    connect(list, &FileListWidget::renameKeyPressed, this, &MainWindow::rename_action);
-    connect(list, &FileListWidget::openFolderKeyPressed, this, &MainWindow::open_folder);
-    connect(list, &FileListWidget::openProjectKeyPressed, this, &MainWindow::_ask_open_project);
-    connect(list, &FileListWidget::markToggled, this, &MainWindow::toggle_mark_current);
-    connect(list, &FileListWidget::markRange, this, [this] { mark_range_to_current(); });
-    connect(list, &FileListWidget::markAll, this, &MainWindow::mark_all);
-    connect(list, &FileListWidget::clearMarks, this, &MainWindow::clear_all_marks);
-    connect(list, &FileListWidget::enterPressed, this, &MainWindow::enter_action);
-    connect(list, &FileListWidget::goUpPressed, this, &MainWindow::go_up);
-    connect(list, &FileListWidget::moveKeyPressed, this, &MainWindow::move_selected);
-    connect(list, &FileListWidget::makeDirKeyPressed, this, &MainWindow::create_folder);
-    connect(list, &FileListWidget::makeDirMoveKeyPressed, this,
-            &MainWindow::create_folder_and_move);
+    connect(list, &FileListWidget::keyAction, this, &MainWindow::_perform_key);
     connect(list, &QListWidget::itemDoubleClicked, this, &MainWindow::_on_double_clicked);
+    rename_edit->installEventFilter(this);
+}
+
+void MainWindow::_perform_key(KeyAction action, int key) {
+    switch (action) {
+        case KeyAction::None:
+            return;
+        case KeyAction::CursorUp:
+            list->move_cursor_wrap(-1);
+            return;
+        case KeyAction::CursorDown:
+            list->move_cursor_wrap(1);
+            return;
+        case KeyAction::CursorJump:
+            list->move_cursor_jump(key);
+            return;
+        case KeyAction::MarkAndDown:
+            toggle_mark_current();
+            list->move_cursor_down_no_wrap();
+            return;
+        case KeyAction::ToggleMark:
+            toggle_mark_current();
+            return;
+        case KeyAction::MarkRange:
+            mark_range_to_current();
+            return;
+        case KeyAction::MarkAll:
+            mark_all();
+            return;
+        case KeyAction::ClearMarks:
+            clear_all_marks();
+            return;
+        case KeyAction::Enter:
+            enter_action();
+            return;
+        case KeyAction::GoUp:
+            go_up();
+            return;
+        case KeyAction::Rename:
+            rename_action();
+            return;
+        case KeyAction::Delete:
+            delete_selected();
+            return;
+        case KeyAction::Move:
+            move_selected();
+            return;
+        case KeyAction::NewFolder:
+            create_folder();
+            return;
+        case KeyAction::NewFolderAndMove:
+            create_folder_and_move();
+            return;
+        case KeyAction::OpenFolder:
+            open_folder();
+            return;
+        case KeyAction::OpenProject:
+            _ask_open_project();
+            return;
+        case KeyAction::ApplyNameAndUp:
+        case KeyAction::ApplyNameAndDown:
+            apply_current_name();
+            list->move_cursor_wrap(action == KeyAction::ApplyNameAndUp ? -1 : 1);
+            return;
+        case KeyAction::CancelName:
+            if (QListWidgetItem* item = list->currentItem(); is_file_row(item)) {
+                rename_edit->setText(proposed_stem(item));
+            }
+            _focus_list();
+            return;
+    }
 }
 
 void MainWindow::enter_action() {
@@ -59,6 +117,18 @@ void MainWindow::_on_double_clicked(QListWidgetItem* item) {
     }
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rename_edit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const KeyAction action = name_field_key_action(key->key(), key->modifiers());
+        if (action != KeyAction::None) {
+            _perform_key(action, key->key());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Text fields and choices keep their own keys.
     QWidget* focus = QApplication::focusWidget();
@@ -67,67 +137,16 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         QMainWindow::keyPressEvent(event);
         return;
     }
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const int key = event->key();
-    if (mods == Qt::NoModifier) {
-        switch (key) {
-            case Qt::Key_F:
-                open_folder();
-                return;
-            case Qt::Key_P:
-                _ask_open_project();
-                return;
-            case Qt::Key_K:
-                create_folder();
-                return;
-            case Qt::Key_Left:
-                go_up();
-                return;
-            default:
-                break;
-        }
-    }
-    if (mods == Qt::ControlModifier && key == Qt::Key_K) {
-        list->setFocus();
-        create_folder_and_move();
-        return;
-    }
-    if (list->count() == 0) {
+    const WindowKey mapped =
+        window_key_action(event->key(), event->modifiers(), list->count() == 0);
+    if (mapped.action == KeyAction::None) {
         QMainWindow::keyPressEvent(event);
         return;
     }
-    const auto to_list = [&] {
+    if (mapped.to_list) {
         list->setFocus();
-        QKeyEvent copy(event->type(), key, event->modifiers(), event->text(), event->isAutoRepeat(),
-                       static_cast<quint16>(event->count()));
-        QApplication::sendEvent(list, &copy);
-    };
-    if (key == Qt::Key_Space) {
-        if (mods == Qt::NoModifier || mods == Qt::ShiftModifier || mods == Qt::ControlModifier) {
-            to_list();
-        } else {
-            QMainWindow::keyPressEvent(event);
-        }
-        return;
     }
-    if (mods != Qt::NoModifier) {
-        QMainWindow::keyPressEvent(event);
-        return;
-    }
-    switch (key) {
-        case Qt::Key_D:
-        case Qt::Key_R:
-        case Qt::Key_M:
-        case Qt::Key_A:
-        case Qt::Key_Escape:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            to_list();
-            return;
-        default:
-            QMainWindow::keyPressEvent(event);
-    }
+    _perform_key(mapped.action, event->key());
 }
 
 }  // namespace renamer

@@ -9,6 +9,7 @@
 
 #include "base/path_text.h"
 #include "renamer/capture_dt.h"
+#include "renamer/elided_label.h"
 #include "renamer/main_window.h"
 #include "renamer/preview_label.h"
 #include "renamer/row_data.h"
@@ -17,25 +18,21 @@ namespace renamer {
 
 namespace pt = base::path_text;
 
-namespace {
-
-void set_mark(QListWidgetItem* item, bool on) {
-    if (is_marked(item) != on) {
-        item->setData(MARK_ROLE, on);
-    }
-}
-
-}  // namespace
-
 std::vector<QListWidgetItem*> MainWindow::_marked_items() const {
     std::vector<QListWidgetItem*> marked;
-    for (int row = 0; row < list->count(); ++row) {
-        QListWidgetItem* item = list->item(row);
-        if (is_active(item) && is_marked(item)) {
-            marked.push_back(item);
-        }
+    for (int row : session_.marked_rows()) {
+        marked.push_back(list->item(row));
     }
     return marked;
+}
+
+std::vector<int> MainWindow::_rows_of(const std::vector<QListWidgetItem*>& items) const {
+    std::vector<int> rows;
+    rows.reserve(items.size());
+    for (QListWidgetItem* item : items) {
+        rows.push_back(list->row(item));
+    }
+    return rows;
 }
 
 void MainWindow::toggle_mark_row(int row) {
@@ -43,8 +40,8 @@ void MainWindow::toggle_mark_row(int row) {
     if (!is_active(item)) {
         return;
     }
-    set_mark(item, !is_marked(item));
-    _anchor_row = row;
+    session_.set_mark(row, !is_marked(item));
+    anchor_row_ = row;
     list->viewport()->update();
     _update_status(QStringLiteral("マーク %1 件").arg(_marked_items().size()));
 }
@@ -54,7 +51,7 @@ void MainWindow::toggle_mark_current() {
 }
 
 void MainWindow::_on_cursor_clicked(int row) {
-    _anchor_row = row;
+    anchor_row_ = row;
 }
 
 void MainWindow::mark_range_to_current(int row) {
@@ -64,10 +61,10 @@ void MainWindow::mark_range_to_current(int row) {
     if (list->count() == 0 || row < 0 || row >= list->count()) {
         return;
     }
-    const int anchor = (_anchor_row >= 0 && _anchor_row < list->count()) ? _anchor_row : row;
+    const int anchor = (anchor_row_ >= 0 && anchor_row_ < list->count()) ? anchor_row_ : row;
     for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r) {
         if (is_active(list->item(r))) {
-            set_mark(list->item(r), true);
+            session_.set_mark(r, true);
         }
     }
     list->viewport()->update();
@@ -76,15 +73,15 @@ void MainWindow::mark_range_to_current(int row) {
 
 void MainWindow::mark_drag_range(int start, int end) {
     const int n = list->count();
-    if (!_drag_marks || static_cast<int>(_drag_marks->size()) != n) {
+    if (!drag_marks_ || static_cast<int>(drag_marks_->size()) != n) {
         std::vector<bool> snapshot(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r) {
             snapshot[static_cast<size_t>(r)] = is_marked(list->item(r));
         }
-        _drag_marks = std::move(snapshot);
+        drag_marks_ = std::move(snapshot);
         const bool start_marked =
-            start >= 0 && start < n && (*_drag_marks)[static_cast<size_t>(start)];
-        _drag_value = !start_marked;
+            start >= 0 && start < n && (*drag_marks_)[static_cast<size_t>(start)];
+        drag_value_ = !start_marked;
     }
     const int lo = std::min(start, end);
     const int hi = std::max(start, end);
@@ -93,17 +90,18 @@ void MainWindow::mark_drag_range(int start, int end) {
         if (!is_active(item)) {
             continue;
         }
-        set_mark(item, (r >= lo && r <= hi) ? _drag_value : (*_drag_marks)[static_cast<size_t>(r)]);
+        session_.set_mark(
+            r, (r >= lo && r <= hi) ? drag_value_ : (*drag_marks_)[static_cast<size_t>(r)]);
     }
-    _anchor_row = start;
+    anchor_row_ = start;
     list->viewport()->update();
     const auto count = _marked_items().size();
-    _update_status(_drag_value ? QStringLiteral("マーク %1 件").arg(count)
+    _update_status(drag_value_ ? QStringLiteral("マーク %1 件").arg(count)
                                : QStringLiteral("マーク解除 → %1 件").arg(count));
 }
 
 void MainWindow::end_mark_drag() {
-    _drag_marks.reset();
+    drag_marks_.reset();
 }
 
 void MainWindow::mark_all() {
@@ -112,7 +110,7 @@ void MainWindow::mark_all() {
     }
     for (int r = 0; r < list->count(); ++r) {
         if (is_active(list->item(r))) {
-            set_mark(list->item(r), true);
+            session_.set_mark(r, true);
         }
     }
     list->viewport()->update();
@@ -125,7 +123,7 @@ void MainWindow::clear_all_marks() {
         return;
     }
     for (QListWidgetItem* item : marked) {
-        set_mark(item, false);
+        session_.set_mark(list->row(item), false);
     }
     list->viewport()->update();
     _update_status(QStringLiteral("マークを全解除"));
@@ -177,16 +175,6 @@ void MainWindow::_step(int delta) {
     }
 }
 
-LocalDateTime MainWindow::_capture_dt(const QListWidgetItem* item) {
-    const QString path = row_path(item);
-    if (const auto it = _dt_cache.constFind(path); it != _dt_cache.constEnd()) {
-        return *it;
-    }
-    const LocalDateTime dt = capture_time_or_latest(path);
-    _dt_cache.insert(path, dt);
-    return dt;
-}
-
 void MainWindow::_on_current_changed(int row) {
     list->viewport()->update();
     QListWidgetItem* item = row >= 0 ? list->item(row) : nullptr;
@@ -195,7 +183,7 @@ void MainWindow::_on_current_changed(int row) {
         rename_edit->clear();
         rename_edit->setEnabled(true);
         ext_label->clear();
-        info_label->setText(QStringLiteral("―"));
+        info_label->set_full_text(QStringLiteral("―"));
         return;
     }
     if (!is_file_row(item)) {
@@ -203,9 +191,9 @@ void MainWindow::_on_current_changed(int row) {
         rename_edit->clear();
         rename_edit->setEnabled(false);
         ext_label->clear();
-        info_label->setText(is_up_row(item)
-                                ? QStringLiteral("[..]  ひとつ上の階層へ戻る")
-                                : QStringLiteral("[%1]  フォルダ").arg(proposed_stem(item)));
+        info_label->set_full_text(is_up_row(item)
+                                      ? QStringLiteral("[..]  ひとつ上の階層へ戻る")
+                                      : QStringLiteral("[%1]  フォルダ").arg(proposed_stem(item)));
         return;
     }
     rename_edit->setEnabled(true);
@@ -231,10 +219,15 @@ void MainWindow::_on_current_changed(int row) {
         first += on_disk_name(item);
     }
     const QString target = move_target(item);
-    if (!target.isEmpty() && !root_dir.isEmpty()) {
+    if (!target.isEmpty() && !root_dir().isEmpty()) {
         first += QStringLiteral("   [移動予定 → %1]").arg(_target_rel(target));
     }
-    QString second = QStringLiteral("撮影日時: %1").arg(_capture_dt(item).display_text());
+    // Read off this thread on first sight; the line is filled in when it arrives (at once
+    // when the read ended before the request returned).
+    session_.request_capture_dt(row_path(item));
+    const std::optional<LocalDateTime> capture = session_.cached_capture_dt(row_path(item));
+    QString second = QStringLiteral("撮影日時: ") +
+                     (capture ? capture->display_text() : QStringLiteral("読み取り中…"));
     if (has_pending_dt(item)) {
         second += QStringLiteral("  →  %1").arg(
             item->data(DT_ROLE).value<LocalDateTime>().display_text());
@@ -242,7 +235,7 @@ void MainWindow::_on_current_changed(int row) {
     if (has_ftime(item)) {
         second += QStringLiteral("  (作成日時も合わせる)");
     }
-    info_label->setText(first + u'\n' + second);
+    info_label->set_full_text(first + u'\n' + second);
 }
 
 }  // namespace renamer

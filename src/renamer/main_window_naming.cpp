@@ -45,7 +45,8 @@ QString too_long_text(int count) {
 
 void MainWindow::apply_current_name() {
     QListWidgetItem* item = list->currentItem();
-    if (!is_file_row(item)) {
+    // A hidden photo (deleted, or going elsewhere) never takes a name.
+    if (!is_active(item)) {
         return;
     }
     if (!name_fits(sanitize_filename(rename_edit->text()) + row_extension(item))) {
@@ -57,27 +58,6 @@ void MainWindow::apply_current_name() {
     _on_current_changed(list->currentRow());
     _update_status();
     _focus_list();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == rename_edit && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-                apply_current_name();
-                list->move_cursor_wrap(key->key() == Qt::Key_Up ? -1 : 1);
-                return true;
-            }
-            if (key->key() == Qt::Key_Escape) {
-                if (QListWidgetItem* item = list->currentItem(); is_file_row(item)) {
-                    rename_edit->setText(proposed_stem(item));
-                }
-                _focus_list();
-                return true;
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::_focus_rename_field(QListWidgetItem* item) {
@@ -162,7 +142,8 @@ void MainWindow::set_replace() {
     if (targets.empty()) {
         return;
     }
-    ReplaceDialog dialog(static_cast<int>(targets.size()), words, name_history, this);
+    ReplaceDialog dialog(static_cast<int>(targets.size()), settings_.words(),
+                         settings_.name_history(), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
@@ -215,13 +196,13 @@ void MainWindow::copy_from_above() {
                 .arg(stem));
     } else {
         _on_current_changed(list->currentRow());
-        _update_status(
-            QStringLiteral("上の名前をコピー: %1(マーク %2 件)").arg(stem, QString::number(targets.size())));
+        _update_status(QStringLiteral("上の名前をコピー: %1(マーク %2 件)")
+                           .arg(stem, QString::number(targets.size())));
     }
 }
 
 void MainWindow::reset_pending() {
-    if (_pending.empty()) {
+    if (session_.pending().empty()) {
         return;
     }
     const QString detail = _pending_detail();
@@ -231,24 +212,19 @@ void MainWindow::reset_pending() {
     if (answer != QMessageBox::Yes) {
         return;
     }
-    const QString name = on_disk_name(list->currentItem());
-    _pending.clear();
-    load_files(name);
-    _update_status(QStringLiteral("変更を破棄しました(%1)").arg(detail));
+    session_.discard_pending(on_disk_name(list->currentItem()),
+                             QStringLiteral("変更を破棄しました(") + detail + u')');
 }
 
 void MainWindow::open_settings() {
-    DupSettingsDialog dialog(dup_style, dup_start, words, this);
+    DupSettingsDialog dialog(settings_.dup_style(), settings_.dup_start(), settings_.words(), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const DupSettingsDialog::Values v = dialog.values();
-    dup_style = v.style;
-    dup_start = v.start;
-    words = v.words;
-    settings_.set_dup_style(dup_style);
-    settings_.set_dup_start(dup_start);
-    settings_.set_words(words);
+    settings_.set_dup_style(v.style);
+    settings_.set_dup_start(v.start);
+    settings_.set_words(v.words);
     _update_status(QStringLiteral("設定を保存しました"));
 }
 

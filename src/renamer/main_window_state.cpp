@@ -10,6 +10,7 @@
 #include <QStatusBar>
 
 #include "base/path_text.h"
+#include "renamer/elided_label.h"
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
 #include "renamer/name_sanitize.h"
@@ -93,11 +94,8 @@ std::optional<PendingEntry> entry_from(const json& item, const QString& root) {
 }  // namespace
 
 nlohmann::ordered_json MainWindow::to_state() {
-    for (int row = 0; row < list->count(); ++row) {
-        _record_pending(list->item(row));
-    }
     json pending = json::array();
-    for (const auto& [key, e] : _pending) {
+    for (const auto& [key, e] : session_.pending()) {
         json item = json::object();
         item["path"] = e.path.toStdString();
         item["stem"] = e.stem.toStdString();
@@ -111,9 +109,9 @@ nlohmann::ordered_json MainWindow::to_state() {
     }
     QListWidgetItem* current = list->currentItem();
     json state = json::object();
-    state["root_dir"] = text_or_null(root_dir);
-    state["directory"] = text_or_null(directory);
-    state["sort_index"] = std::max(0, sort_combo->currentIndex());
+    state["root_dir"] = text_or_null(root_dir());
+    state["directory"] = text_or_null(directory());
+    state["sort_index"] = session_.sort_index();
     state["current"] = current ? on_disk_name(current).toStdString() : std::string();
     state["pending"] = std::move(pending);
     return state;
@@ -137,53 +135,43 @@ bool MainWindow::from_state(const nlohmann::ordered_json& state) {
         shown = pt::absolute(*dir);
     }
 
-    _pending.clear();
-    _dt_cache.clear();
+    std::vector<PendingEntry> entries;
     int dropped = 0;
     if (const auto it = state.find("pending"); it != state.end() && it->is_array()) {
         for (const json& item : *it) {
             if (const std::optional<PendingEntry> e = entry_from(item, root)) {
-                _pending.put(_pending_key(e->path), *e);
+                entries.push_back(*e);
             } else {
                 ++dropped;
             }
         }
     }
-    root_dir = root;
-    directory = shown;
+    std::optional<int> sort_index;
     if (const auto it = state.find("sort_index"); it != state.end() && it->is_number_integer()) {
         const auto index = it->get<long long>();
         if (index >= 0 && index <= 3) {
-            // The listing below sorts.
-            const QSignalBlocker quiet(sort_combo);
-            sort_combo->setCurrentIndex(static_cast<int>(index));
+            sort_index = static_cast<int>(index);
         }
     }
-    load_files(string_at(state, "current").value_or(QString()));
-    if (dropped > 0) {
-        _update_status(QStringLiteral("変更予定 %1 件は読み込みませんでした"
-                                      "(写真が見つからない、またはフォルダの外の指定)")
-                           .arg(dropped));
-    }
+    const QString status = dropped > 0 ? QStringLiteral(
+                                             "変更予定 %1 件は読み込みませんでした"
+                                             "(写真が見つからない、またはフォルダの外の指定)")
+                                             .arg(dropped)
+                                       : QString();
+    // The listing that follows sorts, and shows the folder with status.
+    session_.restore(root, shown, entries, sort_index,
+                     string_at(state, "current").value_or(QString()), status);
     return true;
 }
 
 void MainWindow::clear_all() {
-    _pending.clear();
-    _dt_cache.clear();
-    root_dir.clear();
-    directory.clear();
-    list->clear();
-    path_label->setText(QStringLiteral("―"));
+    session_.clear();
+    path_label->set_full_text(QStringLiteral("―"));
     preview->show_text(QStringLiteral("フォルダを開いてください"));
     rename_edit->clear();
     rename_edit->setEnabled(true);
     ext_label->clear();
-    info_label->setText(QStringLiteral("―"));
-    {
-        const QSignalBlocker quiet(sort_combo);
-        sort_combo->setCurrentIndex(0);
-    }
+    info_label->set_full_text(QStringLiteral("―"));
     statusBar()->showMessage(QStringLiteral("フォルダを開いてください"));
     list->setFocus();
 }

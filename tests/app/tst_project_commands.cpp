@@ -330,7 +330,7 @@ void TestProjectCommands::new_with_nothing_open_asks_nothing() {
     QCOMPARE(w.window.tabs->currentIndex(), 0);
     QCOMPARE(w.status(), QStringLiteral("新規: フォルダを開いてください"));
     QVERIFY(w.window.book_tab->root().isEmpty());
-    QVERIFY(w.window.rename_tab->root_dir.isEmpty());
+    QVERIFY(w.window.rename_tab->root_dir().isEmpty());
 }
 
 void TestProjectCommands::new_clears_both_tabs() {
@@ -343,7 +343,7 @@ void TestProjectCommands::new_clears_both_tabs() {
     w.window.new_project();
     QCOMPARE(answers.count(), 1);
     QVERIFY(w.window.book_tab->root().isEmpty());
-    QVERIFY(w.window.rename_tab->root_dir.isEmpty());
+    QVERIFY(w.window.rename_tab->root_dir().isEmpty());
     QCOMPARE(w.window._project_path, std::nullopt);
     QCOMPARE(w.window._saved_state, std::nullopt);
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
@@ -673,7 +673,7 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
                            QStringLiteral("\n\n今の作業はそのままです。")
                      : NOT_FOUND_TEXT);
         QVERIFY(w.window.book_tab->root().isEmpty());
-        QVERIFY(w.window.rename_tab->root_dir.isEmpty());
+        QVERIFY(w.window.rename_tab->root_dir().isEmpty());
     }
     // Whatever was read, the window still saves a well-formed project.
     Answers save({pick(w.file("again.qnvl"))});
@@ -967,7 +967,7 @@ void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
     QCOMPARE(answers.unexpected, QString());
     QVERIFY(answers[1].text().contains(w.site));
     QCOMPARE(QDir(w.window.book_tab->root()).canonicalPath(), QDir(moved).canonicalPath());
-    QCOMPARE(QDir(w.window.rename_tab->root_dir).canonicalPath(), QDir(moved).canonicalPath());
+    QCOMPARE(QDir(w.window.rename_tab->root_dir()).canonicalPath(), QDir(moved).canonicalPath());
     QVERIFY(w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->rowCount() >= 2);
     QCOMPARE(w.status(), QStringLiteral("フォルダを選び直して読み込みました: p.qnvl"
                                         "(保存しておくと、次からはそのまま開けます)"));

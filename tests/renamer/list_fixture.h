@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 #include "base/path_text.h"
@@ -48,13 +49,22 @@ class Fixture {
     }
     // Opens the tree as the top folder and shows rel.
     void open(const QString& rel = {}) {
-        window->root_dir = root();
-        window->directory = path(rel);
-        window->load_files();
+        std::vector<renamer::PendingEntry> kept;
+        for (const auto& [key, entry] : window->session().pending()) {
+            kept.push_back(entry);
+        }
+        window->session().restore(root(), path(rel), kept, std::nullopt, {}, {});
+        settle();
     }
     void show(const QString& rel) {
-        window->directory = path(rel);
-        window->load_files();
+        window->session().show_folder(path(rel));
+        settle();
+    }
+    // Waits until the folder is listed (and sorted) or the commit has ended.
+    void settle() const {
+        if (!QTest::qWaitFor([this] { return !window->session().busy(); }, 20000)) {
+            qWarning("the rename session is still busy");
+        }
     }
 
     renamer::FileListWidget* list() const { return window->list; }

@@ -1,10 +1,14 @@
 #include <QCheckBox>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QThread>
 #include <QtTest>
 
 #include "renamer/commit_names.h"
+#include "renamer/commit_run.h"
 #include "renamer/date_time_dialog.h"
 #include "support/linux_tools.h"
 #include "support/photo_fixtures.h"
@@ -33,6 +37,7 @@ void open_with(WindowFixture& f, const QString& shown, const json& entries,
                         {"current", current.toStdString()},
                         {"pending", entries}};
     QVERIFY(f.window->from_state(state));
+    f.settle();
 }
 
 QStringList names_in(const QString& dir) {
@@ -65,6 +70,7 @@ class TestRenameCommit : public QObject {
 
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         QCOMPARE(answers.first->title(), QStringLiteral("書き込み"));
         QCOMPARE(
             answers.first->text(),
@@ -109,12 +115,14 @@ class TestRenameCommit : public QObject {
         {
             ModalAnswer info(click_button(QStringLiteral("OK")));
             f.window->commit();
+            f.settle();
             QCOMPARE(info.text(), QStringLiteral("変更はありません。"));
         }
         open_with(f, {}, json::array({pending(f.path("a.jpg"), "b")}));
         QSignalSpy committed(f.window.get(), &renamer::MainWindow::committed);
         ModalAnswer no(click_button(QStringLiteral("No")));
         f.window->commit();
+        f.settle();
         QVERIFY(no.answered());
         QCOMPARE(names_in(f.root()), QStringList{"a.jpg"});
         QCOMPARE(f.window->_pending_count(), 1);
@@ -138,6 +146,7 @@ class TestRenameCommit : public QObject {
 
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         QVERIFY(answers.second && answers.second->answered());
         QCOMPARE(answers.second->title(), QStringLiteral("書き込み失敗"));
         // 1.jpg had its temporary name when 2.jpg failed: it is back under its own name.
@@ -166,6 +175,7 @@ class TestRenameCommit : public QObject {
         // The next commit finishes the work.
         TwoAnswers again;
         f.window->commit();
+        f.settle();
         QCOMPARE(again.second->text(), QStringLiteral("リネーム 2 件、撮影日時 1 件、作成日時 0 "
                                                       "件、移動 0 件、削除 0 件を反映しました。"));
         QCOMPARE(names_in(f.root()), (QStringList{"4.jpg", "A.jpg", "C.jpg"}));
@@ -184,6 +194,7 @@ class TestRenameCommit : public QObject {
         const QStringList before = tree_image_hashes(f.root());
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         QCOMPARE(answers.second->title(), QStringLiteral("書き込み"));
         const QString text = answers.second->text();
         QVERIFY2(text.startsWith(QStringLiteral("リネーム 0 件、撮影日時 1 件、作成日時 0 件、"
@@ -198,6 +209,55 @@ class TestRenameCommit : public QObject {
 
     // A date write that fails on a photo that is there keeps its date pending, names the
     // photo and the reason, and uses a warning icon.
+    void stop_button_ends_the_commit_at_a_safe_point() {
+        WindowFixture f;
+        json entries = json::array();
+        for (int i = 1; i <= 60; ++i) {
+            const QString name = QStringLiteral("IMG_%1.jpg").arg(i);
+            f.photo(name);
+            entries.push_back(pending(f.path(name), QStringLiteral("新%1").arg(i), false, {},
+                                      QStringLiteral("2024-05-06T07:08:09")));
+        }
+        open_with(f, {}, entries);
+        // Each step takes a while, so that the progress window is up long before the end.
+        renamer::set_commit_step_hook([](int, int) { QThread::msleep(30); });
+        std::unique_ptr<ModalAnswer> summary;
+        {
+            ModalAnswer question(click_button(QStringLiteral("Yes")));
+            f.window->commit();
+            QVERIFY(question.answered());
+        }
+        // commit() is back while the files change; the progress window comes up later.
+        QVERIFY(f.window->session().busy());
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (progress = f.window->findChild<QProgressDialog*>()) && progress->isVisible(), 20000);
+        QCOMPARE(progress->windowTitle(), QStringLiteral("書き込み中"));
+        QVERIFY(!f.list()->isEnabled());  // the tab is out of reach meanwhile
+        summary = std::make_unique<ModalAnswer>(click_button(QStringLiteral("OK")), 20000);
+        QPushButton* stop = nullptr;
+        for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("中止")) {
+                stop = button;
+            }
+        }
+        QVERIFY(stop);
+        stop->click();
+        QTRY_VERIFY_WITH_TIMEOUT(summary && summary->answered(), 20000);
+        renamer::set_commit_step_hook({});
+        f.settle();
+        QVERIFY2(summary->text().contains(QStringLiteral("途中で中止しました")),
+                 qPrintable(summary->text()));
+        // Renames run as one step (all of them or none); the date writes stop at the next
+        // photo, and what was not done stays pending.
+        const QStringList names = names_in(f.root());
+        const auto renamed = names.filter(QStringLiteral("新")).size();
+        QVERIFY2(renamed == 0 || renamed == 60, qPrintable(names.join(u' ')));
+        QVERIFY(files_named_like(f.root(), QStringLiteral(".__tmp_")).isEmpty());
+        QVERIFY(f.window->_pending_count() > 0);
+        QVERIFY(f.window->isEnabled() && f.list()->isEnabled());
+    }
+
     void failed_date_write_stays_pending() {
         WindowFixture f;
         f.photo("1.jpg");
@@ -211,6 +271,7 @@ class TestRenameCommit : public QObject {
                          pending(f.path("bad.jpg"), "bad", false, {}, "2024-02-03T04:05:06")}));
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         const QString text = answers.second->text();
         QVERIFY2(text.contains(QStringLiteral("・bad.jpg: JPEG ファイルではありません")),
                  qPrintable(text));
@@ -240,6 +301,7 @@ class TestRenameCommit : public QObject {
 
         TwoAnswers answers;
         f.window->commit();
+        f.settle();
         QCOMPARE(answers.first->text(),
                  QStringLiteral("2 件の作成日時合わせ を実行します。\nよろしいですか？"));
         const QDateTime capture(QDate(2020, 1, 2), QTime(3, 4, 5));

@@ -176,12 +176,14 @@ class TestRenameDates : public QObject {
         f.window->_set_pending(f.row("2.jpg"), QStringLiteral("9"));
         f.list()->setCurrentRow(f.row_of("3.jpg"));
         f.window->sort_combo->setCurrentIndex(1);
+        f.settle();
         QCOMPARE(f.rows(),
                  (QStringList{"..", "a9", "a10", "b", "10.jpg", "3.jpg", "2.jpg", "1.jpg"}));
         QCOMPARE(f.current_name(), QStringLiteral("3.jpg"));
         QVERIFY(
             f.window->statusBar()->currentMessage().startsWith(QStringLiteral("並べ替えました")));
         f.window->sort_combo->setCurrentIndex(0);
+        f.settle();
         QCOMPARE(f.rows(),
                  (QStringList{"..", "a9", "a10", "b", "1.jpg", "2.jpg", "3.jpg", "10.jpg"}));
         QCOMPARE(renamer::proposed_stem(f.row("2.jpg")), QStringLiteral("9"));
@@ -198,15 +200,18 @@ class TestRenameDates : public QObject {
             {"root_dir", f.root().toStdString()},
             {"pending", {{{"path", f.path("d.jpg").toStdString()}, {"delete", true}}}}};
         QVERIFY(f.window->from_state(state));
-        f.row("c.jpg")->setData(renamer::MARK_ROLE, true);
+        f.settle();
+        f.window->toggle_mark_row(f.row_of("c.jpg"));
         f.list()->setCurrentRow(f.row_of("a.jpg"));
 
         f.window->sort_combo->setCurrentIndex(2);
+        f.settle();
         QCOMPARE(f.rows(), (QStringList{"z", "[d.jpg]", "b.jpg", "a.jpg", "c.jpg"}));
         QVERIFY(renamer::is_marked(f.row("c.jpg")));
         QCOMPARE(f.current_name(), QStringLiteral("a.jpg"));
         // Descending is the ascending order reversed as a whole.
         f.window->sort_combo->setCurrentIndex(3);
+        f.settle();
         QCOMPARE(f.rows(), (QStringList{"z", "c.jpg", "a.jpg", "b.jpg", "[d.jpg]"}));
         QVERIFY(renamer::is_marked(f.row("c.jpg")));
     }
@@ -222,6 +227,7 @@ class TestRenameDates : public QObject {
             QVERIFY(f.open());
             ProgressWatch watch;
             f.window->sort_combo->setCurrentIndex(3);
+            f.settle();
             QCOMPARE(watch.shown, n > 30 ? 1 : 0);
             if (n > 30) {
                 QCOMPARE(watch.title, QStringLiteral("並べ替え|撮影日時を読み取り中..."));

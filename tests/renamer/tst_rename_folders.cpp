@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "list_fixture.h"
+#include "renamer/elided_label.h"
 #include "renamer/folder_chooser_dialog.h"
 #include "renamer/name_input_dialog.h"
 #include "renamer/name_sanitize.h"
@@ -60,20 +61,25 @@ class TestRenameFolders : public QObject {
         f.photo(QStringLiteral("A/B/1.jpg"));
         f.open();
         f.window->go_up();
+        f.settle();
         QVERIFY(f.status().startsWith(QStringLiteral("ここが最上位階層です   ")));
-        QCOMPARE(f.window->directory, f.root());
+        QCOMPARE(f.window->directory(), f.root());
         f.window->enter_folder(f.path("A"));
+        f.settle();
         f.window->enter_folder(f.path("A/B"));
+        f.settle();
         QVERIFY(f.status().startsWith(QStringLiteral("B を開きました   ")));
-        QCOMPARE(f.window->path_label->text(),
+        QCOMPARE(f.window->path_label->full_text(),
                  QFileInfo(f.root()).fileName() + QStringLiteral("\\A\\B"));
         f.window->go_up();
-        QCOMPARE(f.window->directory, f.path("A"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("A"));
         QCOMPARE(f.current_name(), QStringLiteral("B"));
 
         QDir(f.path("A/B")).removeRecursively();
         ModalAnswer gone(click_button(QStringLiteral("OK")));
         f.window->enter_folder(f.path("A/B"));
+        f.settle();
         QCOMPARE(gone.text(), QStringLiteral("フォルダが見つかりません。"));
         QCOMPARE(f.rows(), QStringList{".."});  // listed again without the stale row
     }
@@ -87,6 +93,7 @@ class TestRenameFolders : public QObject {
         {
             ModalAnswer no(click_button(QStringLiteral("No")));
             f.window->open_folder();
+            f.settle();
             QCOMPARE(no.title(), QStringLiteral("未書き込みの変更"));
             QCOMPARE(no.text(),
                      QStringLiteral("未書き込みの変更が 1 件 あります。\n破棄して続けますか？"
@@ -98,9 +105,10 @@ class TestRenameFolders : public QObject {
             // The folder picker follows the question.
             Chain yes(click_button(QStringLiteral("Yes")), choose_path(f.path("A")));
             f.window->open_folder();
+            f.settle();
         }
         QCOMPARE(f.window->_pending_count(), 0);
-        QCOMPARE(f.window->root_dir, f.path("A"));
+        QCOMPARE(f.window->root_dir(), f.path("A"));
         QCOMPARE(roots.count(), 1);
         QCOMPARE(roots.at(0).at(0).toString(), f.path("A"));
     }

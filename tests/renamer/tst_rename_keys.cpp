@@ -3,6 +3,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "renamer/key_map.h"
 #include "renamer/preview_label.h"
 #include "window_fixture.h"
 
@@ -22,6 +23,7 @@ void make_tree(WindowFixture& f) {
         json{{"root_dir", f.root().toStdString()},
              {"directory", f.path("s").toStdString()},
              {"pending", {{{"path", f.path("s/3.jpg").toStdString()}, {"delete", true}}}}}));
+    f.settle();
     QCOMPARE(f.rows(), (QStringList{"..", "sub", "1.jpg", "2.jpg", "[3.jpg]", "4.jpg"}));
     f.list()->setFocus();
 }
@@ -81,14 +83,18 @@ class TestRenameKeys : public QObject {
 
         f.list()->setCurrentRow(f.row_of("sub"));
         QTest::keyClick(f.list(), Qt::Key_Return);
-        QCOMPARE(f.window->directory, f.path("s/sub"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s/sub"));
         QTest::keyClick(f.list(), Qt::Key_Return);  // on the go-up row
-        QCOMPARE(f.window->directory, f.path("s"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s"));
         f.list()->setCurrentRow(f.row_of("sub"));
         QTest::keyClick(f.list(), Qt::Key_Right);
-        QCOMPARE(f.window->directory, f.path("s/sub"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s/sub"));
         QTest::keyClick(f.list(), Qt::Key_Left);
-        QCOMPARE(f.window->directory, f.path("s"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s"));
 
         // Enter on a photo starts renaming it in the name field.
         f.list()->setCurrentRow(f.row_of("2.jpg"));
@@ -130,15 +136,52 @@ class TestRenameKeys : public QObject {
         QVERIFY(!f.list()->testAttribute(Qt::WA_InputMethodEnabled));
     }
 
+    void key_map_needs_exact_modifiers_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("in_list");
+        QTest::addColumn<int>("from_elsewhere");  // None when the window lets it pass
+        using A = renamer::KeyAction;
+        const auto row = [](const char* name, int key, Qt::KeyboardModifiers mods, A list,
+                            A window) {
+            QTest::newRow(name) << key << int(mods) << int(list) << int(window);
+        };
+        row("D", Qt::Key_D, Qt::NoModifier, A::Delete, A::Delete);
+        row("Shift+D is not D", Qt::Key_D, Qt::ShiftModifier, A::None, A::None);
+        row("keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, A::Enter, A::None);
+        row("Space", Qt::Key_Space, Qt::NoModifier, A::MarkAndDown, A::MarkAndDown);
+        row("Ctrl+Space", Qt::Key_Space, Qt::ControlModifier, A::ToggleMark, A::ToggleMark);
+        row("Alt+Space", Qt::Key_Space, Qt::AltModifier, A::None, A::None);
+        row("Ctrl+K", Qt::Key_K, Qt::ControlModifier, A::NewFolderAndMove, A::NewFolderAndMove);
+        row("End", Qt::Key_End, Qt::NoModifier, A::CursorJump, A::None);
+        row("F", Qt::Key_F, Qt::NoModifier, A::OpenFolder, A::OpenFolder);
+        row("Ctrl+A", Qt::Key_A, Qt::ControlModifier, A::None, A::None);
+    }
+    void key_map_needs_exact_modifiers() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, in_list);
+        QFETCH(int, from_elsewhere);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QCOMPARE(int(renamer::list_key_action(key, mods)), in_list);
+        QCOMPARE(int(renamer::window_key_action(key, mods, false).action), from_elsewhere);
+        // With an empty list only the keys that need no row act.
+        const renamer::WindowKey empty = renamer::window_key_action(key, mods, true);
+        QVERIFY(empty.action == renamer::KeyAction::None || !empty.to_list ||
+                empty.action == renamer::KeyAction::NewFolderAndMove);
+    }
+
     void double_click_acts_on_the_row_kind() {
         WindowFixture f;
         make_tree(f);
         f.window->_on_double_clicked(f.row("2.jpg"));
         QCOMPARE(f.window->rename_edit->text(), QStringLiteral("2"));
         f.window->_on_double_clicked(f.row("sub"));
-        QCOMPARE(f.window->directory, f.path("s/sub"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s/sub"));
         f.window->_on_double_clicked(f.list()->item(0));
-        QCOMPARE(f.window->directory, f.path("s"));
+        f.settle();
+        QCOMPARE(f.window->directory(), f.path("s"));
     }
 };
 

@@ -5,8 +5,9 @@
 #include <filesystem>
 
 #include "list_fixture.h"
-#include "renamer/commit_names.h"
 #include "renamer/capture_dt.h"
+#include "renamer/commit_names.h"
+#include "renamer/elided_label.h"
 #include "renamer/file_times.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/naming_dialogs.h"
@@ -64,6 +65,7 @@ class TestRenameList : public QObject {
         QCOMPARE(f.rows(), (QStringList{"A", "B"}));
         QCOMPARE(f.texts(), (QStringList{"[A]  4 枚", "[B]  2 枚"}));
         f.window->enter_folder(f.path("A"));
+        f.settle();
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg", "2.jpg", "3.jpg", "4.jpg"}));
 
         f.window->_set_pending(f.row("1.jpg"), QStringLiteral("測点1"));
@@ -74,8 +76,10 @@ class TestRenameList : public QObject {
         QCOMPARE(f.window->_pending_count(), 3);
 
         f.window->go_up();
+        f.settle();
         QCOMPARE(f.current_name(), QStringLiteral("A"));
         f.window->enter_folder(f.path("B"));
+        f.settle();
         // The incoming photo sorts by its on-disk name among B's own photos.
         QCOMPARE(f.rows(), (QStringList{"..", "2.jpg", "3.jpg", "4.jpg"}));
         QCOMPARE(f.row("3.jpg")->text(), QStringLiteral("3.jpg  (移動予定)"));
@@ -83,7 +87,9 @@ class TestRenameList : public QObject {
         QCOMPARE(f.row("3.jpg")->foreground().color(), QColor(renamer::PENDING_COLOR));
 
         f.window->go_up();
+        f.settle();
         f.window->enter_folder(f.path("A"));
+        f.settle();
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg", "[2.jpg]", "[3.jpg]", "4.jpg"}));
         QCOMPARE(f.row("1.jpg")->text(), QStringLiteral("測点1.jpg"));
         QCOMPARE(f.row("1.jpg")->foreground().color(), QColor(renamer::PENDING_COLOR));
@@ -104,7 +110,7 @@ class TestRenameList : public QObject {
         QCOMPARE(item->text(), QStringLiteral("img_0001.JPG"));
         QCOMPARE(f.window->_pending_count(), 1);
         const renamer::PendingEntry* entry =
-            f.window->_pending.find(renamer::_pending_key(f.path("IMG_0001.JPG")));
+            f.window->session().pending().find(renamer::_pending_key(f.path("IMG_0001.JPG")));
         QVERIFY(entry);
         QCOMPARE(entry->stem, QStringLiteral("img_0001"));
         QCOMPARE(entry->orig_stem, QStringLiteral("IMG_0001"));
@@ -144,13 +150,14 @@ class TestRenameList : public QObject {
         f.open();
         QCOMPARE(f.rows(), QStringList{"sub"});
         f.window->enter_folder(f.path("sub"));
+        f.settle();
         QCOMPARE(f.rows(), QStringList{".."});
-        QCOMPARE(f.window->info_label->text(), QStringLiteral("[..]  ひとつ上の階層へ戻る"));
+        QCOMPARE(f.window->info_label->full_text(), QStringLiteral("[..]  ひとつ上の階層へ戻る"));
 
         Fixture empty;
         empty.open();
         QCOMPARE(empty.list()->count(), 0);
-        QCOMPARE(empty.window->info_label->text(), QStringLiteral("このフォルダは空です"));
+        QCOMPARE(empty.window->info_label->full_text(), QStringLiteral("このフォルダは空です"));
         QCOMPARE(empty.window->preview->text(), QStringLiteral("画像がありません"));
     }
 
@@ -161,12 +168,12 @@ class TestRenameList : public QObject {
         }
         f.window->_remember(QStringLiteral("dir_history"), QStringLiteral("  d20 "));
         f.window->_remember(QStringLiteral("dir_history"), QStringLiteral("   "));
-        QCOMPARE(f.window->dir_history.size(), settings_store::HISTORY_MAX);
-        QCOMPARE(f.window->dir_history.first(), QStringLiteral("d20"));
-        QCOMPARE(f.window->dir_history.at(1), QStringLiteral("d34"));
+        QCOMPARE(f.settings.dir_history().size(), settings_store::HISTORY_MAX);
+        QCOMPARE(f.settings.dir_history().first(), QStringLiteral("d20"));
+        QCOMPARE(f.settings.dir_history().at(1), QStringLiteral("d34"));
         QSettings stored(f.sandbox.settings_file(), QSettings::IniFormat);
         QCOMPARE(settings_store::read_list(stored, QStringLiteral("dir_history")),
-                 f.window->dir_history);
+                 f.settings.dir_history());
     }
 
     void capture_time_falls_back_to_the_modification_time_in_microseconds() {
@@ -186,7 +193,8 @@ class TestRenameList : public QObject {
         const renamer::LocalDateTime dt = renamer::capture_time_or_latest(p);
         QCOMPARE(dt.microsecond(), 123456);
         QCOMPARE(dt.iso_text().right(7), QStringLiteral(".123456"));
-        QCOMPARE(renamer::capture_time_or_latest(f.path("gone.jpg")), renamer::LocalDateTime::max());
+        QCOMPARE(renamer::capture_time_or_latest(f.path("gone.jpg")),
+                 renamer::LocalDateTime::max());
         QCOMPARE(renamer::LocalDateTime::max().iso_text(),
                  QStringLiteral("9999-12-31T23:59:59.999999"));
     }
@@ -199,7 +207,9 @@ class TestRenameList : public QObject {
         f.open();
         f.window->_set_pending(f.row("2.jpg"), QStringLiteral("新"));
         f.cursor("2.jpg");
-        const QStringList lines = f.window->info_label->text().split(u'\n');
+        // The capture time is read off the user-interface thread and filled in after.
+        QTRY_VERIFY(!f.window->info_label->full_text().contains(QStringLiteral("読み取り中")));
+        const QStringList lines = f.window->info_label->full_text().split(u'\n');
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringLiteral("2 / 2   [元] 2.jpg  →  新.jpg"));
         QVERIFY(lines[1].startsWith(QStringLiteral("撮影日時: ")));
@@ -210,7 +220,7 @@ class TestRenameList : public QObject {
         QVERIFY(f.window->preview->has_image());
         f.cursor("F");
         QVERIFY(!f.window->rename_edit->isEnabled());
-        QCOMPARE(f.window->info_label->text(), QStringLiteral("[F]  フォルダ"));
+        QCOMPARE(f.window->info_label->full_text(), QStringLiteral("[F]  フォルダ"));
     }
 
     void preview_reads_large_pictures_at_the_label_size() {
@@ -262,11 +272,14 @@ class TestRenameList : public QObject {
             f.window->create_folder();
         }
         f.window->go_up();
+        f.settle();
         f.window->enter_folder(f.path("B"));
+        f.settle();
         f.window->_set_pending(f.row("x.jpeg"), QStringLiteral("y"));
         {
             ModalAnswer answer(click_button(QStringLiteral("Yes")));
             f.window->reset_pending();
+            f.settle();
             QCOMPARE(answer.text(),
                      QStringLiteral("未書き込みの変更 5 件(2 フォルダ分) をすべて破棄しますか？"));
         }

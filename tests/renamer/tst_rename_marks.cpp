@@ -64,12 +64,14 @@ class TestRenameMarks : public QObject {
         QVERIFY(f.marked().isEmpty());
         f.window->toggle_mark_row(f.row_of("02.jpg"));
         QVERIFY(f.status().startsWith(QStringLiteral("マーク 1 件   ")));
-        QCOMPARE(f.window->_anchor_row, f.row_of("02.jpg"));
         // Range from the anchor: only active rows, hidden 05 and nothing unmarked.
         f.window->mark_range_to_current(f.row_of("07.jpg"));
         QCOMPARE(f.marked(), (QStringList{"02.jpg", "03.jpg", "04.jpg", "06.jpg", "07.jpg"}));
         QVERIFY(!renamer::is_marked(f.row("05.jpg")));
-        QCOMPARE(f.window->_anchor_row, f.row_of("02.jpg"));
+        // The anchor stays: a range to a row above it starts there again.
+        f.window->clear_all_marks();
+        f.window->mark_range_to_current(f.row_of("01.jpg"));
+        QCOMPARE(f.marked(), (QStringList{"01.jpg", "02.jpg"}));
         f.window->mark_all();
         QCOMPARE(f.marked().size(), 9);
         QVERIFY(f.status().startsWith(QStringLiteral("全件マーク 9 件   ")));
@@ -110,7 +112,6 @@ class TestRenameMarks : public QObject {
         move_to(f, centre(f, f.row_of("02.jpg")));  // back above the start
         QCOMPARE(f.marked(), (QStringList{"02.jpg", "03.jpg", "04.jpg", "07.jpg"}));
         QTest::mouseRelease(vp, Qt::LeftButton, {}, centre(f, f.row_of("02.jpg")));
-        QVERIFY(!f.window->_drag_marks.has_value());
         QCOMPARE(f.current_name(), QStringLiteral("02.jpg"));
 
         // Starting on a marked row unmarks.

@@ -162,8 +162,8 @@ class TestRenameNaming : public QObject {
     void replace_dialog_entries_and_history() {
         Fixture f;
         make_tree(f);
-        f.window->words = {QStringLiteral("安全"), QStringLiteral("測点No")};
-        f.window->name_history = {QStringLiteral("測点No")};
+        f.settings.set_words({QStringLiteral("安全"), QStringLiteral("測点No")});
+        f.settings.set_name_history({QStringLiteral("測点No")});
         f.cursor(QStringLiteral("1.jpg"));
         QStringList entries;
         ModalAnswer answer([&](QWidget* dialog) {
@@ -177,7 +177,7 @@ class TestRenameNaming : public QObject {
         });
         f.window->set_replace();
         QCOMPARE(entries, (QStringList{"", "測点No", "安全"}));
-        QCOMPARE(f.window->name_history, (QStringList{"新名", "測点No"}));
+        QCOMPARE(f.settings.name_history(), (QStringList{"新名", "測点No"}));
         QCOMPARE(renamer::proposed_stem(f.row("1.jpg")), QStringLiteral("新名"));
     }
 
@@ -291,6 +291,7 @@ class TestRenameNaming : public QObject {
         {
             ModalAnswer no(click_button(QStringLiteral("No")));
             f.window->reset_pending();
+            f.settle();
             QCOMPARE(no.text(),
                      QStringLiteral("未書き込みの変更 2 件(2 フォルダ分) をすべて破棄しますか？"));
         }
@@ -298,6 +299,7 @@ class TestRenameNaming : public QObject {
         {
             ModalAnswer yes(click_button(QStringLiteral("Yes")));
             f.window->reset_pending();
+            f.settle();
         }
         QCOMPARE(f.window->_pending_count(), 0);
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg", "2.jpg"}));
@@ -321,13 +323,13 @@ class TestRenameNaming : public QObject {
         });
         f.window->open_settings();
         QCOMPARE(example, QStringLiteral("測点No1.jpg, 測点No1_2.jpg, 測点No1_3.jpg"));
-        QCOMPARE(f.window->dup_style, QStringLiteral("paren_space"));
-        QCOMPARE(f.window->dup_start, 1);
-        QCOMPARE(f.window->words, (QStringList{"測点No", "安全"}));
+        QCOMPARE(f.settings.dup_style(), QStringLiteral("paren_space"));
+        QCOMPARE(f.settings.dup_start(), 1);
+        QCOMPARE(f.settings.words(), (QStringList{"測点No", "安全"}));
         QSettings stored(f.sandbox.settings_file(), QSettings::IniFormat);
         QCOMPARE(settings_store::read_dup_style(stored), QStringLiteral("paren_space"));
         QCOMPARE(settings_store::read_dup_start(stored), 1);
-        QCOMPARE(settings_store::read_list(stored, QStringLiteral("words")), f.window->words);
+        QCOMPARE(settings_store::read_list(stored, QStringLiteral("words")), f.settings.words());
         QVERIFY(f.status().startsWith(QStringLiteral("設定を保存しました")));
 
         renamer::DupSettingsDialog clamped(QStringLiteral("unknown"), 500, {});

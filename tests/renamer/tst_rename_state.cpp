@@ -54,6 +54,7 @@ class TestRenameState : public QObject {
                {"ftime", true}},
               {{"path", f.path("a/5.jpg").toStdString()}, {"dt", "2021-02-03T04:05:06"}}}}};
         QVERIFY(f.window->from_state(saved));
+        f.settle();
         QCOMPARE(f.window->sort_combo->currentIndex(), 1);
         QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
         // The incoming photo is listed in its target folder; name order descending.
@@ -64,6 +65,7 @@ class TestRenameState : public QObject {
         const json again = json::parse(first.dump(1));
         WindowFixture g;
         QVERIFY(g.window->from_state(again));
+        g.settle();
         const json second = g.window->to_state();
         QCOMPARE(QString::fromStdString(second.dump()), QString::fromStdString(first.dump()));
         QCOMPARE(second["pending"].size(), 5u);
@@ -82,10 +84,12 @@ class TestRenameState : public QObject {
         QVERIFY(g.window->from_state(json{{"root_dir", f.root().toStdString()},
                                           {"directory", f.path("b").toStdString()},
                                           {"pending", second["pending"]}}));
+        g.settle();
         QCOMPARE(g.rows(), (QStringList{"..", "[2.jpg]"}));
         QVERIFY(g.window->from_state(json{{"root_dir", f.root().toStdString()},
                                           {"directory", f.path("c").toStdString()},
                                           {"pending", second["pending"]}}));
+        g.settle();
         QCOMPARE(g.rows(), (QStringList{"..", "[3.jpg]"}));
     }
 
@@ -100,12 +104,14 @@ class TestRenameState : public QObject {
             QVERIFY(f.window->from_state(json{{"root_dir", f.root().toStdString()},
                                               {"directory", shown.toStdString()},
                                               {"current", "none.jpg"}}));
-            QCOMPARE(f.window->directory, f.root());
+            f.settle();
+            QCOMPARE(f.window->directory(), f.root());
             QCOMPARE(f.current_name(), QStringLiteral("a"));
         }
         // A top folder that is not there: refused, nothing changes.
         QVERIFY(!f.window->from_state(json{{"root_dir", gone.toStdString()}}));
-        QCOMPARE(f.window->root_dir, f.root());
+        f.settle();
+        QCOMPARE(f.window->root_dir(), f.root());
     }
 
     // Values of the wrong type anywhere read with the fallbacks and never crash.
@@ -156,15 +162,16 @@ class TestRenameState : public QObject {
         const json state = json::parse(
             QString(text).replace("ROOT", test_support::json_escaped(f.root())).toStdString());
         QCOMPARE(f.window->from_state(state), taken);
+        f.settle();
         QCOMPARE(f.window->sort_combo->currentIndex(), sort_index);
         if (taken) {
-            QCOMPARE(f.window->directory, f.root());
+            QCOMPARE(f.window->directory(), f.root());
             QCOMPARE(QString::fromStdString(f.window->to_state()["pending"].dump()),
                      QString(pending)
                          .replace("ROOT/", test_support::json_escaped(f.root() + QDir::separator()))
                          .replace("ROOT", test_support::json_escaped(f.root())));
         } else {
-            QVERIFY(f.window->root_dir.isEmpty());
+            QVERIFY(f.window->root_dir().isEmpty());
         }
     }
 
@@ -176,6 +183,7 @@ class TestRenameState : public QObject {
                  {"sort_index", 2},
                  {"pending", {{{"path", f.path("a.jpg").toStdString()}, {"stem", "b"}}}}}));
         f.window->clear_all();
+        f.settle();
         QCOMPARE(f.list()->count(), 0);
         QCOMPARE(f.window->_pending_count(), 0);
         QCOMPARE(f.window->sort_combo->currentIndex(), 0);

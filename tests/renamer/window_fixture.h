@@ -49,7 +49,15 @@ class WindowFixture {
     bool open(const QString& rel = {}) {
         nlohmann::ordered_json state = {{"root_dir", root().toStdString()},
                                         {"directory", path(rel).toStdString()}};
-        return window->from_state(state);
+        const bool taken = window->from_state(state);
+        settle();
+        return taken;
+    }
+    // Waits until the folder is listed (and sorted) or the commit has ended.
+    void settle() const {
+        if (!QTest::qWaitFor([this] { return !window->session().busy(); }, 20000)) {
+            qWarning("the rename session is still busy");
+        }
     }
 
     renamer::FileListWidget* list() const { return window->list; }
