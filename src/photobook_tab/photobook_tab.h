@@ -130,7 +130,8 @@ class PhotobookTab : public QWidget {
     bool loading() const { return _session.loading(); }
     bool building() const { return _worker != nullptr; }
     const ThumbCache& thumb_cache() const { return _thumbs; }
-    int live_loaders() const { return int(_loaders.size()); }
+    // Loaders still running, plus one while loaded thumbnails wait to be put on the grid.
+    int live_loaders() const { return int(_loaders.size()) + (_arrived.empty() ? 0 : 1); }
 
     // A thumbnail with its number badge, on a canvas of the landscape thumbnail's shape.
     static QPixmap numbered_icon(const QPixmap& base, int number, double scale);
@@ -217,6 +218,8 @@ class PhotobookTab : public QWidget {
     void _cleanup_worker();
 
     void _on_thumb(const QString& path, const QImage& image, bool to_page);
+    void _place_arrived_thumbs();
+    void _place_thumb(const QString& path, const QImage& image, bool to_page);
     void _drop_loader(ThumbLoader* loader);
     const QPixmap& _placeholder_pixmap();
     // The placeholder for the current view mode, shared by all items still waiting.
@@ -251,6 +254,15 @@ class PhotobookTab : public QWidget {
     // Where each shown photo sits in the grid; an index a move invalidated is looked up again.
     QHash<QString, QPersistentModelIndex> _grid_index;
     std::vector<ThumbLoader*> _loaders;
+    // Thumbnails loaded but not yet on the grid: each costs a badge painted on a large
+    // picture, so they are placed a few per event-loop turn rather than all in one.
+    struct ArrivedThumb {
+        QString path;
+        QImage image;
+        bool to_page = false;
+    };
+    std::vector<ArrivedThumb> _arrived;
+    bool _placing_scheduled = false;
     QPointer<BuildWorker> _worker;
     QPointer<QProgressDialog> _progress;
     QString _current_folder;

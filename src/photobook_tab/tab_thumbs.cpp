@@ -1,7 +1,9 @@
 // Thumbnails of the shown photos: loaders on worker threads, caches and badges.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "photobook_tab/build_worker.h"
@@ -42,7 +44,42 @@ void PhotobookTab::_start_thumbs(const QStringList& paths) {
     loader->start();
 }
 
+namespace {
+
+// How long one event-loop turn may spend placing thumbnails; the window must be able to
+// repaint and answer keys well within 50 ms.
+constexpr qint64 PLACE_BUDGET_MS = 12;
+
+}  // namespace
+
 void PhotobookTab::_on_thumb(const QString& path, const QImage& image, bool to_page) {
+    // Loaded thumbnails arrive in bursts (a queued signal each, all handled in one turn):
+    // placing them right away would stack a burst's badge painting into one long stall.
+    _arrived.push_back({path, image, to_page});
+    if (!_placing_scheduled) {
+        _placing_scheduled = true;
+        QTimer::singleShot(0, this, &PhotobookTab::_place_arrived_thumbs);
+    }
+}
+
+void PhotobookTab::_place_arrived_thumbs() {
+    _placing_scheduled = false;
+    QElapsedTimer clock;
+    clock.start();
+    std::size_t done = 0;
+    while (done < _arrived.size() && (done == 0 || clock.elapsed() < PLACE_BUDGET_MS)) {
+        const ArrivedThumb arrived = std::move(_arrived[done]);
+        ++done;
+        _place_thumb(arrived.path, arrived.image, arrived.to_page);
+    }
+    _arrived.erase(_arrived.begin(), _arrived.begin() + std::ptrdiff_t(done));
+    if (!_arrived.empty()) {
+        _placing_scheduled = true;
+        QTimer::singleShot(0, this, &PhotobookTab::_place_arrived_thumbs);
+    }
+}
+
+void PhotobookTab::_place_thumb(const QString& path, const QImage& image, bool to_page) {
     _thumbs.insert((to_page ? QStringLiteral("p|") : QStringLiteral("t|")) + path,
                    QPixmap::fromImage(image));
     ++_thumb_done;
