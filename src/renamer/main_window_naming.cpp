@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "base/error.h"
 #include "base/path_text.h"
 #include "renamer/main_window.h"
 #include "renamer/name_sanitize.h"
@@ -222,9 +223,21 @@ void MainWindow::open_settings() {
         return;
     }
     const DupSettingsDialog::Values v = dialog.values();
-    settings_.set_dup_style(v.style);
-    settings_.set_dup_start(v.start);
-    settings_.set_words(v.words);
+    {
+        // One write for the three keys, whose failure is told here rather than as success.
+        const settings_store::Settings::Batch batch(settings_);
+        settings_.set_dup_style(v.style);
+        settings_.set_dup_start(v.start);
+        settings_.set_words(v.words);
+    }
+    try {
+        settings_.save();
+    } catch (const base::Error& error) {
+        // The choices stay in effect for this run; a later save writes them.
+        QMessageBox::critical(this, QStringLiteral("設定"), error.message());
+        _update_status(QStringLiteral("設定を保存できませんでした"));
+        return;
+    }
     _update_status(QStringLiteral("設定を保存しました"));
 }
 

@@ -6,7 +6,9 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QtTest>
+#include <optional>
 
+#include "base/write_replacing.h"
 #include "list_fixture.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/naming_dialogs.h"
@@ -331,6 +333,31 @@ class TestRenameNaming : public QObject {
         QCOMPARE(settings_store::read_dup_start(stored), 1);
         QCOMPARE(settings_store::read_list(stored, QStringLiteral("words")), f.settings.words());
         QVERIFY(f.status().startsWith(QStringLiteral("設定を保存しました")));
+
+        // A save that fails on a full disk is told, never reported as saved.
+        QFile file(f.sandbox.settings_file());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        std::optional<ModalAnswer> box;
+        ModalAnswer failing([&](QWidget* dialog) {
+            auto* d = qobject_cast<renamer::DupSettingsDialog*>(dialog);
+            d->start_spin->setValue(3);
+            box.emplace(test_support::reject_dialog());
+            d->accept();
+        });
+        base::set_write_fault(1);
+        f.window->open_settings();
+        base::set_write_fault(0);
+        QVERIFY(box && box->answered());
+        QCOMPARE(box->title(), QStringLiteral("設定"));
+        QVERIFY2(box->text().contains(QStringLiteral("ディスクの空き容量が足りません")),
+                 qPrintable(box->text()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        file.close();
+        QVERIFY(f.status().startsWith(QStringLiteral("設定を保存できませんでした")));
+        QCOMPARE(f.settings.dup_start(), 3);  // in effect for this run all the same
 
         renamer::DupSettingsDialog clamped(QStringLiteral("unknown"), 500, {});
         QCOMPARE(clamped.style_combo->currentIndex(), 0);
