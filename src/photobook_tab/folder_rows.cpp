@@ -25,7 +25,6 @@
 #include "photobook_tab/path_moves.h"
 #include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
-#include "photobook_tab/regular_file.h"
 #include "photobook_tab/thumb_loader.h"
 #include "settings_store/settings.h"
 

@@ -3,14 +3,14 @@
 #include <QFileInfo>
 #include <exception>
 
+#include "base/file_kind.h"
 #include "core/capture_time.h"
-#include "photobook_tab/regular_file.h"
 
 namespace photobook_tab {
 
 PhotoFacts read_photo_facts(const QString& path) {
     PhotoFacts facts;
-    if (!is_regular_file(path)) {
+    if (!base::is_regular_file(path)) {
         return facts;
     }
     try {

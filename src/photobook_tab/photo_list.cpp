@@ -23,7 +23,6 @@
 #include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
 #include "photobook_tab/preview_dialog.h"
-#include "photobook_tab/regular_file.h"
 #include "photobook_tab/tab_text.h"
 #include "settings_store/settings.h"
 

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "base/file_kind.h"
 #include "base/path_text.h"
 #include "core/photos.h"
-#include "photobook_tab/regular_file.h"
 
 namespace photobook_tab {
 
@@ -18,7 +18,7 @@ QStringList photos_in(const QString& folder) {
     for (const QString& name :
          photobook_core::sort_photos(photobook_core::list_photos(folder), pt::file_name(folder))) {
         const QString path = pt::join(folder, name);
-        if (is_regular_file(path)) {
+        if (base::is_regular_file(path)) {
             paths << path;
         }
     }

@@ -5,12 +5,12 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "photobook_tab/regular_file.h"
+#include "base/file_kind.h"
 
 namespace photobook_tab {
 
 QImage load_thumbnail(const QString& path, const QSize& target) {
-    if (!is_regular_file(path)) {
+    if (!base::is_regular_file(path)) {
         return {};
     }
     QImageReader reader(path);
