@@ -9,8 +9,8 @@
 // distinct photos (default 2000) hard links repeat them under further names. A few get
 // pending renames, deletions and incoming moves. Times the first load_files, after the
 // photos were dropped from the file cache (as after copying them from a card and a while of
-// other work), then warm ones (the goal is well under 0.3 s for 2,000 photos), and a cursor
-// move, which reads one picture for the preview.
+// other work), then warm ones (the goal is well under 0.3 s for 2,000 photos), and cursor
+// moves: their time on the GUI thread and until the preview's picture is shown.
 #include <vips/vips8>
 
 #include <QApplication>
@@ -28,12 +28,13 @@
 #include <unistd.h>
 #endif
 
-#include "camera_photo.h"
 #include <QEventLoop>
+#include "camera_photo.h"
 
 #include "renamer/main_window.h"
-#include "settings_store/settings.h"
+#include "renamer/preview_label.h"
 #include "renamer/row_data.h"
+#include "settings_store/settings.h"
 #include "settings_store/settings_location.h"
 
 namespace {
@@ -131,12 +132,37 @@ int main(int argc, char** argv) {
     }
     const double listing = median(warm);
 
-    clock.restart();
+    // The preview reads its picture off the GUI thread: a move costs the GUI thread little,
+    // and the picture follows. Waits for the current photo's picture, not a late one of an
+    // earlier photo.
+    const auto wait_for_picture = [&window] {
+        const QString current = renamer::row_path(window.list->currentItem());
+        QEventLoop loop;
+        QObject::connect(window.preview, &renamer::PreviewLabel::shown, &loop,
+                         [&](const QString& path) {
+                             if (path == current) {
+                                 loop.quit();
+                             }
+                         });
+        loop.exec();
+    };
     constexpr int moves = 20;
+    std::vector<double> on_gui_thread;
+    std::vector<double> until_shown;
+    for (int i = 0; i < moves; ++i) {
+        clock.restart();
+        window.list->move_cursor_wrap(1);
+        on_gui_thread.push_back(clock.nsecsElapsed() / 1e9);
+        wait_for_picture();
+        until_shown.push_back(clock.nsecsElapsed() / 1e9);
+    }
+    // A held arrow key: moves faster than pictures are read; only the last one is shown.
+    clock.restart();
     for (int i = 0; i < moves; ++i) {
         window.list->move_cursor_wrap(1);
     }
-    const double move = clock.nsecsElapsed() / 1e9 / moves;
+    wait_for_picture();
+    const double burst = clock.nsecsElapsed() / 1e9;
 
     std::printf("%d camera photos of %d x %d (%d distinct)\n", n, bench::PHOTO_WIDTH,
                 bench::PHOTO_HEIGHT, std::min(n, distinct));
@@ -144,7 +170,11 @@ int main(int argc, char** argv) {
                 dropped ? "photos dropped from the file cache before"
                         : "the file cache could not be emptied: warm");
     std::printf("load_files, warm, median of %d: %.3f s (goal < 0.300 s)\n", runs, listing);
-    std::printf("cursor move with preview (4000 x 3000 JPEG): %.3f s\n", move);
+    std::printf("cursor move, on the GUI thread, median of %d: %.4f s\n", moves,
+                median(on_gui_thread));
+    std::printf("cursor move until its preview (4000 x 3000 JPEG) is shown, median of %d: %.3f s\n",
+                moves, median(until_shown));
+    std::printf("%d moves at once until the last preview is shown: %.3f s\n", moves, burst);
     settings_store::set_program_dir_override(QString());
     return 0;
 }
