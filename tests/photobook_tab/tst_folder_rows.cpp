@@ -384,6 +384,10 @@ void TestFolderRows::cells_take_clicks_keys_and_typing() {
     QCOMPARE(f.kind_cell(0)->currentData().toInt(), wanted);
     // The other row keeps its own form.
     QCOMPARE(f.row(1).kind, f.settings->default_kind());
+    // New settings make the pickers anew, each on its row's form.
+    f.tab->on_settings_changed();
+    QCOMPARE(f.kind_cell(0)->currentData().toInt(), wanted);
+    QCOMPARE(f.kind_cell(1)->currentData().toInt(), f.settings->default_kind());
 }
 
 void TestFolderRows::bulk_changes_apply_to_the_selection_or_all_rows() {
