@@ -253,6 +253,9 @@ void TestFolderRows::ctrl_arrows_move_the_current_row() {
     QCOMPARE(f.row_names(), (QStringList{"B", "A", "C"}));
     QCOMPARE(f.current_row(), 1);
     QCOMPARE(f.row(1), moved);
+    // Each picker went with its row.
+    QCOMPARE(f.kind_cell(1)->currentData().toInt(), 2);
+    QCOMPARE(f.kind_cell(0)->currentData().toInt(), f.row(0).kind);
     f.row_down_btn()->click();
     QCOMPARE(f.row_names(), (QStringList{"B", "C", "A"}));
     QTest::keyClick(f.table(), Qt::Key_Down, Qt::ControlModifier);
