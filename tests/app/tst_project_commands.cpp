@@ -825,10 +825,8 @@ void TestProjectCommands::a_project_opened_while_the_book_loads_is_applied_whole
     w.make_work();
     auto& session = w.window.book_tab->session();
     // The session keys folders and photos by the platform's own spelling of their paths.
-    const QString before =
-        QDir::toNativeSeparators(QDir(w.site).filePath(QStringLiteral("着手前")));
-    const QString first =
-        QDir::toNativeSeparators(QDir(before).filePath(QStringLiteral("001.jpg")));
+    const QString before = QDir::toNativeSeparators(QDir(w.site).filePath(QStringLiteral("着手前")));
+    const QString first = QDir::toNativeSeparators(QDir(before).filePath(QStringLiteral("001.jpg")));
     session.set_used(before, {first}, false);
     session.set_caption(before, first, QStringLiteral("一枚目"));
     {
