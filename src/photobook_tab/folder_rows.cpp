@@ -58,6 +58,7 @@ void PhotobookTab::reload_kinds() {
         bulk_kind_->setCurrentIndex(preset);
     }
     table_->set_kinds(_kinds, _kind_shapes);
+    _session.set_offered_kinds(_kinds);
 }
 
 int PhotobookTab::_row_of_folder(const QString& folder) const {

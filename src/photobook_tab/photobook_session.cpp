@@ -145,6 +145,7 @@ bool PhotobookSession::restore(const nlohmann::ordered_json& section) {
     out_name_edited_ = true;
     fill_out_name(false);
     rows_ = std::move(data->rows);
+    fit_kinds();
     photos_ = std::move(data->photos);
     facts_.clear();
     restored_row_ = data->current_row;
@@ -211,6 +212,7 @@ void PhotobookSession::on_scan_done() {
                                    mode == Mode::Restore ? RowRule::Restored : RowRule::Detected,
                                    settings_.default_kind());
     rows_ = std::move(merged.rows);
+    fit_kinds();
     photos_ = std::move(merged.photos);
     if (mode == Mode::Restore && restored_row_) {
         const int row = std::min(*restored_row_, int(rows_.size()) - 1);
@@ -320,6 +322,34 @@ void PhotobookSession::fill_out_name(bool force) {
 
 void PhotobookSession::set_current_folder(const QString& folder) {
     current_folder_ = folder;
+}
+
+void PhotobookSession::set_offered_kinds(const std::vector<int>& kinds) {
+    offered_kinds_ = kinds;
+    bool changed = false;
+    for (int row = 0; row < int(rows_.size()); ++row) {
+        RowState state = rows_[row];
+        if (!offers(state.kind)) {
+            state.kind = offered_kinds_.front();
+            changed = change_row(row, state) || changed;
+        }
+    }
+    if (changed) {
+        Q_EMIT rowsChanged();
+    }
+}
+
+bool PhotobookSession::offers(int kind) const {
+    return offered_kinds_.empty() ||
+           std::find(offered_kinds_.begin(), offered_kinds_.end(), kind) != offered_kinds_.end();
+}
+
+void PhotobookSession::fit_kinds() {
+    for (RowState& row : rows_) {
+        if (!offers(row.kind)) {
+            row.kind = offered_kinds_.front();
+        }
+    }
 }
 
 bool PhotobookSession::change_row(int row, const RowState& state) {

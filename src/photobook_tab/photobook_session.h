@@ -76,6 +76,9 @@ class PhotobookSession : public QObject {
     void reset_out_name();
     QString default_out_stem() const;
     void set_current_folder(const QString& folder);
+    // The forms the template offers, ascending. A row whose form is not among them takes
+    // the first, as its picker shows it, so that what is built is what the row shows.
+    void set_offered_kinds(const std::vector<int>& kinds);
     void set_row(int row, const RowState& state);
     // A bulk change: edit is applied to each of rows.
     void edit_rows(const QList<int>& rows, const std::function<void(RowState&)>& edit);
@@ -132,10 +135,15 @@ class PhotobookSession : public QObject {
     void finish_sort();
     void fill_out_name(bool force);
     bool change_row(int row, const RowState& state);
+    // True while no forms are known yet.
+    bool offers(int kind) const;
+    // Rows whose form is not offered take the first offered one; no signal.
+    void fit_kinds();
 
     settings_store::Settings& settings_;
     QString root_;
     std::vector<RowState> rows_;
+    std::vector<int> offered_kinds_;
     PhotoStore photos_;
     QString title_;
     bool title_edited_ = false;

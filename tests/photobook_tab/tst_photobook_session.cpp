@@ -80,6 +80,7 @@ class TestPhotobookSession : public QObject {
     void a_commit_during_a_load_ends_with_the_new_paths();
     void sorts_read_the_photos_off_the_caller();
     void jobs_hold_the_used_rows_and_photos();
+    void a_form_the_template_lacks_becomes_the_first_offered();
 };
 
 void TestPhotobookSession::a_load_reads_off_the_caller_and_applies_once() {
@@ -344,6 +345,32 @@ void TestPhotobookSession::jobs_hold_the_used_rows_and_photos() {
     QCOMPARE(int(jobs[0].photos.size()), 1);
     QCOMPARE(jobs[0].photos[0].path, Site::in(a, "2.jpg"));
     Q_UNUSED(c);
+}
+
+// The row's picker shows the first offered form when the template lacks the row's own;
+// the build and the saved project must take that same form.
+void TestPhotobookSession::a_form_the_template_lacks_becomes_the_first_offered() {
+    Site s;
+    const QString a = s.folder("R/A", {"1.jpg"});
+    const QString b = s.folder("R/B", {"1.jpg"});
+    s.session->set_offered_kinds({2, 3});
+    const Json section = {
+        {"root", u8(s.path("R"))},
+        {"rows", Json::array({{{"folder", u8(a)}, {"kind", 4}}, {{"folder", u8(b)}, {"kind", 3}}})},
+    };
+    QVERIFY(s.session->restore(section));
+    QVERIFY(s.wait());
+    QCOMPARE(s.session->rows()[0].kind, 2);
+    QCOMPARE(s.session->rows()[1].kind, 3);
+    QCOMPARE(s.session->to_state()["rows"][0]["kind"].get<int>(), 2);
+
+    // Another template: rows follow it, each change announced.
+    QSignalSpy kinds(s.session.get(), &PhotobookSession::kindChanged);
+    s.session->set_offered_kinds({3, 6});
+    QCOMPARE(s.session->rows()[0].kind, 3);
+    QCOMPARE(s.session->rows()[1].kind, 3);
+    QCOMPARE(kinds.size(), 1);
+    QCOMPARE(s.session->jobs()[0].kind, 3);
 }
 
 QTEST_GUILESS_MAIN(TestPhotobookSession)
