@@ -17,7 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidgetItem>
+#include <QKeyEvent>
+#include <QListView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -28,12 +29,12 @@
 #include <unistd.h>
 #endif
 
-#include "camera_photo.h"
 #include <QEventLoop>
+#include "camera_photo.h"
 
 #include "renamer/main_window.h"
-#include "settings_store/settings.h"
 #include "renamer/row_data.h"
+#include "settings_store/settings.h"
 #include "settings_store/settings_location.h"
 
 namespace {
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
         QEventLoop loop;
         QObject::connect(&window.session(), &renamer::RenameSession::listed, &loop,
                          &QEventLoop::quit);
-        window.load_files();
+        window.session().relist();
         loop.exec();
     };
     QElapsedTimer clock;
@@ -118,8 +119,8 @@ int main(int argc, char** argv) {
     }
     const double first = clock.nsecsElapsed() / 1e9;
     // Some pending changes, so that the listing restores them too.
-    for (int row = 1; row < window.list->count(); row += 50) {
-        window._set_pending(window.list->item(row), QStringLiteral("renamed_%1").arg(row));
+    for (int row = 1; row < window.session().row_count(); row += 50) {
+        window.session().set_stem(row, QStringLiteral("renamed_%1").arg(row));
     }
 
     constexpr int runs = 5;
@@ -133,8 +134,10 @@ int main(int argc, char** argv) {
 
     clock.restart();
     constexpr int moves = 20;
+    auto* list = window.findChild<QListView*>(QStringLiteral("list"));
     for (int i = 0; i < moves; ++i) {
-        window.list->move_cursor_wrap(1);
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(list, &down);
     }
     const double move = clock.nsecsElapsed() / 1e9 / moves;
 

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidgetItem>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -22,6 +21,7 @@
 #include "renamer/file_item_delegate.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/preview_label.h"
+#include "renamer/rename_list_model.h"
 #include "renamer/rename_row.h"
 #include "renamer/row_data.h"
 #include "settings_store/rename_keys.h"
@@ -33,7 +33,7 @@ namespace renamer {
 namespace pt = base::path_text;
 
 MainWindow::MainWindow(settings_store::Settings& settings, QWidget* parent)
-    : QMainWindow(parent), settings_(settings) {
+    : QMainWindow(parent), settings_(settings), model_(new RenameListModel(session_, this)) {
     _build_ui();
     _connect_session();
     _connect_keys();
@@ -120,6 +120,7 @@ void MainWindow::_build_ui() {
     sort_row->addWidget(sort_combo, 1);
     left_layout->addLayout(sort_row);
     list = new FileListWidget(left);
+    list->setModel(model_);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setItemDelegate(new FileItemDelegate(list));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -171,6 +172,37 @@ void MainWindow::_build_ui() {
     pending_label = new QLabel(statusBar());
     statusBar()->addPermanentWidget(pending_label);
 
+    // The names tests and the shell find them by.
+    const std::initializer_list<std::pair<QObject*, const char*>> named{
+        {toolbar, "toolbar"},
+        {act_open_project, "act_open_project"},
+        {act_open_folder, "act_open_folder"},
+        {act_new_folder, "act_new_folder"},
+        {act_folder_move, "act_folder_move"},
+        {act_move, "act_move"},
+        {act_sequential, "act_sequential"},
+        {act_replace, "act_replace"},
+        {act_datetime, "act_datetime"},
+        {act_discard, "act_discard"},
+        {sort_combo, "sort_combo"},
+        {act_copy_above, "act_copy_above"},
+        {act_commit, "act_commit"},
+        {splitter, "splitter"},
+        {path_label, "path_label"},
+        {list, "list"},
+        {info_label, "info_label"},
+        {preview, "preview"},
+        {rename_edit, "rename_edit"},
+        {ext_label, "ext_label"},
+        {apply_btn, "apply_btn"},
+        {settings_btn, "settings_btn"},
+        {commit_btn, "commit_btn"},
+        {pending_label, "pending_label"},
+    };
+    for (const auto& [object, name] : named) {
+        object->setObjectName(QString::fromLatin1(name));
+    }
+
     connect(act_open_project, &QAction::triggered, this, &MainWindow::openProjectRequested);
     connect(act_open_folder, &QAction::triggered, this, &MainWindow::open_folder);
     connect(act_new_folder, &QAction::triggered, this, &MainWindow::create_folder);
@@ -188,7 +220,10 @@ void MainWindow::_build_ui() {
     connect(settings_btn, &QPushButton::clicked, this, &MainWindow::open_settings);
     connect(rename_edit, &QLineEdit::returnPressed, this, &MainWindow::apply_current_name);
 
-    connect(list, &QListWidget::currentRowChanged, this, &MainWindow::_on_current_changed);
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                _on_current_changed(current.isValid() ? current.row() : -1);
+            });
     connect(list, &FileListWidget::cursorClicked, this, &MainWindow::_on_cursor_clicked);
     connect(list, &FileListWidget::markToggledRow, this, &MainWindow::toggle_mark_row);
     connect(list, &FileListWidget::markRangeRow, this,
@@ -198,57 +233,14 @@ void MainWindow::_build_ui() {
     connect(preview, &PreviewLabel::stepped, this, &MainWindow::_step);
 }
 
-// ---- rows: drawn from the session ---------------------------------------------------------
-
-namespace {
-
-void fill_item(QListWidgetItem* item, const RenameRow& row, const QString& shown) {
-    item->setData(KIND_ROLE, row.kind);
-    item->setData(PATH_ROLE, row.path);
-    item->setData(STEM_ROLE, row.stem);
-    item->setData(DELETE_ROLE, row.deleted);
-    item->setData(MARK_ROLE, row.marked);
-    item->setData(DT_ROLE, row.dt ? QVariant::fromValue(*row.dt) : QVariant());
-    item->setData(FTIME_ROLE, row.ftime ? QVariant(true) : QVariant());
-    item->setData(MOVE_ROLE, row.move.isEmpty() ? QVariant() : QVariant(row.move));
-    item->setData(COUNT_ROLE, row.is_dir() ? QVariant(row.count) : QVariant());
-    item->setText(display_name(row, shown));
-    if (!row.is_file()) {
-        item->setForeground(QColor(QLatin1String(FOLDER_COLOR)));
-    } else if (row.shows_pending()) {
-        item->setForeground(QColor(QLatin1String(PENDING_COLOR)));
-    } else {
-        item->setData(Qt::ForegroundRole, QVariant());
-    }
-}
-
-}  // namespace
-
 void MainWindow::_connect_session() {
     connect(&session_, &RenameSession::listed, this, &MainWindow::_on_listed);
     connect(&session_, &RenameSession::pendingChanged, this, &MainWindow::_update_pending_label);
     connect(&session_, &RenameSession::listingFailed, this,
             [this](const QString&, const QString& error) {
-                _sync_all();
                 QMessageBox::critical(this, QStringLiteral("読み込み失敗"),
                                       QStringLiteral("フォルダを読めません:\n") + error);
             });
-    connect(&session_, &RenameSession::rowsChanged, this, [this](int first, int last) {
-        for (int row = first; row <= last; ++row) {
-            _sync_row(row);
-        }
-    });
-    connect(&session_, &RenameSession::rowInserted, this, [this](int row) {
-        auto* item = new QListWidgetItem();
-        fill_item(item, session_.row(row), session_.folder());
-        // Inserting above the cursor must not count as a cursor move.
-        const QSignalBlocker quiet(list);
-        list->insertItem(row, item);
-    });
-    connect(&session_, &RenameSession::rowRemoved, this, [this](int row) {
-        const QSignalBlocker quiet(list);
-        delete list->takeItem(row);
-    });
     connect(&session_, &RenameSession::sortIndexChanged, this, [this](int index) {
         const QSignalBlocker quiet(sort_combo);
         sort_combo->setCurrentIndex(index);
@@ -261,46 +253,16 @@ void MainWindow::_connect_session() {
     });
     connect(&session_, &RenameSession::datesRead, this, &MainWindow::_on_dates_read);
     connect(&session_, &RenameSession::captureDtRead, this, [this](const QString& path) {
-        if (list->currentItem() && row_path(list->currentItem()) == path) {
-            _on_current_changed(list->currentRow());
+        const int row = list->current_row();
+        if (session_.valid_row(row) && session_.row(row).path == path) {
+            _on_current_changed(row);
         }
     });
     connect(&session_, &RenameSession::commitProgress, this, &MainWindow::_show_progress);
     connect(&session_, &RenameSession::commitFinished, this, &MainWindow::_on_commit_finished);
 }
 
-void MainWindow::_sync_all() {
-    std::vector<QListWidgetItem*> items;
-    items.reserve(static_cast<size_t>(session_.row_count()));
-    for (const RenameRow& row : session_.rows()) {
-        auto* item = new QListWidgetItem();
-        fill_item(item, row, session_.folder());
-        items.push_back(item);
-    }
-    // Each added row would move the current row and repaint the pane otherwise.
-    const QSignalBlocker quiet(list);
-    list->clear();
-    for (QListWidgetItem* item : items) {
-        list->addItem(item);
-    }
-    for (int row = 0; row < session_.row_count(); ++row) {
-        if (session_.row(row).hidden) {
-            list->item(row)->setHidden(true);
-        }
-    }
-}
-
-void MainWindow::_sync_row(int row) {
-    QListWidgetItem* item = list->item(row);
-    if (item == nullptr || !session_.valid_row(row)) {
-        return;
-    }
-    fill_item(item, session_.row(row), session_.folder());
-    item->setHidden(session_.row(row).hidden);
-}
-
 void MainWindow::_on_listed(const QString& select, const QString& status) {
-    _sync_all();
     path_label->set_full_text(_rel_path(directory()));
     if (directory().isEmpty()) {
         return;
@@ -323,8 +285,20 @@ void MainWindow::_on_listed(const QString& select, const QString& status) {
     _update_status(status);
 }
 
-void MainWindow::_set_pending(QListWidgetItem* item, const QString& stem) {
-    session_.set_stem(list->row(item), stem);
+void MainWindow::_set_pending(int row, const QString& stem) {
+    session_.set_stem(row, stem);
+}
+
+int MainWindow::_current_row() const {
+    return list->current_row();
+}
+
+const RenameRow* MainWindow::_row_at(int row) const {
+    return session_.valid_row(row) ? &session_.row(row) : nullptr;
+}
+
+bool MainWindow::_is_active_row(int row) const {
+    return session_.valid_row(row) && session_.row(row).is_active();
 }
 
 int MainWindow::_pending_count() const {
@@ -360,26 +334,26 @@ void MainWindow::_set_cursor(int row) {
 }
 
 void MainWindow::_select_nearest_visible(int row) {
-    const int n = list->count();
+    const int n = session_.row_count();
     int found = -1;
     for (int r = row + 1; r < n; ++r) {
-        if (!list->item(r)->isHidden()) {
+        if (!session_.row(r).hidden) {
             found = r;
             break;
         }
     }
     if (found < 0) {
         for (int r = std::min(row, n) - 1; r >= 0; --r) {
-            if (!list->item(r)->isHidden()) {
+            if (!session_.row(r).hidden) {
                 found = r;
                 break;
             }
         }
     }
     if (found >= 0) {
-        const bool same = found == list->currentRow();
+        const bool same = found == list->current_row();
         _set_cursor(found);
-        list->scrollToItem(list->item(found));
+        list->scroll_to_row(found);
         if (same) {
             // No cursor move, but the rows around it changed (counts in the info line).
             _on_current_changed(found);
@@ -392,11 +366,11 @@ void MainWindow::_select_nearest_visible(int row) {
 }
 
 bool MainWindow::_select_by_name(const QString& name) {
-    for (int row = 0; row < list->count(); ++row) {
-        QListWidgetItem* item = list->item(row);
-        if (!item->isHidden() && on_disk_name(item) == name) {
+    for (int row = 0; row < session_.row_count(); ++row) {
+        const RenameRow& r = session_.row(row);
+        if (!r.hidden && !r.is_up() && r.on_disk_name() == name) {
             _set_cursor(row);
-            list->scrollToItem(item);
+            list->scroll_to_row(row);
             return true;
         }
     }

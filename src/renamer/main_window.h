@@ -25,7 +25,6 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidgetItem;
 class QProgressDialog;
 class QPushButton;
 class QSplitter;
@@ -39,6 +38,8 @@ void set_progress_value(QProgressDialog* dialog, int value);
 
 class ElidedLabel;
 class PreviewLabel;
+class RenameListModel;
+struct RenameRow;
 
 // The rename tab's window: one folder of a photo tree with pending renames, moves and
 // deletions per photo that survive walking between folders. Nothing here touches a photo
@@ -56,6 +57,8 @@ class MainWindow : public QMainWindow {
     // Folder shown and top folder; empty while none is open.
     const QString& directory() const { return session_.folder(); }
     const QString& root_dir() const { return session_.root(); }
+    // Pending changes of every folder, waiting for the commit.
+    int pending_count() const { return session_.pending_count(); }
 
     // --- widgets --------------------------------------------------------------------
     QToolBar* toolbar = nullptr;
@@ -88,11 +91,14 @@ class MainWindow : public QMainWindow {
     // --- list model and pending changes -----------------------------------------------
     void _build_ui();
     void _connect_session();
-    // The list's rows drawn again from the session's: all of them, or one.
-    void _sync_all();
-    void _sync_row(int row);
     void _on_listed(const QString& select, const QString& status);
-    void _set_pending(QListWidgetItem* item, const QString& stem);
+    void _set_pending(int row, const QString& stem);
+    // -1 without one.
+    int _current_row() const;
+    // The session's row, or null for a row that is not there.
+    const RenameRow* _row_at(int row) const;
+    // A photo row that is not hidden.
+    bool _is_active_row(int row) const;
     int _pending_count() const;
     // Folders (pending keys) holding the photos of the pending entries.
     QSet<QString> _pending_dirs() const;
@@ -125,9 +131,9 @@ class MainWindow : public QMainWindow {
     void end_mark_drag();
     void mark_all();
     void clear_all_marks();
-    std::vector<QListWidgetItem*> _marked_items() const;
-    std::vector<int> _rows_of(const std::vector<QListWidgetItem*>& items) const;
-    std::vector<QListWidgetItem*> _target_items();
+    std::vector<int> _marked_rows() const;
+    // The marked rows, else the cursor's photo, else (asked) every photo shown.
+    std::vector<int> _target_rows();
     void _step(int delta);
     void _on_current_changed(int row);
 
@@ -140,25 +146,29 @@ class MainWindow : public QMainWindow {
     void create_folder_and_move();
     void move_selected();
     void delete_selected();
-    void _delete_folder(QListWidgetItem* item);
+    void _delete_folder(int row);
     bool _confirm_discard();
-    std::vector<QListWidgetItem*> _target_move_items() const;
-    void _assign_move(const std::vector<QListWidgetItem*>& rows, const QString& folder);
+    std::vector<int> _target_move_rows() const;
+    void _assign_move(const std::vector<int>& rows, const QString& folder);
+    // Rows of photos by their on-disk paths, for row numbers a folder row insert shifts.
+    QStringList _paths_of(const std::vector<int>& rows) const;
+    std::vector<int> _rows_of_paths(const QStringList& paths) const;
     void _insert_dir_row(const QString& path, bool focus = true);
     void _sync_dir_rows();
 
     // --- naming ------------------------------------------------------------------------
     void apply_current_name();
     void rename_action();
-    void _focus_rename_field(QListWidgetItem* item);
+    void _focus_rename_field(int row);
     void _batch_rename_chooser(int count);
     void copy_from_above();
     void set_sequential();
     void set_replace();
     void reset_pending();
     void open_settings();
-    int _apply_pending(const std::vector<QListWidgetItem*>& rows,
-                       const std::function<QString(QListWidgetItem*, int)>& stem_of);
+    // stem_of(row, k): the name of the k-th of rows.
+    int _apply_pending(const std::vector<int>& rows,
+                       const std::function<QString(int, int)>& stem_of);
     void _focus_list();
 
     // --- commit ---------------------------------------------------------------------
@@ -177,7 +187,7 @@ class MainWindow : public QMainWindow {
 
     // --- capture date-times and sorting --------------------------------------------------
     // The pending date-time, else the capture date-time.
-    LocalDateTime _proposed_dt(QListWidgetItem* item);
+    LocalDateTime _proposed_dt(int row);
     void set_capture_datetime();
     // Sorts by sort_combo; the session reads missing capture date-times first.
     void sort_files();
@@ -188,7 +198,7 @@ class MainWindow : public QMainWindow {
     void _connect_keys();
     void _perform_key(KeyAction action, int key);
     void enter_action();
-    void _on_double_clicked(QListWidgetItem* item);
+    void _on_double_clicked(int row);
 
     // --- state ------------------------------------------------------------------------
     nlohmann::ordered_json to_state();
@@ -200,6 +210,7 @@ class MainWindow : public QMainWindow {
     // The tab's own keys of the shared settings file are read and written there directly.
     settings_store::Settings& settings_;
     RenameSession session_;
+    RenameListModel* model_;
     // Start row of range marking.
     int anchor_row_ = 0;
     // Marks of every row before the current drag began; empty outside a drag.

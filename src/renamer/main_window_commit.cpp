@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
@@ -21,7 +20,6 @@
 #include "renamer/commit_settle.h"
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
-#include "renamer/row_data.h"
 #include "settings_store/settings.h"
 
 namespace renamer {
@@ -137,8 +135,8 @@ void MainWindow::commit() {
     if (QMessageBox::question(this, QStringLiteral("書き込み"), question) != QMessageBox::Yes) {
         return;
     }
-    QListWidgetItem* current = list->currentItem();
-    const QString current_path = current ? row_path(current) : QString();
+    const RenameRow* current = _row_at(_current_row());
+    const QString current_path = current ? current->path : QString();
 
     auto* dialog = new QProgressDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidgetItem>
 #include <QMessageBox>
 #include <QStatusBar>
 
@@ -14,7 +13,7 @@
 #include "renamer/main_window.h"
 #include "renamer/name_input_dialog.h"
 #include "renamer/name_sanitize.h"
-#include "renamer/row_data.h"
+#include "renamer/rename_row.h"
 #include "settings_store/settings.h"
 
 namespace renamer {
@@ -87,12 +86,12 @@ void MainWindow::go_up() {
     session_.show_folder(parent, pt::file_name(directory()));
 }
 
-std::vector<QListWidgetItem*> MainWindow::_target_move_items() const {
-    std::vector<QListWidgetItem*> marked = _marked_items();
+std::vector<int> MainWindow::_target_move_rows() const {
+    std::vector<int> marked = _marked_rows();
     if (!marked.empty()) {
         return marked;
     }
-    if (QListWidgetItem* current = list->currentItem(); is_active(current)) {
+    if (const int current = _current_row(); _is_active_row(current)) {
         return {current};
     }
     return {};
@@ -119,14 +118,7 @@ void MainWindow::create_folder() {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         QMessageBox::warning(this, QStringLiteral("新規フォルダ"),
                              QStringLiteral("「%1」はすでにあります。").arg(name));
-        for (int row = 0; row < list->count(); ++row) {
-            QListWidgetItem* item = list->item(row);
-            if (!item->isHidden() && !is_up_row(item) && on_disk_name(item) == name) {
-                _set_cursor(row);
-                list->scrollToItem(item);
-                break;
-            }
-        }
+        _select_by_name(name);
         return;
     }
     QString error;
@@ -147,11 +139,13 @@ void MainWindow::create_folder_and_move() {
         _update_status(NEED_FOLDER);
         return;
     }
-    const std::vector<QListWidgetItem*> targets = _target_move_items();
+    const std::vector<int> targets = _target_move_rows();
     if (targets.empty()) {
         _update_status(QStringLiteral("フォルダに入れる写真を選んでください(スペースでマーク)"));
         return;
     }
+    // A new folder row shifts the rows below it.
+    const QStringList target_paths = _paths_of(targets);
     const QString title = QStringLiteral("フォルダを作って移動");
     NameInputDialog input(title,
                           QStringLiteral("%1 件を入れる新しいフォルダ名\n(「%2」の中に作ります):")
@@ -184,7 +178,7 @@ void MainWindow::create_folder_and_move() {
     if (!existed) {
         _insert_dir_row(path, false);
     }
-    _assign_move(targets, path);
+    _assign_move(_rows_of_paths(target_paths), path);
     _update_status(QStringLiteral("%1: %2 ／ 移動予定 %3 件(書き込みで実行)")
                        .arg(existed ? QStringLiteral("既にあるフォルダへ入れます")
                                     : QStringLiteral("フォルダを作成"),
@@ -196,11 +190,13 @@ void MainWindow::move_selected() {
         _update_status(NEED_FOLDER);
         return;
     }
-    const std::vector<QListWidgetItem*> targets = _target_move_items();
+    const std::vector<int> targets = _target_move_rows();
     if (targets.empty()) {
         _update_status(QStringLiteral("移動する写真を選んでください(スペースでマーク)"));
         return;
     }
+    // Folder rows brought up to date shift the rows below them.
+    const QStringList target_paths = _paths_of(targets);
     FolderChooserDialog chooser(
         root_dir(), directory(), static_cast<int>(targets.size()), settings_.dir_history(),
         [this](const QString& name) { _remember(QStringLiteral("dir_history"), name); }, this);
@@ -223,27 +219,44 @@ void MainWindow::move_selected() {
     }
     _sync_dir_rows();
     const QString folder = pt::absolute(*chosen);
-    _assign_move(targets, folder);
+    _assign_move(_rows_of_paths(target_paths), folder);
     _update_status(QStringLiteral("移動予定: %1 件 → 「%2」(書き込みで実行)")
                        .arg(QString::number(targets.size()), _target_rel(folder)));
 }
 
-void MainWindow::_assign_move(const std::vector<QListWidgetItem*>& rows, const QString& folder) {
-    const std::vector<int> indexes = _rows_of(rows);
+QStringList MainWindow::_paths_of(const std::vector<int>& rows) const {
+    QStringList paths;
+    for (int row : rows) {
+        paths.append(session_.row(row).path);
+    }
+    return paths;
+}
+
+std::vector<int> MainWindow::_rows_of_paths(const QStringList& paths) const {
+    std::vector<int> rows;
+    for (const QString& path : paths) {
+        if (const int row = session_.row_of_path(path); row >= 0) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+void MainWindow::_assign_move(const std::vector<int>& indexes, const QString& folder) {
     const int last = indexes.empty() ? -1 : *std::max_element(indexes.begin(), indexes.end());
     session_.assign_move(indexes, folder);
     _select_nearest_visible(last);
 }
 
 void MainWindow::delete_selected() {
-    std::vector<QListWidgetItem*> targets = _marked_items();
+    std::vector<int> targets = _marked_rows();
     if (targets.empty()) {
-        QListWidgetItem* current = list->currentItem();
-        if (is_dir_row(current)) {
+        const int current = _current_row();
+        if (const RenameRow* row = _row_at(current); row && row->is_dir()) {
             _delete_folder(current);
             return;
         }
-        if (is_active(current)) {
+        if (_is_active_row(current)) {
             targets.push_back(current);
         }
     }
@@ -251,17 +264,16 @@ void MainWindow::delete_selected() {
         _update_status(QStringLiteral("削除する写真を選んでください"));
         return;
     }
-    const std::vector<int> indexes = _rows_of(targets);
-    const int last = *std::max_element(indexes.begin(), indexes.end());
-    session_.mark_deleted(indexes);
+    const int last = *std::max_element(targets.begin(), targets.end());
+    session_.mark_deleted(targets);
     _select_nearest_visible(last);
     _update_status(
         QStringLiteral("削除予定: %1 件 (書き込みで「削除」へ移動)").arg(targets.size()));
 }
 
-void MainWindow::_delete_folder(QListWidgetItem* item) {
+void MainWindow::_delete_folder(int row) {
     const QString title = QStringLiteral("フォルダの削除");
-    const QString path = row_path(item);
+    const QString path = session_.row(row).path;
     const QString name = pt::file_name(path);
     if (!is_folder(path)) {
         // Shown with the new listing, which would otherwise replace it at once.
@@ -307,26 +319,29 @@ void MainWindow::_delete_folder(QListWidgetItem* item) {
         QMessageBox::critical(this, title, QStringLiteral("削除できませんでした:\n%1").arg(error));
         return;
     }
-    const int row = list->row(item);
-    session_.remove_row(row);
+    // The rows may have been listed anew while the questions were up.
+    row = session_.row_of_path(path);
+    if (row < 0) {
+        load_files({}, QStringLiteral("フォルダを削除: %1").arg(name));
+        return;
+    }
+    {
+        // The view moves its cursor off the removed row by itself; where it goes is
+        // decided below.
+        const QSignalBlocker quiet(list->selectionModel());
+        session_.remove_row(row);
+    }
     int found = -1;
-    for (int r = row; r < list->count(); ++r) {
-        if (!list->item(r)->isHidden()) {
-            found = r;
-            break;
-        }
+    for (int r = row; r < session_.row_count() && found < 0; ++r) {
+        found = session_.row(r).hidden ? -1 : r;
     }
-    if (found < 0) {
-        for (int r = row - 1; r >= 0; --r) {
-            if (!list->item(r)->isHidden()) {
-                found = r;
-                break;
-            }
-        }
+    for (int r = row - 1; r >= 0 && found < 0; --r) {
+        found = session_.row(r).hidden ? -1 : r;
     }
+    const bool same = found == list->current_row();
     _set_cursor(found);
-    if (found < 0) {
-        _on_current_changed(-1);
+    if (same) {
+        _on_current_changed(found);
     }
     _update_status(QStringLiteral("フォルダを削除: %1").arg(name));
 }
@@ -335,7 +350,7 @@ void MainWindow::_insert_dir_row(const QString& path, bool focus) {
     const int place = session_.insert_dir_row(path, count_photos(path));
     if (focus) {
         _set_cursor(place);
-        list->scrollToItem(list->item(place));
+        list->scroll_to_row(place);
     }
     list->viewport()->update();
 }
@@ -351,9 +366,9 @@ void MainWindow::_sync_dir_rows() {
     }
     natural_sort(entries.dirs);
     QSet<QString> present;
-    for (int row = 0; row < list->count(); ++row) {
-        if (is_dir_row(list->item(row))) {
-            present.insert(on_disk_name(list->item(row)));
+    for (const RenameRow& row : session_.rows()) {
+        if (row.is_dir()) {
+            present.insert(row.on_disk_name());
         }
     }
     for (const QString& name : entries.dirs) {

@@ -4,19 +4,19 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidgetItem>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
-#include "renamer/row_data.h"
+#include "renamer/rename_row.h"
 
 namespace renamer {
 
 void MainWindow::_connect_keys() {
     connect(list, &FileListWidget::keyAction, this, &MainWindow::_perform_key);
-    connect(list, &QListWidget::itemDoubleClicked, this, &MainWindow::_on_double_clicked);
+    connect(list, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { _on_double_clicked(index.row()); });
     rename_edit->installEventFilter(this);
 }
 
@@ -82,8 +82,8 @@ void MainWindow::_perform_key(KeyAction action, int key) {
             list->move_cursor_wrap(action == KeyAction::ApplyNameAndUp ? -1 : 1);
             return;
         case KeyAction::CancelName:
-            if (QListWidgetItem* item = list->currentItem(); is_file_row(item)) {
-                rename_edit->setText(proposed_stem(item));
+            if (const RenameRow* row = _row_at(_current_row()); row && row->is_file()) {
+                rename_edit->setText(row->stem);
             }
             _focus_list();
             return;
@@ -91,29 +91,30 @@ void MainWindow::_perform_key(KeyAction action, int key) {
 }
 
 void MainWindow::enter_action() {
-    QListWidgetItem* item = list->currentItem();
-    if (item == nullptr) {
+    const RenameRow* row = _row_at(_current_row());
+    if (row == nullptr) {
         return;
     }
-    if (is_up_row(item)) {
+    if (row->is_up()) {
         go_up();
-    } else if (is_dir_row(item)) {
-        enter_folder(row_path(item));
+    } else if (row->is_dir()) {
+        enter_folder(row->path);
     } else {
         rename_action();
     }
 }
 
-void MainWindow::_on_double_clicked(QListWidgetItem* item) {
-    if (item == nullptr) {
+void MainWindow::_on_double_clicked(int index) {
+    const RenameRow* row = _row_at(index);
+    if (row == nullptr) {
         return;
     }
-    if (is_up_row(item)) {
+    if (row->is_up()) {
         go_up();
-    } else if (is_dir_row(item)) {
-        enter_folder(row_path(item));
-    } else if (!is_deleted(item)) {
-        _focus_rename_field(item);
+    } else if (row->is_dir()) {
+        enter_folder(row->path);
+    } else if (!row->deleted) {
+        _focus_rename_field(index);
     }
 }
 

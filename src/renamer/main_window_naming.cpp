@@ -5,7 +5,6 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -15,7 +14,7 @@
 #include "renamer/main_window.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/naming_dialogs.h"
-#include "renamer/row_data.h"
+#include "renamer/rename_row.h"
 #include "settings_store/settings.h"
 
 namespace renamer {
@@ -45,24 +44,24 @@ QString too_long_text(int count) {
 }  // namespace
 
 void MainWindow::apply_current_name() {
-    QListWidgetItem* item = list->currentItem();
+    const int row = _current_row();
     // A hidden photo (deleted, or going elsewhere) never takes a name.
-    if (!is_active(item)) {
+    if (!_is_active_row(row)) {
         return;
     }
-    if (!name_fits(sanitize_filename(rename_edit->text()) + row_extension(item))) {
+    if (!name_fits(sanitize_filename(rename_edit->text()) + session_.row(row).extension())) {
         QMessageBox::warning(this, QStringLiteral("名前が長すぎます"), too_long_text(1));
         rename_edit->setFocus();
         return;
     }
-    _set_pending(item, rename_edit->text());
-    _on_current_changed(list->currentRow());
+    _set_pending(row, rename_edit->text());
+    _on_current_changed(_current_row());
     _update_status();
     _focus_list();
 }
 
-void MainWindow::_focus_rename_field(QListWidgetItem* item) {
-    _set_cursor(list->row(item));
+void MainWindow::_focus_rename_field(int row) {
+    _set_cursor(row);
     rename_edit->setFocus();
     rename_edit->selectAll();
 }
@@ -83,36 +82,36 @@ void MainWindow::_batch_rename_chooser(int count) {
 }
 
 void MainWindow::rename_action() {
-    if (list->count() == 0) {
+    if (session_.row_count() == 0) {
         return;
     }
-    const std::vector<QListWidgetItem*> marked = _marked_items();
+    const std::vector<int> marked = _marked_rows();
     if (marked.size() >= 2) {
         _batch_rename_chooser(static_cast<int>(marked.size()));
         return;
     }
-    QListWidgetItem* item = marked.size() == 1 ? marked.front() : list->currentItem();
-    if (!is_active(item)) {
+    const int row = marked.size() == 1 ? marked.front() : _current_row();
+    if (!_is_active_row(row)) {
         return;
     }
-    _focus_rename_field(item);
+    _focus_rename_field(row);
 }
 
-int MainWindow::_apply_pending(const std::vector<QListWidgetItem*>& rows,
-                               const std::function<QString(QListWidgetItem*, int)>& stem_of) {
+int MainWindow::_apply_pending(const std::vector<int>& rows,
+                               const std::function<QString(int, int)>& stem_of) {
     int index = 0;
     int refused = 0;
-    for (QListWidgetItem* item : rows) {
-        const QString stem = stem_of(item, index);
+    for (int row : rows) {
+        const QString stem = stem_of(row, index);
         // A name the file system cannot hold would only fail at the commit.
-        if (name_fits(sanitize_filename(stem) + row_extension(item))) {
-            _set_pending(item, stem);
+        if (name_fits(sanitize_filename(stem) + session_.row(row).extension())) {
+            _set_pending(row, stem);
         } else {
             ++refused;
         }
         ++index;
     }
-    _on_current_changed(list->currentRow());
+    _on_current_changed(_current_row());
     _update_status();
     if (refused > 0) {
         QMessageBox::warning(this, QStringLiteral("名前が長すぎます"), too_long_text(refused));
@@ -122,16 +121,18 @@ int MainWindow::_apply_pending(const std::vector<QListWidgetItem*>& rows,
 }
 
 void MainWindow::set_sequential() {
-    const std::vector<QListWidgetItem*> targets = _target_items();
+    const std::vector<int> targets = _target_rows();
     if (targets.empty()) {
         return;
     }
+    // The rows may be listed anew while the dialog is up; the photos are found again after.
+    const QStringList paths = _paths_of(targets);
     SequentialDialog dialog(static_cast<int>(targets.size()), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const SequentialDialog::Values v = dialog.values();
-    const int n = _apply_pending(targets, [&v](QListWidgetItem*, int k) {
+    const int n = _apply_pending(_rows_of_paths(paths), [&v](int, int k) {
         return sequential_stem(v.base, v.start + k, v.pad);
     });
     clear_all_marks();
@@ -139,10 +140,11 @@ void MainWindow::set_sequential() {
 }
 
 void MainWindow::set_replace() {
-    const std::vector<QListWidgetItem*> targets = _target_items();
+    const std::vector<int> targets = _target_rows();
     if (targets.empty()) {
         return;
     }
+    const QStringList paths = _paths_of(targets);
     ReplaceDialog dialog(static_cast<int>(targets.size()), settings_.words(),
                          settings_.name_history(), this);
     if (dialog.exec() != QDialog::Accepted) {
@@ -152,51 +154,51 @@ void MainWindow::set_replace() {
     if (v.keep) {
         _remember(QStringLiteral("name_history"), v.newname);
     }
-    const int n = _apply_pending(targets, [&v](QListWidgetItem* item, int) {
-        return replaced_stem(v, proposed_stem(item));
+    const int n = _apply_pending(_rows_of_paths(paths), [this, &v](int row, int) {
+        return replaced_stem(v, session_.row(row).stem);
     });
     clear_all_marks();
     _update_status(QStringLiteral("一括変換: %1 件").arg(n));
 }
 
 void MainWindow::copy_from_above() {
-    if (list->count() == 0) {
+    if (session_.row_count() == 0) {
         return;
     }
-    std::vector<QListWidgetItem*> targets = _marked_items();
+    std::vector<int> targets = _marked_rows();
     if (targets.size() < 2) {
-        QListWidgetItem* current = list->currentItem();
-        if (is_active(current)) {
+        const int current = _current_row();
+        if (_is_active_row(current)) {
             targets = {current};
         } else if (targets.size() != 1) {
             return;
         }
     }
-    QListWidgetItem* source = nullptr;
-    for (int row = list->row(targets.front()) - 1; row >= 0; --row) {
-        if (is_active(list->item(row))) {
-            source = list->item(row);
+    int source = -1;
+    for (int row = targets.front() - 1; row >= 0; --row) {
+        if (_is_active_row(row)) {
+            source = row;
             break;
         }
     }
-    if (source == nullptr) {
+    if (source < 0) {
         statusBar()->showMessage(QStringLiteral("一番上の行には「上のファイル」がありません"));
         return;
     }
-    const QString stem = proposed_stem(source);
-    for (QListWidgetItem* item : targets) {
-        _set_pending(item, stem);
+    const QString stem = session_.row(source).stem;
+    for (int row : targets) {
+        _set_pending(row, stem);
     }
     if (targets.size() == 1) {
-        _set_cursor(list->row(targets.front()));
-        _on_current_changed(list->currentRow());
+        _set_cursor(targets.front());
+        _on_current_changed(_current_row());
         rename_edit->setFocus();
         rename_edit->selectAll();
         _update_status(
             QStringLiteral("上の名前をコピー: %1(番号を直して Enter / そのまま Enter でも可)")
                 .arg(stem));
     } else {
-        _on_current_changed(list->currentRow());
+        _on_current_changed(_current_row());
         _update_status(QStringLiteral("上の名前をコピー: %1(マーク %2 件)")
                            .arg(stem, QString::number(targets.size())));
     }
@@ -213,7 +215,8 @@ void MainWindow::reset_pending() {
     if (answer != QMessageBox::Yes) {
         return;
     }
-    session_.discard_pending(on_disk_name(list->currentItem()),
+    const RenameRow* current = _row_at(_current_row());
+    session_.discard_pending(current && !current->is_up() ? current->on_disk_name() : QString(),
                              QStringLiteral("変更を破棄しました(") + detail + u')');
 }
 

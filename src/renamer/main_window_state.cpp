@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidgetItem>
 #include <QStatusBar>
 
 #include "base/path_text.h"
@@ -15,6 +14,7 @@
 #include "renamer/main_window.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/preview_label.h"
+#include "renamer/rename_row.h"
 #include "renamer/row_data.h"
 
 namespace renamer {
@@ -107,12 +107,12 @@ nlohmann::ordered_json MainWindow::to_state() {
         item["ftime"] = e.ftime;
         pending.push_back(std::move(item));
     }
-    QListWidgetItem* current = list->currentItem();
+    const RenameRow* current = _row_at(_current_row());
     json state = json::object();
     state["root_dir"] = text_or_null(root_dir());
     state["directory"] = text_or_null(directory());
     state["sort_index"] = session_.sort_index();
-    state["current"] = current ? on_disk_name(current).toStdString() : std::string();
+    state["current"] = current ? current->on_disk_name().toStdString() : std::string();
     state["pending"] = std::move(pending);
     return state;
 }
