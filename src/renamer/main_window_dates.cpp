@@ -19,7 +19,7 @@ constexpr int PROGRESS_THRESHOLD = 30;
 
 }  // namespace
 
-LocalDateTime MainWindow::_proposed_dt(int row) {
+LocalDateTime MainWindow::proposed_dt(int row) {
     const RenameRow& r = session_.row(row);
     if (r.dt && r.dt->isValid()) {
         return *r.dt;
@@ -28,24 +28,24 @@ LocalDateTime MainWindow::_proposed_dt(int row) {
 }
 
 void MainWindow::set_capture_datetime() {
-    const std::vector<int> targets = _target_rows();
+    const std::vector<int> targets = target_rows();
     if (targets.empty()) {
         return;
     }
     // The rows may be listed anew while the dialog is up; the photos are found again after.
-    const QStringList paths = _paths_of(targets);
-    DateTimeDialog dialog(static_cast<int>(targets.size()), _proposed_dt(targets.front()), this);
+    const QStringList paths = paths_of(targets);
+    DateTimeDialog dialog(static_cast<int>(targets.size()), proposed_dt(targets.front()), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const DateTimeChoice choice = dialog.values();
     if (!choice.set_date && !choice.set_time && !choice.sync_ftime) {
-        _update_status(QStringLiteral("撮影日時: 変更する項目がありませんでした"));
+        update_status(QStringLiteral("撮影日時: 変更する項目がありませんでした"));
         return;
     }
     const QTime t = choice.time;
     const qint64 chosen_usecs = ((t.hour() * 60LL + t.minute()) * 60 + t.second()) * 1'000'000;
-    const std::vector<int> rows = _rows_of_paths(paths);
+    const std::vector<int> rows = rows_of_paths(paths);
     for (int row : rows) {
         std::optional<LocalDateTime> next;
         if (const std::optional<LocalDateTime>& pending = session_.row(row).dt;
@@ -53,7 +53,7 @@ void MainWindow::set_capture_datetime() {
             next = pending;
         }
         if (choice.set_date || choice.set_time) {
-            next = _proposed_dt(row);
+            next = proposed_dt(row);
             if (choice.set_date) {
                 next->date = choice.date;
             }
@@ -64,12 +64,12 @@ void MainWindow::set_capture_datetime() {
         // Unticking the box takes back an earlier sync of these photos.
         session_.set_dates(row, next, choice.sync_ftime);
     }
-    _on_current_changed(_current_row());
+    on_current_changed(current_row());
     clear_all_marks();
-    _update_status(QStringLiteral("撮影日時/作成日時を変更予定に設定: %1 件").arg(rows.size()));
+    update_status(QStringLiteral("撮影日時/作成日時を変更予定に設定: %1 件").arg(rows.size()));
 }
 
-void MainWindow::_on_dates_reading(int total) {
+void MainWindow::on_dates_reading(int total) {
     if (total <= PROGRESS_THRESHOLD || dates_progress_) {
         return;
     }
@@ -85,7 +85,7 @@ void MainWindow::_on_dates_reading(int total) {
     dates_progress_->show();
 }
 
-void MainWindow::_on_dates_read() {
+void MainWindow::on_dates_read() {
     if (dates_progress_) {
         dates_progress_->deleteLater();
         dates_progress_ = nullptr;
@@ -93,9 +93,9 @@ void MainWindow::_on_dates_read() {
 }
 
 void MainWindow::sort_files() {
-    const RenameRow* row = _row_at(_current_row());
+    const RenameRow* row = row_at(current_row());
     const QString current = row && !row->is_up() ? row->on_disk_name() : QString();
-    session_.set_sort_index(std::max(0, sort_combo->currentIndex()), current);
+    session_.set_sort_index(std::max(0, sort_combo_->currentIndex()), current);
 }
 
 }  // namespace renamer

@@ -17,31 +17,31 @@ namespace renamer {
 
 namespace pt = base::path_text;
 
-std::vector<int> MainWindow::_marked_rows() const {
+std::vector<int> MainWindow::marked_rows() const {
     return session_.marked_rows();
 }
 
 void MainWindow::toggle_mark_row(int row) {
-    if (!_is_active_row(row)) {
+    if (!is_active_row(row)) {
         return;
     }
     session_.set_mark(row, !session_.row(row).marked);
     anchor_row_ = row;
-    list->viewport()->update();
-    _update_status(QStringLiteral("マーク %1 件").arg(_marked_rows().size()));
+    list_->viewport()->update();
+    update_status(QStringLiteral("マーク %1 件").arg(marked_rows().size()));
 }
 
 void MainWindow::toggle_mark_current() {
-    toggle_mark_row(_current_row());
+    toggle_mark_row(current_row());
 }
 
-void MainWindow::_on_cursor_clicked(int row) {
+void MainWindow::on_cursor_clicked(int row) {
     anchor_row_ = row;
 }
 
 void MainWindow::mark_range_to_current(int row) {
     if (row < 0) {
-        row = _current_row();
+        row = current_row();
     }
     const int n = session_.row_count();
     if (n == 0 || row < 0 || row >= n) {
@@ -49,12 +49,12 @@ void MainWindow::mark_range_to_current(int row) {
     }
     const int anchor = (anchor_row_ >= 0 && anchor_row_ < n) ? anchor_row_ : row;
     for (int r = std::min(anchor, row); r <= std::max(anchor, row); ++r) {
-        if (_is_active_row(r)) {
+        if (is_active_row(r)) {
             session_.set_mark(r, true);
         }
     }
-    list->viewport()->update();
-    _update_status(QStringLiteral("マーク %1 件").arg(_marked_rows().size()));
+    list_->viewport()->update();
+    update_status(QStringLiteral("マーク %1 件").arg(marked_rows().size()));
 }
 
 void MainWindow::mark_drag_range(int start, int end) {
@@ -72,17 +72,17 @@ void MainWindow::mark_drag_range(int start, int end) {
     const int lo = std::min(start, end);
     const int hi = std::max(start, end);
     for (int r = 0; r < n; ++r) {
-        if (!_is_active_row(r)) {
+        if (!is_active_row(r)) {
             continue;
         }
         session_.set_mark(
             r, (r >= lo && r <= hi) ? drag_value_ : (*drag_marks_)[static_cast<size_t>(r)]);
     }
     anchor_row_ = start;
-    list->viewport()->update();
-    const auto count = _marked_rows().size();
-    _update_status(drag_value_ ? QStringLiteral("マーク %1 件").arg(count)
-                               : QStringLiteral("マーク解除 → %1 件").arg(count));
+    list_->viewport()->update();
+    const auto count = marked_rows().size();
+    update_status(drag_value_ ? QStringLiteral("マーク %1 件").arg(count)
+                              : QStringLiteral("マーク解除 → %1 件").arg(count));
 }
 
 void MainWindow::end_mark_drag() {
@@ -96,32 +96,32 @@ void MainWindow::mark_all() {
     for (int r : session_.active_rows()) {
         session_.set_mark(r, true);
     }
-    list->viewport()->update();
-    _update_status(QStringLiteral("全件マーク %1 件").arg(_marked_rows().size()));
+    list_->viewport()->update();
+    update_status(QStringLiteral("全件マーク %1 件").arg(marked_rows().size()));
 }
 
 void MainWindow::clear_all_marks() {
-    const std::vector<int> marked = _marked_rows();
+    const std::vector<int> marked = marked_rows();
     if (marked.empty()) {
         return;
     }
     for (int row : marked) {
         session_.set_mark(row, false);
     }
-    list->viewport()->update();
-    _update_status(QStringLiteral("マークを全解除"));
+    list_->viewport()->update();
+    update_status(QStringLiteral("マークを全解除"));
 }
 
-std::vector<int> MainWindow::_target_rows() {
+std::vector<int> MainWindow::target_rows() {
     const std::vector<int> active = session_.active_rows();
     if (active.empty()) {
         return {};
     }
-    std::vector<int> marked = _marked_rows();
+    std::vector<int> marked = marked_rows();
     if (!marked.empty()) {
         return marked;
     }
-    if (const int current = _current_row(); _is_active_row(current)) {
+    if (const int current = current_row(); is_active_row(current)) {
         return {current};
     }
     QMessageBox box(
@@ -132,58 +132,59 @@ std::vector<int> MainWindow::_target_rows() {
     QPushButton* all =
         box.addButton(QStringLiteral("全 %1 件").arg(active.size()), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-    const QStringList paths = _paths_of(active);
+    const QStringList paths = paths_of(active);
     box.exec();
     if (box.clickedButton() != all) {
         return {};
     }
     // Found again: the rows may have been listed anew while the box was up.
-    return _rows_of_paths(paths);
+    return rows_of_paths(paths);
 }
 
-void MainWindow::_step(int delta) {
+void MainWindow::step(int delta) {
     if (delta == 0) {
         return;
     }
     const int step = delta > 0 ? 1 : -1;
-    for (int r = _current_row() + step; r >= 0 && r < session_.row_count(); r += step) {
-        if (_is_active_row(r)) {
-            _set_cursor(r);
-            list->scroll_to_row(r);
+    for (int r = current_row() + step; r >= 0 && r < session_.row_count(); r += step) {
+        if (is_active_row(r)) {
+            set_cursor(r);
+            list_->scroll_to_row(r);
             return;
         }
     }
 }
 
-void MainWindow::_on_current_changed(int row) {
-    list->viewport()->update();
-    const RenameRow* item = _row_at(row);
+void MainWindow::on_current_changed(int row) {
+    list_->viewport()->update();
+    const RenameRow* item = row_at(row);
     if (item == nullptr) {
-        preview->clear_image();
-        rename_edit->clear();
-        rename_edit->setEnabled(true);
-        ext_label->clear();
-        info_label->set_full_text(QStringLiteral("―"));
+        preview_->clear_image();
+        rename_edit_->clear();
+        rename_edit_->setEnabled(true);
+        ext_label_->clear();
+        info_label_->set_full_text(QStringLiteral("―"));
         return;
     }
     if (!item->is_file()) {
-        preview->show_text(QStringLiteral("フォルダです\nEnter(または →)で中へ、← でひとつ上へ"));
-        rename_edit->clear();
-        rename_edit->setEnabled(false);
-        ext_label->clear();
-        info_label->set_full_text(item->is_up() ? QStringLiteral("[..]  ひとつ上の階層へ戻る")
-                                                : QStringLiteral("[%1]  フォルダ").arg(item->stem));
+        preview_->show_text(QStringLiteral("フォルダです\nEnter(または →)で中へ、← でひとつ上へ"));
+        rename_edit_->clear();
+        rename_edit_->setEnabled(false);
+        ext_label_->clear();
+        info_label_->set_full_text(item->is_up()
+                                       ? QStringLiteral("[..]  ひとつ上の階層へ戻る")
+                                       : QStringLiteral("[%1]  フォルダ").arg(item->stem));
         return;
     }
-    rename_edit->setEnabled(true);
-    rename_edit->setText(item->stem);
-    ext_label->setText(item->extension());
-    preview->show_file(item->path);
+    rename_edit_->setEnabled(true);
+    rename_edit_->setText(item->stem);
+    ext_label_->setText(item->extension());
+    preview_->show_file(item->path);
 
     int total = 0;
     int index = 0;
     for (int r = 0; r < session_.row_count(); ++r) {
-        if (_is_active_row(r)) {
+        if (is_active_row(r)) {
             ++total;
             if (r <= row) {
                 ++index;
@@ -199,7 +200,7 @@ void MainWindow::_on_current_changed(int row) {
     }
     const QString target = item->move;
     if (!target.isEmpty() && !root_dir().isEmpty()) {
-        first += QStringLiteral("   [移動予定 → %1]").arg(_target_rel(target));
+        first += QStringLiteral("   [移動予定 → %1]").arg(target_rel(target));
     }
     // Read off this thread on first sight; the line is filled in when it arrives (at once
     // when the read ended before the request returned).
@@ -216,7 +217,7 @@ void MainWindow::_on_current_changed(int row) {
     if (ftime) {
         second += QStringLiteral("  (作成日時も合わせる)");
     }
-    info_label->set_full_text(first + u'\n' + second);
+    info_label_->set_full_text(first + u'\n' + second);
 }
 
 }  // namespace renamer
