@@ -19,12 +19,18 @@ RenameListModel::RenameListModel(RenameSession& session, QObject* parent)
         }
     });
     connect(&session_, &RenameSession::rowInserted, this, [this](int row) {
+        changed_at_ = row;
+        shift_ = 1;
         beginInsertRows(QModelIndex(), row, row);
+        changed_at_ = -1;
         ++count_;
         endInsertRows();
     });
     connect(&session_, &RenameSession::rowRemoved, this, [this](int row) {
+        changed_at_ = row;
+        shift_ = -1;
         beginRemoveRows(QModelIndex(), row, row);
+        changed_at_ = -1;
         --count_;
         endRemoveRows();
     });
@@ -36,15 +42,26 @@ void RenameListModel::reset() {
     endResetModel();
 }
 
+int RenameListModel::session_row(int row) const {
+    if (changed_at_ < 0 || row < changed_at_) {
+        return row;
+    }
+    if (shift_ < 0 && row == changed_at_) {
+        return -1;
+    }
+    return row + shift_;
+}
+
 int RenameListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count_;
 }
 
 QVariant RenameListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !session_.valid_row(index.row())) {
+    const int at = index.isValid() ? session_row(index.row()) : -1;
+    if (!session_.valid_row(at)) {
         return {};
     }
-    const RenameRow& row = session_.row(index.row());
+    const RenameRow& row = session_.row(at);
     switch (role) {
         case Qt::DisplayRole:
             return display_name(row, session_.folder());

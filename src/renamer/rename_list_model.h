@@ -20,11 +20,16 @@ class RenameListModel : public QAbstractListModel {
 
   private:
     void reset();
+    // The session's row that model row shows, or -1 for a row the session no longer has.
+    int session_row(int row) const;
 
     RenameSession& session_;
-    // Rows the views were told about. The session changes its rows before it says so;
-    // between the two, views must still see the count they know.
+    // Rows the views were told about. The session inserts or removes a row before it says
+    // so; until the model has announced that, views see the rows as they were: below
+    // changed_at_, session rows are moved by shift_ (+1 inserted, -1 removed).
     int count_ = 0;
+    int changed_at_ = -1;
+    int shift_ = 0;
 };
 
 }  // namespace renamer

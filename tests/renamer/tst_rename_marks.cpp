@@ -1,8 +1,10 @@
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QMessageBox>
 #include <QWheelEvent>
 #include <QtTest>
 
-#include <QMessageBox>
 #include "list_fixture.h"
 #include "renamer/date_time_dialog.h"
 #include "renamer/preview_label.h"
@@ -28,28 +30,46 @@ QPoint centre(const Fixture& f, int row) {
     return f.list()->visualRect(f.list()->model()->index(row, 0)).center();
 }
 
-// The number of photos 撮影日時変更's dialog says it changes (-1: no dialog); a 対象の選択
-// box before it is answered with button.
+// 撮影日時変更 giving "the photos" a new date; the number of photos its dialog says it
+// changes (-1: no dialog). A 対象の選択 box before it is answered with button.
 int date_targets(Fixture& f, const QString& button = {}) {
     QString count;
     std::unique_ptr<ModalAnswer> second;
-    const auto read = [&count](QWidget* dialog) {
-        if (auto* d = qobject_cast<renamer::DateTimeDialog*>(dialog)) {
-            // "対象: N 件" begins its text.
-            count = d->findChild<QLabel*>()->text().section(u' ', 1, 1);
+    const auto change = [&count](QWidget* dialog) {
+        auto* d = qobject_cast<renamer::DateTimeDialog*>(dialog);
+        if (d == nullptr) {
+            reject_dialog()(dialog);
+            return;
         }
-        reject_dialog()(dialog);
+        // "対象: N 件" begins its text.
+        count = d->findChild<QLabel*>()->text().section(u' ', 1, 1);
+        d->date_check->setChecked(true);
+        d->date_edit->setDate(QDate(2001, 2, 3));
+        d->time_check->setChecked(false);
+        d->ftime_check->setChecked(false);
+        d->accept();
     };
     ModalAnswer first([&](QWidget* dialog) {
         if (qobject_cast<QMessageBox*>(dialog)) {
-            second = std::make_unique<ModalAnswer>(read);
+            second = std::make_unique<ModalAnswer>(change);
             click_button(button)(dialog);
         } else {
-            read(dialog);
+            change(dialog);
         }
     });
     f.trigger("act_datetime");
     return count.isEmpty() ? -1 : count.toInt();
+}
+
+// The photos with a pending capture date-time.
+QStringList dated(const Fixture& f) {
+    QStringList out;
+    for (int r = 0; r < f.count(); ++r) {
+        if (f.data(r, renamer::DT_ROLE).isValid()) {
+            out.append(f.data(r, renamer::NAME_ROLE).toString());
+        }
+    }
+    return out;
 }
 
 void move_to(Fixture& f, const QPoint& pos) {
@@ -175,13 +195,17 @@ class TestRenameMarks : public QObject {
         make_tree(f);
         f.cursor(QStringLiteral("03.jpg"));
         QCOMPARE(date_targets(f), 1);
+        QCOMPARE(dated(f), QStringList{"03.jpg"});
         f.toggle_mark(QStringLiteral("08.jpg"));
         f.toggle_mark(QStringLiteral("01.jpg"));
         QCOMPARE(date_targets(f), 2);
-        f.key(Qt::Key_Escape);
+        QCOMPARE(dated(f), (QStringList{"01.jpg", "03.jpg", "08.jpg"}));
+        QVERIFY(f.marked().isEmpty());
 
         f.cursor(QStringLiteral("sub"));
         QCOMPARE(date_targets(f, QStringLiteral("全 9 件")), 9);
+        QCOMPARE(dated(f).size(), 9);
+        QVERIFY(!dated(f).contains(QStringLiteral("05.jpg")));  // hidden: not shown
         {
             ModalAnswer answer(click_button(QStringLiteral("キャンセル")));
             f.trigger("act_datetime");
