@@ -157,8 +157,8 @@ void MainWindow::step(int delta) {
 
 void MainWindow::on_current_changed(int row) {
     list_->viewport()->update();
-    const RenameRow* item = row_at(row);
-    if (item == nullptr) {
+    const RenameRow* current = row_at(row);
+    if (current == nullptr) {
         preview_->clear_image();
         rename_edit_->clear();
         rename_edit_->setEnabled(true);
@@ -166,20 +166,20 @@ void MainWindow::on_current_changed(int row) {
         info_label_->set_full_text(QStringLiteral("―"));
         return;
     }
-    if (!item->is_file()) {
+    if (!current->is_file()) {
         preview_->show_text(QStringLiteral("フォルダです\nEnter(または →)で中へ、← でひとつ上へ"));
         rename_edit_->clear();
         rename_edit_->setEnabled(false);
         ext_label_->clear();
-        info_label_->set_full_text(item->is_up()
+        info_label_->set_full_text(current->is_up()
                                        ? QStringLiteral("[..]  ひとつ上の階層へ戻る")
-                                       : QStringLiteral("[%1]  フォルダ").arg(item->stem));
+                                       : QStringLiteral("[%1]  フォルダ").arg(current->stem));
         return;
     }
     rename_edit_->setEnabled(true);
-    rename_edit_->setText(item->stem);
-    ext_label_->setText(item->extension());
-    preview_->show_file(item->path);
+    rename_edit_->setText(current->stem);
+    ext_label_->setText(current->extension());
+    preview_->show_file(current->path);
 
     int total = 0;
     int index = 0;
@@ -193,28 +193,26 @@ void MainWindow::on_current_changed(int row) {
     }
     QString first =
         QStringLiteral("%1 / %2   ").arg(QString::number(index), QString::number(total));
-    if (item->is_renamed() || item->deleted) {
-        first += QStringLiteral("[元] %1  →  %2").arg(item->on_disk_name(), item->proposed_name());
+    if (current->is_renamed() || current->deleted) {
+        first +=
+            QStringLiteral("[元] %1  →  %2").arg(current->on_disk_name(), current->proposed_name());
     } else {
-        first += item->on_disk_name();
+        first += current->on_disk_name();
     }
-    const QString target = item->move;
+    const QString target = current->move;
     if (!target.isEmpty() && !root_dir().isEmpty()) {
         first += QStringLiteral("   [移動予定 → %1]").arg(target_rel(target));
     }
     // Read off this thread on first sight; the line is filled in when it arrives (at once
     // when the read ended before the request returned).
-    const QString path = item->path;
-    const std::optional<LocalDateTime> pending_dt = item->dt;
-    const bool ftime = item->ftime;
-    session_.request_capture_dt(path);
-    const std::optional<LocalDateTime> capture = session_.cached_capture_dt(path);
+    session_.request_capture_dt(current->path);
+    const std::optional<LocalDateTime> capture = session_.cached_capture_dt(current->path);
     QString second = QStringLiteral("撮影日時: ") +
                      (capture ? capture->display_text() : QStringLiteral("読み取り中…"));
-    if (pending_dt && pending_dt->isValid()) {
-        second += QStringLiteral("  →  %1").arg(pending_dt->display_text());
+    if (current->dt && current->dt->isValid()) {
+        second += QStringLiteral("  →  %1").arg(current->dt->display_text());
     }
-    if (ftime) {
+    if (current->ftime) {
         second += QStringLiteral("  (作成日時も合わせる)");
     }
     info_label_->set_full_text(first + u'\n' + second);

@@ -83,7 +83,9 @@ class TestRenameFolders : public QObject {
         Fixture f;
         f.photo(QStringLiteral("A/1.jpg"));
         f.open(QStringLiteral("A"));
-        f.rename(QStringLiteral("1.jpg"), QStringLiteral("x"));
+        // Through the session: after the name field, the file dialog's typed choice below
+        // could be lost to its own late directory listing now and then.
+        f.window->session().set_stem(f.row_of("1.jpg"), QStringLiteral("x"));
         QSignalSpy roots(f.window.get(), &renamer::MainWindow::rootChanged);
         {
             ModalAnswer no(click_button(QStringLiteral("No")));
