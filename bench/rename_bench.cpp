@@ -9,8 +9,8 @@
 // distinct photos (default 2000) hard links repeat them under further names. A few get
 // pending renames, deletions and incoming moves. Times the first load_files, after the
 // photos were dropped from the file cache (as after copying them from a card and a while of
-// other work), then warm ones (the goal is well under 0.3 s for 2,000 photos), and a cursor
-// move, which reads one picture for the preview.
+// other work), then warm ones (the goal is well under 0.3 s for 2,000 photos), and cursor
+// moves: their time on the GUI thread and until the preview's picture is shown.
 #include <vips/vips8>
 
 #include <QApplication>
@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
-#include <QListView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +31,9 @@
 #include <QEventLoop>
 #include "camera_photo.h"
 
+#include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
+#include "renamer/preview_label.h"
 #include "renamer/row_data.h"
 #include "settings_store/settings.h"
 #include "settings_store/settings_location.h"
@@ -132,14 +133,43 @@ int main(int argc, char** argv) {
     }
     const double listing = median(warm);
 
-    clock.restart();
-    constexpr int moves = 20;
-    auto* list = window.findChild<QListView*>(QStringLiteral("list"));
-    for (int i = 0; i < moves; ++i) {
+    // The preview reads its picture off the GUI thread: a move costs the GUI thread little,
+    // and the picture follows. Waits for the current photo's picture, not a late one of an
+    // earlier photo.
+    auto* list = window.findChild<renamer::FileListWidget*>(QStringLiteral("list"));
+    auto* preview = window.findChild<renamer::PreviewLabel*>(QStringLiteral("preview"));
+    // A cursor move as the user makes it: ↓ in the list.
+    const auto move_down = [list] {
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QApplication::sendEvent(list, &down);
+    };
+    const auto wait_for_picture = [&window, list, preview] {
+        const QString current = window.session().row(list->current_row()).path;
+        QEventLoop loop;
+        QObject::connect(preview, &renamer::PreviewLabel::shown, &loop, [&](const QString& path) {
+            if (path == current) {
+                loop.quit();
+            }
+        });
+        loop.exec();
+    };
+    constexpr int moves = 20;
+    std::vector<double> on_gui_thread;
+    std::vector<double> until_shown;
+    for (int i = 0; i < moves; ++i) {
+        clock.restart();
+        move_down();
+        on_gui_thread.push_back(clock.nsecsElapsed() / 1e9);
+        wait_for_picture();
+        until_shown.push_back(clock.nsecsElapsed() / 1e9);
     }
-    const double move = clock.nsecsElapsed() / 1e9 / moves;
+    // A held arrow key: moves faster than pictures are read; only the last one is shown.
+    clock.restart();
+    for (int i = 0; i < moves; ++i) {
+        move_down();
+    }
+    wait_for_picture();
+    const double burst = clock.nsecsElapsed() / 1e9;
 
     std::printf("%d camera photos of %d x %d (%d distinct)\n", n, bench::PHOTO_WIDTH,
                 bench::PHOTO_HEIGHT, std::min(n, distinct));
@@ -147,7 +177,11 @@ int main(int argc, char** argv) {
                 dropped ? "photos dropped from the file cache before"
                         : "the file cache could not be emptied: warm");
     std::printf("load_files, warm, median of %d: %.3f s (goal < 0.300 s)\n", runs, listing);
-    std::printf("cursor move with preview (4000 x 3000 JPEG): %.3f s\n", move);
+    std::printf("cursor move, on the GUI thread, median of %d: %.4f s\n", moves,
+                median(on_gui_thread));
+    std::printf("cursor move until its preview (4000 x 3000 JPEG) is shown, median of %d: %.3f s\n",
+                moves, median(until_shown));
+    std::printf("%d moves at once until the last preview is shown: %.3f s\n", moves, burst);
     settings_store::set_program_dir_override(QString());
     return 0;
 }

@@ -72,7 +72,7 @@ class FirstRowPaint : public QObject {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && at_ < 0 && table_->rowCount() > 0) {
+        if (event->type() == QEvent::Paint && at_ < 0 && table_->model()->rowCount() > 0) {
             at_ = clock_.elapsed();
         }
         return QObject::eventFilter(watched, event);
@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
     gaps.start();
     clock.start();
     qint64 peak_bytes = 0;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        table->setCurrentCell(row, photobook_tab::COL_FOLDER);
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        table->setCurrentIndex(table->model()->index(row, photobook_tab::COL_FOLDER));
         wait_until([&] {
             peak_bytes = std::max(peak_bytes, tab.thumb_cache().bytes());
             return tab.live_loaders() == 0;
@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(load_gap));
     std::printf(
         "  page view through %d folders: %.1f s, longest event-loop gap %lld ms (goal < 50)\n",
-        int(table->rowCount()), browse_ms / 1000.0, static_cast<long long>(gaps.longest()));
+        int(table->model()->rowCount()), browse_ms / 1000.0,
+        static_cast<long long>(gaps.longest()));
     std::printf("  thumbnails held: peak %.1f MB, bound %.1f MB, %d in cache at the end\n",
                 peak_bytes / 1048576.0, tab.thumb_cache().limit() / 1048576.0,
                 tab.thumb_cache().count());

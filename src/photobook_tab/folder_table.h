@@ -1,22 +1,33 @@
 #pragma once
 
 #include <QList>
-#include <QTableWidget>
+#include <QTableView>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include "photobook_tab/form_picker.h"
 
 namespace photobook_tab {
 
-// The folder rows of the photobook tab. It never moves rows itself: a row carries a cell
-// widget that would not travel with it, so a drop is only reported and the tab rebuilds.
-class FolderTable : public QTableWidget {
+class FolderRowDelegate;
+
+// The view of the folder rows (a FolderRowsModel): a form picker open on every row, the
+// folder names readable, the selection painted green. It moves no rows itself: a drop is
+// reported, and the rows move in the session behind the model.
+class FolderTable : public QTableView {
     Q_OBJECT
 
   public:
     explicit FolderTable(QWidget* parent = nullptr);
 
+    void setModel(QAbstractItemModel* model) override;
+    // The forms every row's picker offers; the pickers are made anew.
+    void set_kinds(const std::vector<int>& kinds, const FormShapes& shapes);
+    // The form picker of a row, or none.
+    KindCell* kind_cell(int row) const;
     // The row before which rows dropped at pos (viewport coordinates) would go.
-    int _drop_position(const QPoint& pos) const;
+    int drop_position(const QPoint& pos) const;
 
   Q_SIGNALS:
     void rowsDropped(const QList<int>& rows, int target);
@@ -26,9 +37,16 @@ class FolderTable : public QTableWidget {
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void startDrag(Qt::DropActions supported) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
 
   private:
-    std::optional<std::pair<QList<int>, int>> _pending;
+    void open_pickers();
+    void close_pickers();
+    void sync_highlight();
+
+    FolderRowDelegate* delegate_ = nullptr;
+    std::optional<std::pair<QList<int>, int>> pending_;
 };
 
 }  // namespace photobook_tab

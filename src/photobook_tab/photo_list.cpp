@@ -261,13 +261,11 @@ void PhotobookTab::_on_item_changed(QListWidgetItem* item) {
     _writing = true;
     _session.set_used(_current_folder, {path_of(item)}, used);
     _writing = false;
-    _refresh_count(_current_folder);
     _refresh_pages(!used);
     _update_status();
 }
 
 void PhotobookTab::_on_photos_changed(const QString& folder) {
-    _refresh_count(folder);
     _update_status();
     if (!_writing && folder == _current_folder) {
         show_folder(folder);

@@ -110,6 +110,7 @@ bool PhotobookSession::load(const QString& new_root, bool keep) {
     // Dates may have been written since (a commit of the rename tab comes with a reload).
     facts_.clear();
     if (!keep) {
+        Q_EMIT aboutToReset();
         rows_.clear();
         photos_.clear();
         current_folder_.clear();
@@ -135,6 +136,7 @@ bool PhotobookSession::restore(const nlohmann::ordered_json& section) {
         return false;
     }
     drop_watcher(job_, this);
+    Q_EMIT aboutToReset();
     root_ = data->root;
     settings_.set_last_root(root_);
     title_ = data->title;
@@ -204,6 +206,7 @@ void PhotobookSession::on_scan_done() {
     }
     const SiteScan scan = done->future().result();
     const Mode mode = job_mode_;
+    Q_EMIT aboutToReset();
     MergedSite merged = merge_scan(scan, rows_, photos_,
                                    mode == Mode::Restore ? RowRule::Restored : RowRule::Detected,
                                    settings_.default_kind());
@@ -240,6 +243,7 @@ nlohmann::ordered_json PhotobookSession::to_state() const {
 void PhotobookSession::clear() {
     cancel_scan();
     drop_watcher(facts_job_, this);
+    Q_EMIT aboutToReset();
     root_.clear();
     rows_.clear();
     photos_.clear();
@@ -267,6 +271,7 @@ void PhotobookSession::apply_moves(const PathMoves& moves) {
     if (moves.isEmpty()) {
         return;
     }
+    Q_EMIT aboutToReset();
     photos_ = moved_store(photos_, moves);
     for (RowState& row : rows_) {
         row.folder = moved_path(row.folder, moves).value_or(row.folder);
@@ -317,20 +322,39 @@ void PhotobookSession::set_current_folder(const QString& folder) {
     current_folder_ = folder;
 }
 
-void PhotobookSession::set_row(int row, const RowState& state) {
+bool PhotobookSession::change_row(int row, const RowState& state) {
     if (row < 0 || row >= int(rows_.size()) || rows_[row] == state) {
-        return;
+        return false;
     }
+    const bool new_kind = rows_[row].kind != state.kind;
     rows_[row] = state;
-    Q_EMIT rowsChanged();
+    Q_EMIT rowChanged(row);
+    if (new_kind) {
+        Q_EMIT kindChanged(state.folder);
+    }
+    return true;
 }
 
-void PhotobookSession::set_rows(const std::vector<RowState>& rows) {
-    if (rows == rows_) {
-        return;
+void PhotobookSession::set_row(int row, const RowState& state) {
+    if (change_row(row, state)) {
+        Q_EMIT rowsChanged();
     }
-    rows_ = rows;
-    Q_EMIT rowsChanged();
+}
+
+void PhotobookSession::edit_rows(const QList<int>& rows,
+                                 const std::function<void(RowState&)>& edit) {
+    bool changed = false;
+    for (int row : rows) {
+        if (row < 0 || row >= int(rows_.size())) {
+            continue;
+        }
+        RowState state = rows_[row];
+        edit(state);
+        changed = change_row(row, state) || changed;
+    }
+    if (changed) {
+        Q_EMIT rowsChanged();
+    }
 }
 
 void PhotobookSession::move_row(int row, int delta) {
@@ -338,10 +362,42 @@ void PhotobookSession::move_row(int row, int delta) {
     if (row < 0 || row >= int(rows_.size()) || target < 0 || target >= int(rows_.size())) {
         return;
     }
+    Q_EMIT rowsAboutToMove();
     const RowState moving = rows_[row];
     rows_.erase(rows_.begin() + row);
     rows_.insert(rows_.begin() + target, moving);
+    Q_EMIT rowsMoved();
     Q_EMIT rowsChanged();
+}
+
+int PhotobookSession::move_rows(const QList<int>& rows, int target) {
+    std::vector<bool> moving(rows_.size(), false);
+    int above = 0;
+    int count = 0;
+    for (int row : rows) {
+        if (row >= 0 && row < int(rows_.size()) && !moving[row]) {
+            moving[row] = true;
+            above += row < target ? 1 : 0;
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return -1;
+    }
+    std::vector<RowState> moved;
+    std::vector<RowState> rest;
+    for (int row = 0; row < int(rows_.size()); ++row) {
+        (moving[row] ? moved : rest).push_back(rows_[row]);
+    }
+    const int index = std::clamp(target - above, 0, int(rest.size()));
+    rest.insert(rest.begin() + index, moved.begin(), moved.end());
+    if (rest != rows_) {
+        Q_EMIT rowsAboutToMove();
+        rows_ = std::move(rest);
+        Q_EMIT rowsMoved();
+        Q_EMIT rowsChanged();
+    }
+    return index;
 }
 
 void PhotobookSession::set_photo_order(const QString& folder, const PhotoList& entries) {

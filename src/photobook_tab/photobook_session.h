@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -76,8 +77,12 @@ class PhotobookSession : public QObject {
     QString default_out_stem() const;
     void set_current_folder(const QString& folder);
     void set_row(int row, const RowState& state);
-    void set_rows(const std::vector<RowState>& rows);
+    // A bulk change: edit is applied to each of rows.
+    void edit_rows(const QList<int>& rows, const std::function<void(RowState&)>& edit);
     void move_row(int row, int delta);
+    // Puts rows, in the order they have among themselves, before the row now at target (as
+    // a drop does). Returns where the first of them went, or -1 when none of them is a row.
+    int move_rows(const QList<int>& rows, int target);
     void set_photo_order(const QString& folder, const PhotoList& entries);
     void set_used(const QString& folder, const QStringList& paths, bool used);
     void set_all_used(const QString& folder, bool used);
@@ -99,9 +104,16 @@ class PhotobookSession : public QObject {
   Q_SIGNALS:
     void loadingChanged(bool loading);
     void progress(const QString& text, int value, int maximum);
-    // Rows, photos and texts were replaced as a whole.
+    // Rows, photos and texts are about to be replaced as a whole, and were.
+    void aboutToReset();
     void reset();
-    // The rows' order or settings changed.
+    // One row's settings changed; its form too, for kindChanged.
+    void rowChanged(int row);
+    void kindChanged(const QString& folder);
+    // The rows are about to change their order, and did; each row keeps its folder.
+    void rowsAboutToMove();
+    void rowsMoved();
+    // After rowChanged or rowsMoved (not after a reset): the rows' order or settings changed.
     void rowsChanged();
     // A folder's photo list changed (order, exclusions, captions).
     void photosChanged(const QString& folder);
@@ -119,6 +131,7 @@ class PhotobookSession : public QObject {
     void start_sort(const QString& folder, SortKey key);
     void finish_sort();
     void fill_out_name(bool force);
+    bool change_row(int row, const RowState& state);
 
     settings_store::Settings& settings_;
     QString root_;

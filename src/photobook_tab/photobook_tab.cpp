@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "photobook_tab/build_worker.h"
+#include "photobook_tab/folder_rows_model.h"
 #include "photobook_tab/folder_table.h"
 #include "photobook_tab/green_selection_delegate.h"
 #include "photobook_tab/photo_grid.h"
@@ -29,24 +29,6 @@ QPushButton* button(const QString& text, const QString& tip, QWidget* parent) {
     b->setToolTip(tip);
     return b;
 }
-
-struct ColumnText {
-    const char* header;
-    const char* header_tip;
-};
-
-// Header texts and tooltips of the folder table, by column.
-constexpr std::array<ColumnText, COL_COUNT_ALL> COLUMN_TEXTS{{
-    {"作成", "チェックを外すと、このフォルダのシートは作りません"},
-    {"フォルダ", "写真の入っているフォルダ。\n行をドラッグすると、シートの順番を入れ替えられます"},
-    {"帳票", "1ページに何枚並べるか\n一覧の上で F4 (または Alt+↓) を押すと選べます"},
-    {"タイトル", "上の「タイトル」をこのシートに書くか"},
-    {"サブタイトル",
-     "シートに書くサブタイトル。\nチェックを外すと書きません。文字は直接書き換えられます"},
-    {"ファイル名", "写真のファイル名をシートに書くか"},
-    {"日時", "撮影日時をシートに書くか(書き方は設定で変えられます)"},
-    {"枚数", nullptr},
-}};
 
 }  // namespace
 
@@ -85,7 +67,12 @@ PhotobookTab::PhotobookTab(settings_store::Settings& settings, QWidget* parent)
     }
     reload_kinds();
     connect(&_session, &PhotobookSession::reset, this, &PhotobookTab::_on_session_reset);
-    connect(&_session, &PhotobookSession::rowsChanged, this, &PhotobookTab::_on_rows_changed);
+    connect(&_session, &PhotobookSession::rowsChanged, this, &PhotobookTab::_update_status);
+    connect(&_session, &PhotobookSession::kindChanged, this, [this](const QString& folder) {
+        if (folder == _current_folder) {
+            _on_kind_changed();
+        }
+    });
     connect(&_session, &PhotobookSession::photosChanged, this, &PhotobookTab::_on_photos_changed);
     connect(&_session, &PhotobookSession::textsChanged, this, &PhotobookTab::_show_texts);
     connect(&_session, &PhotobookSession::loadingChanged, this, &PhotobookTab::_on_loading_changed);
@@ -115,12 +102,6 @@ PhotobookTab::~PhotobookTab() {
     // Threads still running when the tab goes must not outlive the objects they signal.
     stop_threads();
 }
-
-namespace {
-
-constexpr int FOLDER_COLUMN_MAX = 220;
-
-}  // namespace
 
 void PhotobookTab::_build_layout() {
     auto* outer = new QVBoxLayout(this);
@@ -254,38 +235,13 @@ QWidget* PhotobookTab::_build_left() {
         left));
 
     table_ = new FolderTable(left);
-    table_->setColumnCount(COL_COUNT_ALL);
-    for (int col = 0; col < COL_COUNT_ALL; ++col) {
-        auto* head = new QTableWidgetItem(QString::fromUtf8(COLUMN_TEXTS[col].header));
-        if (COLUMN_TEXTS[col].header_tip) {
-            head->setToolTip(QString::fromUtf8(COLUMN_TEXTS[col].header_tip));
-        }
-        table_->setHorizontalHeaderItem(col, head);
-    }
-    table_->verticalHeader()->hide();
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setItemDelegate(new GreenSelectionDelegate(table_, true, false));
+    folder_rows_ = new FolderRowsModel(_session, table_);
+    table_->setModel(folder_rows_);
     table_->installEventFilter(this);
-    // The folder names are what the user reads here: their column fits them (up to a
-    // limit, then elided at the end) and the subtitle, typed over anyway, takes what is
-    // left, so that at 1,280 px the names stay whole.
-    table_->horizontalHeader()->setMaximumSectionSize(FOLDER_COLUMN_MAX);
-    table_->setTextElideMode(Qt::ElideRight);
-    table_->setWordWrap(false);
-    for (int col = 0; col < COL_COUNT_ALL; ++col) {
-        table_->horizontalHeader()->setSectionResizeMode(
-            col, col == COL_MINOR ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
-    }
-    table_->horizontalHeader()->setMinimumSectionSize(36);
-    connect(table_, &QTableWidget::currentCellChanged, this, &PhotobookTab::_on_row_changed);
-    connect(table_, &QTableWidget::itemChanged, this,
-            [this](QTableWidgetItem* item) { _write_back_row(item->row()); });
-    connect(table_, &QTableWidget::itemSelectionChanged, this,
-            &PhotobookTab::_sync_table_highlight);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &PhotobookTab::_on_current_cell);
     connect(table_, &FolderTable::rowsDropped, this, &PhotobookTab::_on_rows_dropped);
     layout->addWidget(table_, 1);
-    _sync_table_highlight();
 
     auto* order_row = new QHBoxLayout();
     order_row->addWidget(new QLabel(QStringLiteral("シートの順番:"), left));

@@ -17,6 +17,7 @@
 
 #include "core/build_types.h"
 #include "photobook_tab/build_worker.h"
+#include "photobook_tab/folder_columns.h"
 #include "photobook_tab/folder_table.h"
 #include "photobook_tab/form_picker.h"
 #include "photobook_tab/path_moves.h"
@@ -33,7 +34,6 @@ class QListWidgetItem;
 class QProgressBar;
 class QProgressDialog;
 class QPushButton;
-class QTableWidgetItem;
 
 namespace settings_store {
 class Settings;
@@ -42,20 +42,10 @@ class Settings;
 namespace photobook_tab {
 
 class BuildWorker;
+class FolderRowsModel;
 class FolderTable;
-class KindCell;
 class PhotoGrid;
 class ThumbLoader;
-
-inline constexpr int COL_USE = 0;
-inline constexpr int COL_FOLDER = 1;
-inline constexpr int COL_KIND = 2;
-inline constexpr int COL_MAJOR = 3;
-inline constexpr int COL_MINOR = 4;
-inline constexpr int COL_CAPTION = 5;
-inline constexpr int COL_DATE = 6;
-inline constexpr int COL_COUNT = 7;
-inline constexpr int COL_COUNT_ALL = 8;
 
 // The four texts a sheet can carry, in the order of their columns.
 inline constexpr std::array<std::pair<int, const char*>, 4> TEXT_LABELS{{
@@ -174,13 +164,9 @@ class PhotobookTab : public QWidget {
     // The cache key of a photo's icon in the current view mode.
     QString _thumb_key(const QString& path) const;
 
-    void _insert_row(int row, const RowState& state);
-    // The row as its cells show it, for writing an edit back to the session.
-    std::optional<RowState> _read_row(int row) const;
-    void _write_back_row(int row);
-    void _refill_table();
     void _on_session_reset();
-    void _on_rows_changed();
+    // Makes row current; its folder is shown in the grid.
+    void _make_current_row(int row);
     void _on_photos_changed(const QString& folder);
     void _on_loading_changed(bool loading);
     void _on_facts(const QStringList& paths);
@@ -193,12 +179,8 @@ class PhotobookTab : public QWidget {
     QWidget* _build_left();
     QWidget* _build_right();
     QWidget* _make_grid_tools();
-    KindCell* _make_kind_combo(int kind);
-    QTableWidgetItem* _count_item(const QString& folder) const;
-    void _refresh_count(const QString& folder);
     int _row_of_folder(const QString& folder) const;
-    void _on_row_changed(int row, int column, int previous_row, int previous_column);
-    void _sync_table_highlight();
+    void _on_current_cell(const QModelIndex& current);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void _show_no_folders();
 
@@ -235,6 +217,7 @@ class PhotobookTab : public QWidget {
     QLabel* progress_label_ = nullptr;
     QProgressBar* progress_bar_ = nullptr;
     FolderTable* table_ = nullptr;
+    FolderRowsModel* folder_rows_ = nullptr;
     QPushButton* row_up_btn_ = nullptr;
     QPushButton* row_down_btn_ = nullptr;
     QComboBox* bulk_kind_ = nullptr;

@@ -64,6 +64,10 @@ RenameSession::~RenameSession() {
     listing_watcher_.waitForFinished();
     dates_watcher_.waitForFinished();
     commit_watcher_.waitForFinished();
+    // Single date reads too: none may still hold a photo open once the session is gone.
+    for (auto* read : findChildren<QFutureWatcherBase*>(Qt::FindDirectChildrenOnly)) {
+        read->waitForFinished();
+    }
 }
 
 bool RenameSession::same_folder(const QString& a, const QString& b) {
@@ -573,16 +577,21 @@ void RenameSession::request_capture_dt(const QString& path) {
     if (path.isEmpty() || dt_cache_.contains(path)) {
         return;
     }
-    QtConcurrent::run(capture_time_or_latest, path)
-        .then(this, [this, path, epoch = cache_epoch_](LocalDateTime dt) {
-            // A commit or a new top folder dropped the cache meanwhile: the path may now
-            // name another photo.
-            if (epoch != cache_epoch_) {
-                return;
-            }
-            dt_cache_.insert(path, dt);
-            Q_EMIT captureDtRead(path);
-        });
+    // A watcher rather than a continuation with this session as its context: the
+    // continuation checks that its context is alive on the worker, unsynchronised with the
+    // session's destruction, while a watcher is detached under its future's lock.
+    auto* read = new QFutureWatcher<LocalDateTime>(this);
+    connect(read, &QFutureWatcherBase::finished, this, [this, read, path, epoch = cache_epoch_] {
+        read->deleteLater();
+        // A commit or a new top folder dropped the cache meanwhile: the path may now name
+        // another photo.
+        if (epoch != cache_epoch_ || read->future().isCanceled()) {
+            return;
+        }
+        dt_cache_.insert(path, read->result());
+        Q_EMIT captureDtRead(path);
+    });
+    read->setFuture(QtConcurrent::run(capture_time_or_latest, path));
 }
 
 LocalDateTime RenameSession::capture_dt_now(const QString& path) {

@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>

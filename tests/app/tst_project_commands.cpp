@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QtTest>
 #include <memory>
 #include <vector>
@@ -910,8 +909,9 @@ void TestProjectCommands::cursor_moves_are_no_change_but_a_rename_is() {
     const QString folder = QDir(w.site).filePath(QStringLiteral("着手前"));
     QVERIFY(w.open_in_rename_tab(folder));
     w.make_work();
-    QTRY_VERIFY(w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->rowCount() >=
-                2);
+    QTRY_VERIFY(
+        w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
+        2);
     auto* rename_list = w.window.rename_tab->findChild<QListView*>(QStringLiteral("list"));
     QTRY_VERIFY(rename_list->model()->rowCount() >= 2);
     {
@@ -919,7 +919,8 @@ void TestProjectCommands::cursor_moves_are_no_change_but_a_rename_is() {
         QVERIFY(w.window.save_project_as());
     }
     rename_list->setCurrentIndex(rename_list->model()->index(1, 0));
-    w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->setCurrentCell(1, 0);
+    auto* table = w.window.book_tab->findChild<photobook_tab::FolderTable*>("table");
+    table->setCurrentIndex(table->model()->index(1, 0));
     QVERIFY(!w.window._is_dirty());
 
     // One pending rename, as the rename tab records it.
@@ -949,8 +950,9 @@ void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
     }
     QVERIFY(w.open_in_rename_tab(w.site));
     w.make_work();
-    QTRY_VERIFY(w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->rowCount() >=
-                2);
+    QTRY_VERIFY(
+        w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
+        2);
     {
         Answers answers({pick(w.file("p.qnvl"))});
         QVERIFY(w.window.save_project_as());
@@ -972,7 +974,9 @@ void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
     QVERIFY(answers[1].text().contains(w.site));
     QCOMPARE(QDir(w.window.book_tab->root()).canonicalPath(), QDir(moved).canonicalPath());
     QCOMPARE(QDir(w.window.rename_tab->root_dir()).canonicalPath(), QDir(moved).canonicalPath());
-    QVERIFY(w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->rowCount() >= 2);
+    QVERIFY(
+        w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
+        2);
     QCOMPARE(w.status(), QStringLiteral("フォルダを選び直して読み込みました: p.qnvl"
                                         "(保存しておくと、次からはそのまま開けます)"));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － p"));

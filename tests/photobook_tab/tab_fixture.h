@@ -128,11 +128,29 @@ struct TabFixture {
         tab->move_photo(item->data(photobook_tab::PATH_ROLE).toString(), to_front);
     }
 
+    // The folder table through its model, as the view shows it.
+    int row_count() const { return table()->model()->rowCount(); }
+    int current_row() const { return table()->currentIndex().row(); }
+    void set_current(int row, int column = photobook_tab::COL_FOLDER) const {
+        table()->setCurrentIndex(table()->model()->index(row, column));
+    }
+    QVariant cell(int row, int column, int role = Qt::DisplayRole) const {
+        return table()->model()->index(row, column).data(role);
+    }
+    // A cell's text as typed into it, a cell's check box ticked or not.
+    void set_text(int row, int column, const QString& text) const {
+        table()->model()->setData(table()->model()->index(row, column), text, Qt::EditRole);
+    }
+    void tick(int row, int column, bool on) const {
+        table()->model()->setData(table()->model()->index(row, column),
+                                  on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+
     // Folder base names of the table rows, in order.
     QStringList row_names() const {
         QStringList names;
-        for (int row = 0; row < table()->rowCount(); ++row) {
-            names << table()->item(row, photobook_tab::COL_FOLDER)->text();
+        for (int row = 0; row < row_count(); ++row) {
+            names << cell(row, photobook_tab::COL_FOLDER).toString();
         }
         return names;
     }
@@ -156,10 +174,8 @@ struct TabFixture {
         return names;
     }
 
-    photobook_tab::KindCell* kind_cell(int row) const {
-        return qobject_cast<photobook_tab::KindCell*>(
-            table()->cellWidget(row, photobook_tab::COL_KIND));
-    }
+    // The form picker of a row, as the user picks with it.
+    photobook_tab::KindCell* kind_cell(int row) const { return table()->kind_cell(row); }
 
     void set_kind(int row, int kind) const {
         auto* cell = kind_cell(row);

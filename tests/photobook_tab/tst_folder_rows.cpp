@@ -4,12 +4,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
+
+#include <algorithm>
+#include <set>
 
 #include "photobook_tab/thumb_loader.h"
 #include "tab_fixture.h"
@@ -30,6 +34,7 @@ class TestFolderRows : public QObject {
     void dropped_rows_data();
     void dropped_rows();
     void drop_position_follows_the_pointer();
+    void cells_take_clicks_keys_and_typing();
     void bulk_changes_apply_to_the_selection_or_all_rows();
     void a_newer_request_takes_over_a_running_load();
     void clearing_empties_the_tab();
@@ -55,9 +60,9 @@ void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
     QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場A_写真帳"));
     QCOMPARE(int(f.tab->session().rows().size()), 2);
     QCOMPARE(f.row(1), (RowState{b, 2, "02_橋台", true, true, true, false, true}));
-    QCOMPARE(f.table()->item(0, COL_COUNT)->text(), QStringLiteral("3 / 3"));
-    QCOMPARE(f.table()->item(0, COL_FOLDER)->toolTip(), a);
-    QCOMPARE(f.table()->currentRow(), 0);
+    QCOMPARE(f.cell(0, COL_COUNT).toString(), QStringLiteral("3 / 3"));
+    QCOMPARE(f.cell(0, COL_FOLDER, Qt::ToolTipRole).toString(), a);
+    QCOMPARE(f.current_row(), 0);
     QCOMPARE(f.tab->current_folder(), a);
     QCOMPARE(f.grid_names(), (QStringList{"P1.jpg", "P2.jpg", "P3.jpg"}));
     QCOMPARE(f.status()->text(),
@@ -68,7 +73,7 @@ void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
     QCOMPARE(f.tab->live_loaders(), 0);
 
     // Choosing another row shows its photos.
-    f.table()->setCurrentCell(1, COL_MINOR);
+    f.set_current(1, COL_MINOR);
     QCOMPARE(f.tab->current_folder(), b);
     QCOMPARE(f.grid_names(), (QStringList{"Q1.jpg", "Q2.jpg"}));
 }
@@ -77,7 +82,7 @@ void TestFolderRows::a_parent_folder_without_sub_folders_or_photos() {
     TabFixture f;
     f.make_tab();
     f.load(f.root, false);
-    QCOMPARE(f.table()->rowCount(), 0);
+    QCOMPARE(f.row_count(), 0);
     QCOMPARE(f.grid()->count(), 0);
     QCOMPARE(f.grid_label()->text(), QStringLiteral("写真の入ったフォルダが見つかりませんでした"));
     QCOMPARE(f.status()->text(),
@@ -87,7 +92,7 @@ void TestFolderRows::a_parent_folder_without_sub_folders_or_photos() {
     // Photos of its own: the parent folder itself becomes the one row.
     test_support::write_marked_photo(TabFixture::photo(f.root, "A.jpg"), 16, 12);
     f.load(f.root, true);
-    QCOMPARE(f.table()->rowCount(), 1);
+    QCOMPARE(f.row_count(), 1);
     QCOMPARE(f.row(0).folder, f.root);
 
     // A folder that does not exist changes nothing.
@@ -104,9 +109,9 @@ void TestFolderRows::reload_keeps_rows_photos_and_title() {
 
     // Rows: another kind, subtitle, checks and order.
     f.set_kind(0, 2);
-    f.table()->item(0, COL_MINOR)->setText("変えた");
-    f.table()->item(0, COL_DATE)->setCheckState(Qt::Checked);
-    f.table()->setCurrentCell(1, COL_FOLDER);
+    f.set_text(0, COL_MINOR, "変えた");
+    f.tick(0, COL_DATE, true);
+    f.set_current(1, COL_FOLDER);
     f.row_up_btn()->click();
     QCOMPARE(f.row_names(), (QStringList{"02_橋台", "01_全景"}));
     // Photos of 01: P3 first, P2 excluded, P4 with a caption, P1 renamed on disk.
@@ -137,7 +142,7 @@ void TestFolderRows::reload_keeps_rows_photos_and_title() {
     QCOMPARE(entries[3].caption, std::nullopt);
     QCOMPARE(f.major_edit()->text(), QStringLiteral("工事X"));
     QCOMPARE(f.outname_edit()->text(), QStringLiteral("seika"));
-    QCOMPARE(f.table()->item(1, COL_COUNT)->text(), QStringLiteral("4 / 5"));
+    QCOMPARE(f.cell(1, COL_COUNT).toString(), QStringLiteral("4 / 5"));
     QCOMPARE(f.store_names(b), (QStringList{"Q1.jpg"}));
 }
 
@@ -150,7 +155,7 @@ void TestFolderRows::a_commit_s_moves_keep_each_photo_and_row() {
     f.make_tab();
     f.load(f.root, false);
     f.set_kind(1, 2);
-    f.table()->item(1, COL_MINOR)->setText("橋台の床付け");
+    f.set_text(1, COL_MINOR, "橋台の床付け");
     f.tab->show_folder(a);
     f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
     f.set_caption(f.grid_item("P2.jpg"), QStringLiteral("二"));
@@ -172,7 +177,7 @@ void TestFolderRows::a_commit_s_moves_keep_each_photo_and_row() {
     QCOMPARE(f.tab->photos().list(a)[1].caption, std::optional<QString>("二"));
     QCOMPARE(f.store_names(b2), (QStringList{"Q1.jpg", "P3.jpg"}));
     QCOMPARE(f.tab->photos().list(b2)[1].caption, std::optional<QString>("三"));
-    QCOMPARE(f.table()->item(0, COL_COUNT)->text(), QStringLiteral("1 / 2"));
+    QCOMPARE(f.cell(0, COL_COUNT).toString(), QStringLiteral("1 / 2"));
 }
 
 void TestFolderRows::choosing_a_parent_folder_resets_everything() {
@@ -239,15 +244,18 @@ void TestFolderRows::ctrl_arrows_move_the_current_row() {
     f.make_tab();
     f.load(f.root, false);
     f.set_kind(0, 2);
-    f.table()->item(0, COL_USE)->setCheckState(Qt::Unchecked);
+    f.tick(0, COL_USE, false);
     const RowState moved = f.row(0);
 
     QTest::keyClick(f.table(), Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(f.row_names(), (QStringList{"A", "B", "C"}));
     QTest::keyClick(f.table(), Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(f.row_names(), (QStringList{"B", "A", "C"}));
-    QCOMPARE(f.table()->currentRow(), 1);
+    QCOMPARE(f.current_row(), 1);
     QCOMPARE(f.row(1), moved);
+    // Each picker went with its row.
+    QCOMPARE(f.kind_cell(1)->currentData().toInt(), 2);
+    QCOMPARE(f.kind_cell(0)->currentData().toInt(), f.row(0).kind);
     f.row_down_btn()->click();
     QCOMPARE(f.row_names(), (QStringList{"B", "C", "A"}));
     QTest::keyClick(f.table(), Qt::Key_Down, Qt::ControlModifier);
@@ -285,11 +293,26 @@ void TestFolderRows::dropped_rows() {
     }
     f.make_tab();
     f.load(f.root, false);
-    f.table()->item(1, COL_MINOR)->setText("副B");
+    f.set_text(1, COL_MINOR, "副B");
     Q_EMIT f.table()->rowsDropped(rows, target);
     QCOMPARE(f.row_names(), order);
-    QCOMPARE(f.table()->currentRow(), current);
+    QCOMPARE(f.current_row(), current);
     QCOMPARE(f.row(int(order.indexOf("B"))).minor, QStringLiteral("副B"));
+    // The dropped rows stay selected, in their new places.
+    QStringList dropped;
+    for (int row : std::set<int>(rows.begin(), rows.end())) {
+        dropped << QString(QChar('A' + row));
+    }
+    QList<int> selected;
+    for (const QModelIndex& index : f.table()->selectionModel()->selectedRows()) {
+        selected << index.row();
+    }
+    std::sort(selected.begin(), selected.end());
+    QStringList shown;
+    for (int row : selected) {
+        shown << f.cell(row, COL_FOLDER).toString();
+    }
+    QCOMPARE(shown, dropped);
 }
 
 void TestFolderRows::drop_position_follows_the_pointer() {
@@ -302,10 +325,72 @@ void TestFolderRows::drop_position_follows_the_pointer() {
     f.tab->show();
     f.load(f.root, false);
     const QRect second = f.table()->visualRect(f.table()->model()->index(1, COL_FOLDER));
-    QCOMPARE(f.table()->_drop_position(QPoint(second.center().x(), second.top() + 2)), 1);
-    QCOMPARE(f.table()->_drop_position(QPoint(second.center().x(), second.bottom() - 2)), 2);
+    QCOMPARE(f.table()->drop_position(QPoint(second.center().x(), second.top() + 2)), 1);
+    QCOMPARE(f.table()->drop_position(QPoint(second.center().x(), second.bottom() - 2)), 2);
     const int below = f.table()->visualRect(f.table()->model()->index(2, 0)).bottom() + 20;
-    QCOMPARE(f.table()->_drop_position(QPoint(second.center().x(), below)), 3);
+    QCOMPARE(f.table()->drop_position(QPoint(second.center().x(), below)), 3);
+}
+
+// The check boxes, the subtitle and the form picker, used as the user uses them, change the
+// session's rows.
+void TestFolderRows::cells_take_clicks_keys_and_typing() {
+    TabFixture f;
+    f.folder("A", {"1.jpg"});
+    f.folder("B", {"1.jpg"});
+    f.make_tab();
+    f.tab->show();
+    f.tab->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.tab.get()));
+    f.load(f.root, false);
+    FolderTable* table = f.table();
+    table->setFocus();
+
+    // A click on the date's check box; Space on the make-sheet cell.
+    const QModelIndex date = table->model()->index(0, COL_DATE);
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.rect = table->visualRect(date);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box =
+        table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
+    QCOMPARE(f.row(0).with_date, true);
+    f.set_current(1, COL_USE);
+    QTest::keyClick(table, Qt::Key_Space);
+    QCOMPARE(f.row(1).use, false);
+    QCOMPARE(f.status()->text(),
+             QStringLiteral("シート 1 枚 / 写真 1 枚を貼り付けます   ［リンク貼り付け］"));
+
+    // F2 on the subtitle opens its editor; Enter keeps the text.
+    f.set_current(0, COL_MINOR);
+    QTest::keyClick(table, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->currentIndex()));
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("床付け"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(f.row(0).minor, QStringLiteral("床付け"));
+    QCOMPARE(f.cell(0, COL_MINOR).toString(), QStringLiteral("床付け"));
+
+    // F4 opens the row's form picker; the keys pick the form beside the current one.
+    QVERIFY(f.tab->kinds().size() >= 2);
+    const std::vector<int>& kinds = f.tab->kinds();
+    const int at = int(std::find(kinds.begin(), kinds.end(), f.row(0).kind) - kinds.begin());
+    QVERIFY(at < int(kinds.size()));
+    const int wanted = at > 0 ? kinds[at - 1] : kinds[at + 1];
+    f.set_current(0, COL_FOLDER);
+    QTest::keyClick(table, Qt::Key_F4);
+    QTRY_VERIFY(f.kind_cell(0)->combo->form_popup());
+    FormPopup* popup = f.kind_cell(0)->combo->form_popup();
+    QTest::keyClick(popup, at > 0 ? Qt::Key_Left : Qt::Key_Right);
+    QTest::keyClick(popup, Qt::Key_Return);
+    QCOMPARE(f.row(0).kind, wanted);
+    QCOMPARE(f.kind_cell(0)->currentData().toInt(), wanted);
+    // The other row keeps its own form.
+    QCOMPARE(f.row(1).kind, f.settings->default_kind());
+    // New settings make the pickers anew, each on its row's form.
+    f.tab->on_settings_changed();
+    QCOMPARE(f.kind_cell(0)->currentData().toInt(), wanted);
+    QCOMPARE(f.kind_cell(1)->currentData().toInt(), f.settings->default_kind());
 }
 
 void TestFolderRows::bulk_changes_apply_to_the_selection_or_all_rows() {
@@ -384,7 +469,7 @@ void TestFolderRows::clearing_empties_the_tab() {
     f.load(f.root, false);
     f.tab->clear_all();
     QVERIFY(f.tab->root().isEmpty());
-    QCOMPARE(f.table()->rowCount(), 0);
+    QCOMPARE(f.row_count(), 0);
     QCOMPARE(f.grid()->count(), 0);
     QVERIFY(f.tab->photos().folders().isEmpty());
     QCOMPARE(f.path_label()->text(), QStringLiteral("―"));
@@ -430,13 +515,15 @@ void TestFolderRows::folder_names_are_readable_at_1280_px() {
     f.settle();
     QHeaderView* header = f.table()->horizontalHeader();
     const QFontMetrics metrics(f.table()->font());
-    for (int row = 0; row < f.table()->rowCount(); ++row) {
-        const QString name = f.table()->item(row, COL_FOLDER)->text();
+    for (int row = 0; row < f.row_count(); ++row) {
+        const QString name = f.cell(row, COL_FOLDER).toString();
         QVERIFY2(header->sectionSize(COL_FOLDER) >= metrics.horizontalAdvance(name),
                  qPrintable(name));
     }
     QVERIFY(header->sectionSize(COL_FOLDER) >=
             QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("フォルダ")));
+    // The form pickers show their forms' names.
+    QVERIFY(header->sectionSize(COL_KIND) >= f.kind_cell(0)->sizeHint().width());
     // Every column is on screen: no sideways scrolling to reach the counts.
     QVERIFY(header->length() <= f.table()->viewport()->width());
 }
@@ -450,7 +537,7 @@ void TestFolderRows::keys_reach_the_form_picker_and_the_reload() {
     QVERIFY(QTest::qWaitForWindowActive(f.tab.get()));
     f.load(f.root, false);
     f.table()->setFocus();
-    f.table()->setCurrentCell(0, COL_FOLDER);
+    f.set_current(0, COL_FOLDER);
 
     // F5 reads the folder again: a photo added on disk appears.
     test_support::write_marked_photo(TabFixture::photo(a, "2.jpg"), 16, 12);
@@ -460,7 +547,7 @@ void TestFolderRows::keys_reach_the_form_picker_and_the_reload() {
     QVERIFY(f.reload_btn()->toolTip().contains(QStringLiteral("F5")));
 
     f.table()->setFocus();
-    f.table()->setCurrentCell(0, COL_FOLDER);
+    f.set_current(0, COL_FOLDER);
     QTest::keyClick(f.table(), Qt::Key_F4);
     QTRY_VERIFY(f.kind_cell(0)->combo->form_popup());
     f.kind_cell(0)->combo->form_popup()->close();

@@ -100,7 +100,7 @@ void TestPhotoList::unticking_in_page_view_takes_the_photo_out() {
     QCOMPARE(f.grid()->count(), 3);  // not while the change is handled
     QTRY_COMPARE(f.grid_names(), (QStringList{"1.jpg", "3.jpg"}));
     QVERIFY(f.grid_label()->text().contains("貼る 2 枚"));
-    QCOMPARE(f.table()->item(0, COL_COUNT)->text(), QStringLiteral("2 / 3"));
+    QCOMPARE(f.cell(0, COL_COUNT).toString(), QStringLiteral("2 / 3"));
 
     f.set_all(false);
     QTRY_COMPARE(f.grid()->count(), 0);
@@ -239,7 +239,7 @@ void TestPhotoList::focus_moves_between_table_and_grid() {
     QCOMPARE(f.grid()->currentRow(), 2);
     // Another folder starts at its first photo.
     Q_EMIT f.grid()->leaveLeft();
-    f.table()->setCurrentCell(1, COL_FOLDER);
+    f.set_current(1, COL_FOLDER);
     QTest::keyClick(f.table(), Qt::Key_Right);
     QCOMPARE(QApplication::focusWidget(), f.grid());
     QCOMPARE(f.grid()->currentRow(), 0);
@@ -346,15 +346,15 @@ void TestPhotoList::a_large_folder_opens_at_once() {
     QCOMPARE(f.grid()->count(), 400);
     QVERIFY(!f.grid()->item(399)->icon().isNull());
     // Switching folders does not wait for the loader; coming back keeps what it cached.
-    f.table()->setCurrentCell(1, COL_FOLDER);
+    f.set_current(1, COL_FOLDER);
     QCOMPARE(f.grid()->count(), 1);
-    f.table()->setCurrentCell(0, COL_FOLDER);
+    f.set_current(0, COL_FOLDER);
     QTRY_COMPARE_WITH_TIMEOUT(f.tab->live_loaders(), 0, 30000);
     QTRY_VERIFY(f.progress_row()->isHidden());
     // Everything is cached now: showing the folder again reads nothing.
-    f.table()->setCurrentCell(1, COL_FOLDER);
+    f.set_current(1, COL_FOLDER);
     QTRY_COMPARE(f.tab->live_loaders(), 0);
-    f.table()->setCurrentCell(0, COL_FOLDER);
+    f.set_current(0, COL_FOLDER);
     QCOMPARE(f.tab->live_loaders(), 0);
     QVERIFY(f.progress_row()->isHidden());
 }

@@ -92,14 +92,14 @@ void TestTabBuild::status_line_counts_rows_with_used_photos() {
     f.load(f.root, false);
     const QString text = QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］");
     QCOMPARE(f.status()->text(), text.arg(3).arg(6).arg("リンク貼り付け"));
-    f.table()->item(2, COL_USE)->setCheckState(Qt::Unchecked);
+    f.tick(2, COL_USE, false);
     QCOMPARE(f.status()->text(), text.arg(2).arg(3).arg("リンク貼り付け"));
     // Row B ticked, its only photo excluded: no sheet, no photo.
-    f.table()->setCurrentCell(1, COL_FOLDER);
+    f.set_current(1, COL_FOLDER);
     f.grid()->item(0)->setCheckState(Qt::Unchecked);
     QCOMPARE(f.status()->text(), text.arg(1).arg(2).arg("リンク貼り付け"));
     QVERIFY(f.build_btn()->isEnabled());
-    f.table()->setCurrentCell(0, COL_FOLDER);
+    f.set_current(0, COL_FOLDER);
     f.set_all(false);
     QCOMPARE(f.status()->text(), text.arg(0).arg(0).arg("リンク貼り付け"));
     QVERIFY(!f.build_btn()->isEnabled());
@@ -117,12 +117,12 @@ void TestTabBuild::jobs_follow_rows_and_photo_order() {
     f.make_tab();
     f.load(f.root, false);
     f.major_edit()->setText("  工事  ");
-    f.table()->item(0, COL_MINOR)->setText("   ");
-    f.table()->item(1, COL_MINOR)->setText(" 橋台 ");
-    f.table()->item(1, COL_DATE)->setCheckState(Qt::Checked);
-    f.table()->item(1, COL_CAPTION)->setCheckState(Qt::Unchecked);
+    f.set_text(0, COL_MINOR, "   ");
+    f.set_text(1, COL_MINOR, " 橋台 ");
+    f.tick(1, COL_DATE, true);
+    f.tick(1, COL_CAPTION, false);
     f.set_kind(1, 2);
-    f.table()->setCurrentCell(1, COL_FOLDER);
+    f.set_current(1, COL_FOLDER);
     f.row_up_btn()->click();
     f.tab->show_folder(a);
     f.grid()->setCurrentRow(2);

@@ -77,17 +77,17 @@ void TestTabState::a_round_trip_gives_the_same_work() {
     f.major_edit()->setText(" 題 ");
     f.outname_edit()->setText("成果 ");
     f.set_kind(0, 2);
-    f.table()->item(1, COL_MINOR)->setText(" 別の名前 ");
-    f.table()->item(1, COL_USE)->setCheckState(Qt::Unchecked);
-    f.table()->item(2, COL_DATE)->setCheckState(Qt::Checked);
-    f.table()->item(2, COL_MAJOR)->setCheckState(Qt::Unchecked);
+    f.set_text(1, COL_MINOR, " 別の名前 ");
+    f.tick(1, COL_USE, false);
+    f.tick(2, COL_DATE, true);
+    f.tick(2, COL_MAJOR, false);
     Q_EMIT f.table()->rowsDropped({2}, 0);
     f.tab->show_folder(a);
     f.grid()->setCurrentRow(2);
     f.grid()->move_selected(-2);
     f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
     f.set_caption(f.grid_item("1.jpg"), QString());
-    f.table()->setCurrentCell(2, COL_FOLDER);
+    f.set_current(2, COL_FOLDER);
     const Json saved = f.tab->to_state();
 
     TabFixture g;  // settings of its own
@@ -96,7 +96,7 @@ void TestTabState::a_round_trip_gives_the_same_work() {
     QCOMPARE(g.tab->to_state().dump(), saved.dump());
     QCOMPARE(g.major_edit()->text(), QStringLiteral(" 題 "));
     QCOMPARE(g.outname_edit()->text(), QStringLiteral("成果 "));
-    QCOMPARE(g.table()->currentRow(), 2);
+    QCOMPARE(g.current_row(), 2);
     QCOMPARE(g.row_names(), (QStringList{"C", "A", "B"}));
     QCOMPARE(g.store_names(a), (QStringList{"3.jpg", "1.jpg", "-2.jpg"}));
     QCOMPARE(g.status()->text(),
@@ -131,7 +131,7 @@ void TestTabState::fallbacks_of_an_older_section() {
     QCOMPARE(f.tab->photos().list(a)[0].caption, std::optional<QString>("二"));
     QCOMPARE(f.major_edit()->text(), QString());
     QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場A_写真帳"));
-    QCOMPARE(f.table()->currentRow(), 0);
+    QCOMPARE(f.current_row(), 0);
 }
 
 void TestTabState::current_row_is_clamped_data() {
@@ -159,7 +159,7 @@ void TestTabState::current_row_is_clamped() {
         section["current_row"] = Json::parse(value.toStdString());
     }
     QVERIFY(f.restore(section));
-    QCOMPARE(f.table()->currentRow(), row);
+    QCOMPARE(f.current_row(), row);
     QCOMPARE(f.tab->current_folder(), f.row(row).folder);
 }
 
@@ -265,13 +265,13 @@ void TestTabState::folders_differing_in_letter_case_stay_apart() {
     const QString lower = f.folder("a", {"3.jpg"});
     f.make_tab();
     f.load(f.root, false);
-    QCOMPARE(f.table()->rowCount(), 2);
+    QCOMPARE(f.row_count(), 2);
     const Json saved = f.tab->to_state();
 
     TabFixture g;
     g.make_tab();
     QVERIFY(g.restore(saved));
-    QCOMPARE(g.table()->rowCount(), 2);
+    QCOMPARE(g.row_count(), 2);
     QStringList folders;
     for (int row = 0; row < 2; ++row) {
         folders << g.row(row).folder;

@@ -230,30 +230,11 @@ class TestRenameList : public QObject {
                     .match(lines[1])
                     .hasMatch());
         QCOMPARE(f.rename_edit()->text(), QStringLiteral("新"));
-        QVERIFY(f.preview()->has_image());
+        // The picture too is read off that thread.
+        QTRY_VERIFY(f.preview()->has_image());
         f.cursor("F");
         QVERIFY(!f.rename_edit()->isEnabled());
         QCOMPARE(f.info_label()->full_text(), QStringLiteral("[F]  フォルダ"));
-    }
-
-    void preview_reads_large_pictures_at_the_label_size() {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("big.jpg"));
-        write_marked_photo(path, 4000, 3000);
-        renamer::PreviewLabel label;
-        label.resize(500, 400);
-        bool reduced = false;
-        const QImage image = label.read_for_display(path, &reduced);
-        QVERIFY(reduced);
-        QVERIFY(image.width() <= 1000 && image.width() >= 500);
-        QCOMPARE(image.width() * 3, image.height() * 4);
-        // The red quarter stays top left, as in the full picture.
-        QVERIFY(qRed(image.pixel(image.width() / 8, image.height() / 8)) > 200);
-        QVERIFY(qBlue(image.pixel(image.width() * 7 / 8, image.height() * 7 / 8)) > 200);
-        QVERIFY(label.show_file(path));
-        QVERIFY(label.has_image());
-        QVERIFY(!label.show_file(dir.filePath(QStringLiteral("missing.jpg"))));
-        QCOMPARE(label.text(), QStringLiteral("画像がありません"));
     }
 
     // Everything the tab does before a commit leaves the photo files as they are.

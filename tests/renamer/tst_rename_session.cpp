@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 #include "base/path_text.h"
 #include "renamer/rename_session.h"
@@ -216,6 +217,23 @@ class TestRenameSession : public QObject {
         QTRY_COMPARE(read.count(), 1);
         QCOMPARE(read.at(0).at(0).toString(), p);
         QVERIFY(s.cached_capture_dt(p).has_value());
+    }
+
+    void destroyed_session_leaves_no_photo_open() {
+        Tree t;
+        QStringList photos;
+        for (int i = 0; i < 40; ++i) {
+            photos.append(t.photo(QStringLiteral("p%1.jpg").arg(i)));
+        }
+        auto s = std::make_unique<RenameSession>();
+        for (const QString& p : photos) {
+            s->request_capture_dt(p);
+        }
+        s.reset();
+        // Windows refuses to delete a file a read still holds open.
+        QVERIFY(QDir(t.root()).removeRecursively());
+        // Results that were on their way are dropped with the session.
+        QCoreApplication::processEvents();
     }
 
     void commit_runs_on_a_worker_and_reports() {
