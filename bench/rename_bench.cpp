@@ -17,7 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidgetItem>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +31,7 @@
 #include <QEventLoop>
 #include "camera_photo.h"
 
+#include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
 #include "renamer/preview_label.h"
 #include "renamer/row_data.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
         QEventLoop loop;
         QObject::connect(&window.session(), &renamer::RenameSession::listed, &loop,
                          &QEventLoop::quit);
-        window.load_files();
+        window.session().relist();
         loop.exec();
     };
     QElapsedTimer clock;
@@ -119,8 +120,8 @@ int main(int argc, char** argv) {
     }
     const double first = clock.nsecsElapsed() / 1e9;
     // Some pending changes, so that the listing restores them too.
-    for (int row = 1; row < window.list->count(); row += 50) {
-        window._set_pending(window.list->item(row), QStringLiteral("renamed_%1").arg(row));
+    for (int row = 1; row < window.session().row_count(); row += 50) {
+        window.session().set_stem(row, QStringLiteral("renamed_%1").arg(row));
     }
 
     constexpr int runs = 5;
@@ -135,15 +136,21 @@ int main(int argc, char** argv) {
     // The preview reads its picture off the GUI thread: a move costs the GUI thread little,
     // and the picture follows. Waits for the current photo's picture, not a late one of an
     // earlier photo.
-    const auto wait_for_picture = [&window] {
-        const QString current = renamer::row_path(window.list->currentItem());
+    auto* list = window.findChild<renamer::FileListWidget*>(QStringLiteral("list"));
+    auto* preview = window.findChild<renamer::PreviewLabel*>(QStringLiteral("preview"));
+    // A cursor move as the user makes it: ↓ in the list.
+    const auto move_down = [list] {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(list, &down);
+    };
+    const auto wait_for_picture = [&window, list, preview] {
+        const QString current = window.session().row(list->current_row()).path;
         QEventLoop loop;
-        QObject::connect(window.preview, &renamer::PreviewLabel::shown, &loop,
-                         [&](const QString& path) {
-                             if (path == current) {
-                                 loop.quit();
-                             }
-                         });
+        QObject::connect(preview, &renamer::PreviewLabel::shown, &loop, [&](const QString& path) {
+            if (path == current) {
+                loop.quit();
+            }
+        });
         loop.exec();
     };
     constexpr int moves = 20;
@@ -151,7 +158,7 @@ int main(int argc, char** argv) {
     std::vector<double> until_shown;
     for (int i = 0; i < moves; ++i) {
         clock.restart();
-        window.list->move_cursor_wrap(1);
+        move_down();
         on_gui_thread.push_back(clock.nsecsElapsed() / 1e9);
         wait_for_picture();
         until_shown.push_back(clock.nsecsElapsed() / 1e9);
@@ -159,7 +166,7 @@ int main(int argc, char** argv) {
     // A held arrow key: moves faster than pictures are read; only the last one is shown.
     clock.restart();
     for (int i = 0; i < moves; ++i) {
-        window.list->move_cursor_wrap(1);
+        move_down();
     }
     wait_for_picture();
     const double burst = clock.nsecsElapsed() / 1e9;

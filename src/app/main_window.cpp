@@ -64,7 +64,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(rename_tab, &renamer::MainWindow::rootChanged, this, &MainWindow::_on_root_changed);
     connect(rename_tab, &renamer::MainWindow::openProjectRequested, this,
             &MainWindow::open_project);
-    rename_tab->act_open_project->setVisible(true);
+    rename_tab->offer_open_project();
 
     tabs->setCornerWidget(_make_corner_buttons(), Qt::TopRightCorner);
     setCentralWidget(tabs);
@@ -131,7 +131,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!_focused_once) {
         _focused_once = true;
-        rename_tab->list->setFocus(Qt::OtherFocusReason);
+        rename_tab->focus_list(Qt::OtherFocusReason);
         if (const QStringList warnings = settings.start_warnings(); !warnings.isEmpty()) {
             // After the window is up, so that the box has a parent to stand on.
             QTimer::singleShot(0, this, [this, warnings] {
@@ -162,7 +162,7 @@ void MainWindow::switch_tab() {
 void MainWindow::_on_tab_changed(int index) {
     QWidget* page = tabs->widget(index);
     if (page == rename_tab) {
-        rename_tab->list->setFocus(Qt::TabFocusReason);
+        rename_tab->focus_list(Qt::TabFocusReason);
     } else if (page == book_tab) {
         book_tab->focus_folders();
     }

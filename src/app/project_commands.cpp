@@ -85,7 +85,7 @@ void MainWindow::_mark_saved_when_checked() {
 
 bool MainWindow::_has_work() const {
     return !rename_tab->root_dir().isEmpty() || !book_tab->root().isEmpty() ||
-           rename_tab->_pending_count() > 0;
+           rename_tab->pending_count() > 0;
 }
 
 bool MainWindow::_is_dirty() {
@@ -109,7 +109,7 @@ bool MainWindow::_ask_save(const QString& title, const QString& action) {
         return true;
     }
     QStringList paragraphs{QStringLiteral("保存していない作業があります。")};
-    if (const int pending = rename_tab->_pending_count(); pending > 0) {
+    if (const int pending = rename_tab->pending_count(); pending > 0) {
         paragraphs
             << QStringLiteral(
                    "未書き込みの変更が %1 件あります。実際のファイル名はまだ変わっていません。")

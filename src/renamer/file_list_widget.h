@@ -1,19 +1,25 @@
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 
 #include "renamer/key_map.h"
 
 namespace renamer {
 
-// The rename list: a cursor (the current row, drawn as a frame) kept apart from the red
-// marks, which live in MARK_ROLE. The widget only reports what the user did; the window
-// decides what a mark, a range or a key means.
-class FileListWidget : public QListWidget {
+// The rename list, a view over RenameListModel: a cursor (the current row, drawn as a
+// frame) kept apart from the red marks, which live in MARK_ROLE; rows whose HIDDEN_ROLE is
+// set are hidden. The widget only reports what the user did; the window decides what a
+// mark, a range or a key means.
+class FileListWidget : public QListView {
     Q_OBJECT
 
   public:
     explicit FileListWidget(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+    int count() const;
+    // -1 without a current row.
+    int current_row() const;
 
     // One visible row up (-1) or down (+1), wrapping at the ends; hidden rows are passed
     // over, folder rows are stops. Marks are never touched.
@@ -22,14 +28,9 @@ class FileListWidget : public QListWidget {
     void move_cursor_down_no_wrap();
     // Home, End, Page Up or Page Down (key), landing on visible rows only.
     void move_cursor_jump(int key);
-    // Current row without any selection change.
+    // Current row without any selection change; -1 for none.
     void set_cursor_row(int row);
-    // The row a drag at pos extends to, or -1 (see the edge rules in the .cpp).
-    int _drag_row_at(const QPoint& pos) const;
-
-    // Drag state of a left-button press.
-    int _drag_from = -1;
-    bool _dragged = false;
+    void scroll_to_row(int row);
 
   Q_SIGNALS:
     // Mouse.
@@ -49,6 +50,15 @@ class FileListWidget : public QListWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    // The row a drag at pos extends to, or -1 (see the edge rules in the .cpp).
+    int drag_row_at(const QPoint& pos) const;
+    void hide_rows(int first, int last);
+
+    // Drag state of a left-button press.
+    int drag_from_ = -1;
+    bool dragged_ = false;
 };
 
 }  // namespace renamer

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
@@ -21,7 +20,6 @@
 #include "renamer/commit_settle.h"
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
-#include "renamer/row_data.h"
 #include "settings_store/settings.h"
 
 namespace renamer {
@@ -50,8 +48,8 @@ QString failure_lines(const std::vector<PhotoFailure>& failures) {
 
 }  // namespace
 
-void MainWindow::_run_with_progress(const QString& title, const std::function<void()>& work,
-                                    std::atomic<bool>* cancel) {
+void MainWindow::run_with_progress(const QString& title, const std::function<void()>& work,
+                                   std::atomic<bool>* cancel) {
     QProgressDialog dialog(this);
     dialog.setWindowTitle(title);
     dialog.setLabelText(title);
@@ -92,7 +90,7 @@ void MainWindow::_run_with_progress(const QString& title, const std::function<vo
     busy_ = false;
 }
 
-void MainWindow::_show_progress(int done, int total, const QString& path) {
+void MainWindow::show_progress(int done, int total, const QString& path) {
     if (!progress_) {
         return;
     }
@@ -113,11 +111,11 @@ void set_progress_value(QProgressDialog* dialog, int value) {
     }
 }
 
-void MainWindow::_set_busy(bool busy) {
+void MainWindow::set_busy(bool busy) {
     busy_ = busy;
     // The tab is out of reach while files change; the window itself still repaints.
     centralWidget()->setEnabled(!busy);
-    toolbar->setEnabled(!busy);
+    toolbar_->setEnabled(!busy);
     for (QAction* action : actions()) {
         action->setEnabled(!busy);
     }
@@ -133,12 +131,12 @@ void MainWindow::commit() {
         return;
     }
     const QString question =
-        commit_question(session_.pending(), static_cast<int>(_pending_dirs().size()));
+        commit_question(session_.pending(), static_cast<int>(pending_dirs().size()));
     if (QMessageBox::question(this, QStringLiteral("書き込み"), question) != QMessageBox::Yes) {
         return;
     }
-    QListWidgetItem* current = list->currentItem();
-    const QString current_path = current ? row_path(current) : QString();
+    const RenameRow* current = row_at(current_row());
+    const QString current_path = current ? current->path : QString();
 
     auto* dialog = new QProgressDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -165,16 +163,16 @@ void MainWindow::commit() {
             dialog->show();
         }
     });
-    _set_busy(true);
+    set_busy(true);
     session_.start_commit(settings_.dup_style(), settings_.dup_start(), current_path);
 }
 
-void MainWindow::_on_commit_finished(const CommitReport& report) {
+void MainWindow::on_commit_finished(const CommitReport& report) {
     if (progress_) {
         progress_->close();
         progress_ = nullptr;
     }
-    _set_busy(false);
+    set_busy(false);
     const CommitOutcome& out = report.outcome;
     const QString done_counts =
         QStringLiteral("リネーム %1 件、撮影日時 %2 件、作成日時 %3 件、移動 %4 件、削除 %5 件")
@@ -238,7 +236,7 @@ void MainWindow::_on_commit_finished(const CommitReport& report) {
     }
 }
 
-bool MainWindow::_recover_interrupted(const QString& root) {
+bool MainWindow::recover_interrupted(const QString& root) {
     if (!has_journal(root)) {
         return true;
     }
@@ -259,7 +257,7 @@ bool MainWindow::_recover_interrupted(const QString& root) {
 
     RecoveryOutcome out;
     QString error;
-    _run_with_progress(
+    run_with_progress(
         finishing ? QStringLiteral("書き込みを完了しています") : QStringLiteral("元に戻しています"),
         [&] {
             try {

@@ -1,7 +1,6 @@
 // Capture date-times of the rename window: pending date changes and the list's sort.
 
 #include <QComboBox>
-#include <QListWidgetItem>
 #include <QProgressDialog>
 #include <algorithm>
 
@@ -9,7 +8,7 @@
 #include "renamer/date_time_dialog.h"
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
-#include "renamer/row_data.h"
+#include "renamer/rename_row.h"
 
 namespace renamer {
 
@@ -20,36 +19,41 @@ constexpr int PROGRESS_THRESHOLD = 30;
 
 }  // namespace
 
-LocalDateTime MainWindow::_proposed_dt(QListWidgetItem* item) {
-    if (has_pending_dt(item)) {
-        return item->data(DT_ROLE).value<LocalDateTime>();
+LocalDateTime MainWindow::proposed_dt(int row) {
+    const RenameRow& r = session_.row(row);
+    if (r.dt && r.dt->isValid()) {
+        return *r.dt;
     }
-    return session_.capture_dt_now(row_path(item));
+    return session_.capture_dt_now(r.path);
 }
 
 void MainWindow::set_capture_datetime() {
-    const std::vector<QListWidgetItem*> targets = _target_items();
+    const std::vector<int> targets = target_rows();
     if (targets.empty()) {
         return;
     }
-    DateTimeDialog dialog(static_cast<int>(targets.size()), _proposed_dt(targets.front()), this);
+    // The rows may be listed anew while the dialog is up; the photos are found again after.
+    const QStringList paths = paths_of(targets);
+    DateTimeDialog dialog(static_cast<int>(targets.size()), proposed_dt(targets.front()), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const DateTimeChoice choice = dialog.values();
     if (!choice.set_date && !choice.set_time && !choice.sync_ftime) {
-        _update_status(QStringLiteral("撮影日時: 変更する項目がありませんでした"));
+        update_status(QStringLiteral("撮影日時: 変更する項目がありませんでした"));
         return;
     }
     const QTime t = choice.time;
     const qint64 chosen_usecs = ((t.hour() * 60LL + t.minute()) * 60 + t.second()) * 1'000'000;
-    for (QListWidgetItem* item : targets) {
+    const std::vector<int> rows = rows_of_paths(paths);
+    for (int row : rows) {
         std::optional<LocalDateTime> next;
-        if (has_pending_dt(item)) {
-            next = item->data(DT_ROLE).value<LocalDateTime>();
+        if (const std::optional<LocalDateTime>& pending = session_.row(row).dt;
+            pending && pending->isValid()) {
+            next = pending;
         }
         if (choice.set_date || choice.set_time) {
-            next = _proposed_dt(item);
+            next = proposed_dt(row);
             if (choice.set_date) {
                 next->date = choice.date;
             }
@@ -58,14 +62,14 @@ void MainWindow::set_capture_datetime() {
             }
         }
         // Unticking the box takes back an earlier sync of these photos.
-        session_.set_dates(list->row(item), next, choice.sync_ftime);
+        session_.set_dates(row, next, choice.sync_ftime);
     }
-    _on_current_changed(list->currentRow());
+    on_current_changed(current_row());
     clear_all_marks();
-    _update_status(QStringLiteral("撮影日時/作成日時を変更予定に設定: %1 件").arg(targets.size()));
+    update_status(QStringLiteral("撮影日時/作成日時を変更予定に設定: %1 件").arg(rows.size()));
 }
 
-void MainWindow::_on_dates_reading(int total) {
+void MainWindow::on_dates_reading(int total) {
     if (total <= PROGRESS_THRESHOLD || dates_progress_) {
         return;
     }
@@ -81,7 +85,7 @@ void MainWindow::_on_dates_reading(int total) {
     dates_progress_->show();
 }
 
-void MainWindow::_on_dates_read() {
+void MainWindow::on_dates_read() {
     if (dates_progress_) {
         dates_progress_->deleteLater();
         dates_progress_ = nullptr;
@@ -89,8 +93,9 @@ void MainWindow::_on_dates_read() {
 }
 
 void MainWindow::sort_files() {
-    const QString current = list->currentItem() ? on_disk_name(list->currentItem()) : QString();
-    session_.set_sort_index(std::max(0, sort_combo->currentIndex()), current);
+    const RenameRow* row = row_at(current_row());
+    const QString current = row && !row->is_up() ? row->on_disk_name() : QString();
+    session_.set_sort_index(std::max(0, sort_combo_->currentIndex()), current);
 }
 
 }  // namespace renamer

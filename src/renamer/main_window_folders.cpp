@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidgetItem>
 #include <QMessageBox>
 #include <QStatusBar>
 
@@ -14,7 +13,7 @@
 #include "renamer/main_window.h"
 #include "renamer/name_input_dialog.h"
 #include "renamer/name_sanitize.h"
-#include "renamer/row_data.h"
+#include "renamer/rename_row.h"
 #include "settings_store/settings.h"
 
 namespace renamer {
@@ -31,7 +30,7 @@ bool is_folder(const QString& path) {
 
 }  // namespace
 
-bool MainWindow::_confirm_discard() {
+bool MainWindow::confirm_discard() {
     if (session_.pending().empty()) {
         return true;
     }
@@ -39,12 +38,12 @@ bool MainWindow::_confirm_discard() {
         this, QStringLiteral("未書き込みの変更"),
         QStringLiteral("未書き込みの変更が %1 あります。\n破棄して続けますか？"
                        "(「書き込み」を押すと反映できます)")
-            .arg(_pending_detail()));
+            .arg(pending_detail()));
     return answer == QMessageBox::Yes;
 }
 
 void MainWindow::open_folder() {
-    if (!_confirm_discard()) {
+    if (!confirm_discard()) {
         return;
     }
     const QString chosen =
@@ -52,13 +51,13 @@ void MainWindow::open_folder() {
     if (chosen.isEmpty()) {
         return;
     }
-    _recover_interrupted(pt::absolute(chosen));
+    recover_interrupted(pt::absolute(chosen));
     session_.open_root(chosen);
     Q_EMIT rootChanged(root_dir());
 }
 
-void MainWindow::_ask_open_project() {
-    if (act_open_project->isVisible()) {
+void MainWindow::ask_open_project() {
+    if (act_open_project_->isVisible()) {
         Q_EMIT openProjectRequested();
     }
 }
@@ -79,20 +78,20 @@ void MainWindow::go_up() {
         return;
     }
     const QString parent = pt::parent(directory());
-    if (_same_folder(directory(), root_dir()) || parent.isEmpty() ||
+    if (same_folder(directory(), root_dir()) || parent.isEmpty() ||
         !is_within(parent, root_dir())) {
-        _update_status(QStringLiteral("ここが最上位階層です"));
+        update_status(QStringLiteral("ここが最上位階層です"));
         return;
     }
     session_.show_folder(parent, pt::file_name(directory()));
 }
 
-std::vector<QListWidgetItem*> MainWindow::_target_move_items() const {
-    std::vector<QListWidgetItem*> marked = _marked_items();
+std::vector<int> MainWindow::target_move_rows() const {
+    std::vector<int> marked = marked_rows();
     if (!marked.empty()) {
         return marked;
     }
-    if (QListWidgetItem* current = list->currentItem(); is_active(current)) {
+    if (const int current = current_row(); is_active_row(current)) {
         return {current};
     }
     return {};
@@ -100,11 +99,11 @@ std::vector<QListWidgetItem*> MainWindow::_target_move_items() const {
 
 void MainWindow::create_folder() {
     if (directory().isEmpty()) {
-        _update_status(NEED_FOLDER);
+        update_status(NEED_FOLDER);
         return;
     }
     NameInputDialog input(QStringLiteral("新規フォルダ"),
-                          QStringLiteral("「%1」の中に作るフォルダ名:").arg(_rel_path(directory())),
+                          QStringLiteral("「%1」の中に作るフォルダ名:").arg(rel_path(directory())),
                           settings_.dir_history(), QString(), this);
     if (input.exec() != QDialog::Accepted) {
         return;
@@ -119,14 +118,7 @@ void MainWindow::create_folder() {
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         QMessageBox::warning(this, QStringLiteral("新規フォルダ"),
                              QStringLiteral("「%1」はすでにあります。").arg(name));
-        for (int row = 0; row < list->count(); ++row) {
-            QListWidgetItem* item = list->item(row);
-            if (!item->isHidden() && !is_up_row(item) && on_disk_name(item) == name) {
-                _set_cursor(row);
-                list->scrollToItem(item);
-                break;
-            }
-        }
+        select_by_name(name);
         return;
     }
     QString error;
@@ -136,26 +128,28 @@ void MainWindow::create_folder() {
         return;
     }
     if (input.keep()) {
-        _remember(QStringLiteral("dir_history"), name);
+        remember(QStringLiteral("dir_history"), name);
     }
-    _insert_dir_row(path, true);
-    _update_status(QStringLiteral("フォルダを作成: %1").arg(name));
+    insert_dir_row(path, true);
+    update_status(QStringLiteral("フォルダを作成: %1").arg(name));
 }
 
 void MainWindow::create_folder_and_move() {
     if (directory().isEmpty() || root_dir().isEmpty()) {
-        _update_status(NEED_FOLDER);
+        update_status(NEED_FOLDER);
         return;
     }
-    const std::vector<QListWidgetItem*> targets = _target_move_items();
+    const std::vector<int> targets = target_move_rows();
     if (targets.empty()) {
-        _update_status(QStringLiteral("フォルダに入れる写真を選んでください(スペースでマーク)"));
+        update_status(QStringLiteral("フォルダに入れる写真を選んでください(スペースでマーク)"));
         return;
     }
+    // A new folder row shifts the rows below it.
+    const QStringList target_paths = paths_of(targets);
     const QString title = QStringLiteral("フォルダを作って移動");
     NameInputDialog input(title,
                           QStringLiteral("%1 件を入れる新しいフォルダ名\n(「%2」の中に作ります):")
-                              .arg(QString::number(targets.size()), _rel_path(directory())),
+                              .arg(QString::number(targets.size()), rel_path(directory())),
                           settings_.dir_history(), QString(), this);
     if (input.exec() != QDialog::Accepted) {
         return;
@@ -179,31 +173,33 @@ void MainWindow::create_folder_and_move() {
         return;
     }
     if (input.keep()) {
-        _remember(QStringLiteral("dir_history"), name);
+        remember(QStringLiteral("dir_history"), name);
     }
     if (!existed) {
-        _insert_dir_row(path, false);
+        insert_dir_row(path, false);
     }
-    _assign_move(targets, path);
-    _update_status(QStringLiteral("%1: %2 ／ 移動予定 %3 件(書き込みで実行)")
-                       .arg(existed ? QStringLiteral("既にあるフォルダへ入れます")
-                                    : QStringLiteral("フォルダを作成"),
-                            name, QString::number(targets.size())));
+    assign_move(rows_of_paths(target_paths), path);
+    update_status(QStringLiteral("%1: %2 ／ 移動予定 %3 件(書き込みで実行)")
+                      .arg(existed ? QStringLiteral("既にあるフォルダへ入れます")
+                                   : QStringLiteral("フォルダを作成"),
+                           name, QString::number(targets.size())));
 }
 
 void MainWindow::move_selected() {
     if (root_dir().isEmpty()) {
-        _update_status(NEED_FOLDER);
+        update_status(NEED_FOLDER);
         return;
     }
-    const std::vector<QListWidgetItem*> targets = _target_move_items();
+    const std::vector<int> targets = target_move_rows();
     if (targets.empty()) {
-        _update_status(QStringLiteral("移動する写真を選んでください(スペースでマーク)"));
+        update_status(QStringLiteral("移動する写真を選んでください(スペースでマーク)"));
         return;
     }
+    // Folder rows brought up to date shift the rows below them.
+    const QStringList target_paths = paths_of(targets);
     FolderChooserDialog chooser(
         root_dir(), directory(), static_cast<int>(targets.size()), settings_.dir_history(),
-        [this](const QString& name) { _remember(QStringLiteral("dir_history"), name); }, this);
+        [this](const QString& name) { remember(QStringLiteral("dir_history"), name); }, this);
     if (chooser.exec() != QDialog::Accepted) {
         return;
     }
@@ -216,52 +212,67 @@ void MainWindow::move_selected() {
                              QStringLiteral("移動先フォルダが見つかりません。"));
         return;
     }
-    if (_same_folder(*chosen, directory())) {
+    if (same_folder(*chosen, directory())) {
         QMessageBox::information(this, QStringLiteral("移動"),
                                  QStringLiteral("移動先が今のフォルダと同じです。"));
         return;
     }
-    _sync_dir_rows();
+    sync_dir_rows();
     const QString folder = pt::absolute(*chosen);
-    _assign_move(targets, folder);
-    _update_status(QStringLiteral("移動予定: %1 件 → 「%2」(書き込みで実行)")
-                       .arg(QString::number(targets.size()), _target_rel(folder)));
+    assign_move(rows_of_paths(target_paths), folder);
+    update_status(QStringLiteral("移動予定: %1 件 → 「%2」(書き込みで実行)")
+                      .arg(QString::number(targets.size()), target_rel(folder)));
 }
 
-void MainWindow::_assign_move(const std::vector<QListWidgetItem*>& rows, const QString& folder) {
-    const std::vector<int> indexes = _rows_of(rows);
+QStringList MainWindow::paths_of(const std::vector<int>& rows) const {
+    QStringList paths;
+    for (int row : rows) {
+        paths.append(session_.row(row).path);
+    }
+    return paths;
+}
+
+std::vector<int> MainWindow::rows_of_paths(const QStringList& paths) const {
+    std::vector<int> rows;
+    for (const QString& path : paths) {
+        if (const int row = session_.row_of_path(path); row >= 0) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+void MainWindow::assign_move(const std::vector<int>& indexes, const QString& folder) {
     const int last = indexes.empty() ? -1 : *std::max_element(indexes.begin(), indexes.end());
     session_.assign_move(indexes, folder);
-    _select_nearest_visible(last);
+    select_nearest_visible(last);
 }
 
 void MainWindow::delete_selected() {
-    std::vector<QListWidgetItem*> targets = _marked_items();
+    std::vector<int> targets = marked_rows();
     if (targets.empty()) {
-        QListWidgetItem* current = list->currentItem();
-        if (is_dir_row(current)) {
-            _delete_folder(current);
+        const int current = current_row();
+        if (const RenameRow* row = row_at(current); row && row->is_dir()) {
+            delete_folder(current);
             return;
         }
-        if (is_active(current)) {
+        if (is_active_row(current)) {
             targets.push_back(current);
         }
     }
     if (targets.empty()) {
-        _update_status(QStringLiteral("削除する写真を選んでください"));
+        update_status(QStringLiteral("削除する写真を選んでください"));
         return;
     }
-    const std::vector<int> indexes = _rows_of(targets);
-    const int last = *std::max_element(indexes.begin(), indexes.end());
-    session_.mark_deleted(indexes);
-    _select_nearest_visible(last);
-    _update_status(
-        QStringLiteral("削除予定: %1 件 (書き込みで「削除」へ移動)").arg(targets.size()));
+    const int last = *std::max_element(targets.begin(), targets.end());
+    session_.mark_deleted(targets);
+    select_nearest_visible(last);
+    update_status(QStringLiteral("削除予定: %1 件 (書き込みで「削除」へ移動)").arg(targets.size()));
 }
 
-void MainWindow::_delete_folder(QListWidgetItem* item) {
+void MainWindow::delete_folder(int row) {
     const QString title = QStringLiteral("フォルダの削除");
-    const QString path = row_path(item);
+    const QString path = session_.row(row).path;
     const QString name = pt::file_name(path);
     if (!is_folder(path)) {
         // Shown with the new listing, which would otherwise replace it at once.
@@ -285,7 +296,7 @@ void MainWindow::_delete_folder(QListWidgetItem* item) {
         return;
     }
     for (const auto& [key, entry] : session_.pending()) {
-        if (_same_folder(entry.move, path)) {
+        if (same_folder(entry.move, path)) {
             QMessageBox::warning(
                 this, title,
                 QStringLiteral("「%1」には、書き込みで移動してくる写真の予定があります。\n"
@@ -307,40 +318,43 @@ void MainWindow::_delete_folder(QListWidgetItem* item) {
         QMessageBox::critical(this, title, QStringLiteral("削除できませんでした:\n%1").arg(error));
         return;
     }
-    const int row = list->row(item);
-    session_.remove_row(row);
+    // The rows may have been listed anew while the questions were up.
+    row = session_.row_of_path(path);
+    if (row < 0) {
+        load_files({}, QStringLiteral("フォルダを削除: %1").arg(name));
+        return;
+    }
+    {
+        // The view moves its cursor off the removed row by itself; where it goes is
+        // decided below.
+        const QSignalBlocker quiet(list_->selectionModel());
+        session_.remove_row(row);
+    }
     int found = -1;
-    for (int r = row; r < list->count(); ++r) {
-        if (!list->item(r)->isHidden()) {
-            found = r;
-            break;
-        }
+    for (int r = row; r < session_.row_count() && found < 0; ++r) {
+        found = session_.row(r).hidden ? -1 : r;
     }
-    if (found < 0) {
-        for (int r = row - 1; r >= 0; --r) {
-            if (!list->item(r)->isHidden()) {
-                found = r;
-                break;
-            }
-        }
+    for (int r = row - 1; r >= 0 && found < 0; --r) {
+        found = session_.row(r).hidden ? -1 : r;
     }
-    _set_cursor(found);
-    if (found < 0) {
-        _on_current_changed(-1);
+    const bool same = found == list_->current_row();
+    set_cursor(found);
+    if (same) {
+        on_current_changed(found);
     }
-    _update_status(QStringLiteral("フォルダを削除: %1").arg(name));
+    update_status(QStringLiteral("フォルダを削除: %1").arg(name));
 }
 
-void MainWindow::_insert_dir_row(const QString& path, bool focus) {
+void MainWindow::insert_dir_row(const QString& path, bool focus) {
     const int place = session_.insert_dir_row(path, count_photos(path));
     if (focus) {
-        _set_cursor(place);
-        list->scrollToItem(list->item(place));
+        set_cursor(place);
+        list_->scroll_to_row(place);
     }
-    list->viewport()->update();
+    list_->viewport()->update();
 }
 
-void MainWindow::_sync_dir_rows() {
+void MainWindow::sync_dir_rows() {
     if (directory().isEmpty()) {
         return;
     }
@@ -351,14 +365,14 @@ void MainWindow::_sync_dir_rows() {
     }
     natural_sort(entries.dirs);
     QSet<QString> present;
-    for (int row = 0; row < list->count(); ++row) {
-        if (is_dir_row(list->item(row))) {
-            present.insert(on_disk_name(list->item(row)));
+    for (const RenameRow& row : session_.rows()) {
+        if (row.is_dir()) {
+            present.insert(row.on_disk_name());
         }
     }
     for (const QString& name : entries.dirs) {
         if (!present.contains(name)) {
-            _insert_dir_row(pt::join(directory(), name), false);
+            insert_dir_row(pt::join(directory(), name), false);
         }
     }
 }

@@ -4,38 +4,38 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidgetItem>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
-#include "renamer/row_data.h"
+#include "renamer/rename_row.h"
 
 namespace renamer {
 
-void MainWindow::_connect_keys() {
-    connect(list, &FileListWidget::keyAction, this, &MainWindow::_perform_key);
-    connect(list, &QListWidget::itemDoubleClicked, this, &MainWindow::_on_double_clicked);
-    rename_edit->installEventFilter(this);
+void MainWindow::connect_keys() {
+    connect(list_, &FileListWidget::keyAction, this, &MainWindow::perform_key);
+    connect(list_, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { on_double_clicked(index.row()); });
+    rename_edit_->installEventFilter(this);
 }
 
-void MainWindow::_perform_key(KeyAction action, int key) {
+void MainWindow::perform_key(KeyAction action, int key) {
     switch (action) {
         case KeyAction::None:
             return;
         case KeyAction::CursorUp:
-            list->move_cursor_wrap(-1);
+            list_->move_cursor_wrap(-1);
             return;
         case KeyAction::CursorDown:
-            list->move_cursor_wrap(1);
+            list_->move_cursor_wrap(1);
             return;
         case KeyAction::CursorJump:
-            list->move_cursor_jump(key);
+            list_->move_cursor_jump(key);
             return;
         case KeyAction::MarkAndDown:
             toggle_mark_current();
-            list->move_cursor_down_no_wrap();
+            list_->move_cursor_down_no_wrap();
             return;
         case KeyAction::ToggleMark:
             toggle_mark_current();
@@ -74,55 +74,56 @@ void MainWindow::_perform_key(KeyAction action, int key) {
             open_folder();
             return;
         case KeyAction::OpenProject:
-            _ask_open_project();
+            ask_open_project();
             return;
         case KeyAction::ApplyNameAndUp:
         case KeyAction::ApplyNameAndDown:
             apply_current_name();
-            list->move_cursor_wrap(action == KeyAction::ApplyNameAndUp ? -1 : 1);
+            list_->move_cursor_wrap(action == KeyAction::ApplyNameAndUp ? -1 : 1);
             return;
         case KeyAction::CancelName:
-            if (QListWidgetItem* item = list->currentItem(); is_file_row(item)) {
-                rename_edit->setText(proposed_stem(item));
+            if (const RenameRow* row = row_at(current_row()); row && row->is_file()) {
+                rename_edit_->setText(row->stem);
             }
-            _focus_list();
+            return_to_list();
             return;
     }
 }
 
 void MainWindow::enter_action() {
-    QListWidgetItem* item = list->currentItem();
-    if (item == nullptr) {
+    const RenameRow* row = row_at(current_row());
+    if (row == nullptr) {
         return;
     }
-    if (is_up_row(item)) {
+    if (row->is_up()) {
         go_up();
-    } else if (is_dir_row(item)) {
-        enter_folder(row_path(item));
+    } else if (row->is_dir()) {
+        enter_folder(row->path);
     } else {
         rename_action();
     }
 }
 
-void MainWindow::_on_double_clicked(QListWidgetItem* item) {
-    if (item == nullptr) {
+void MainWindow::on_double_clicked(int index) {
+    const RenameRow* row = row_at(index);
+    if (row == nullptr) {
         return;
     }
-    if (is_up_row(item)) {
+    if (row->is_up()) {
         go_up();
-    } else if (is_dir_row(item)) {
-        enter_folder(row_path(item));
-    } else if (!is_deleted(item)) {
-        _focus_rename_field(item);
+    } else if (row->is_dir()) {
+        enter_folder(row->path);
+    } else if (!row->deleted) {
+        focus_rename_field(index);
     }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == rename_edit && event->type() == QEvent::KeyPress) {
+    if (watched == rename_edit_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const KeyAction action = name_field_key_action(key->key(), key->modifiers());
         if (action != KeyAction::None) {
-            _perform_key(action, key->key());
+            perform_key(action, key->key());
             return true;
         }
     }
@@ -138,15 +139,15 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const WindowKey mapped =
-        window_key_action(event->key(), event->modifiers(), list->count() == 0);
+        window_key_action(event->key(), event->modifiers(), list_->count() == 0);
     if (mapped.action == KeyAction::None) {
         QMainWindow::keyPressEvent(event);
         return;
     }
     if (mapped.to_list) {
-        list->setFocus();
+        list_->setFocus();
     }
-    _perform_key(mapped.action, event->key());
+    perform_key(mapped.action, event->key());
 }
 
 }  // namespace renamer

@@ -5,7 +5,6 @@
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidgetItem>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -15,17 +14,17 @@
 #include "renamer/main_window.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/naming_dialogs.h"
-#include "renamer/row_data.h"
+#include "renamer/rename_row.h"
 #include "settings_store/settings.h"
 
 namespace renamer {
 
-void MainWindow::_focus_list() {
+void MainWindow::return_to_list() {
     QInputMethod* im = QGuiApplication::inputMethod();
     im->commit();
     im->reset();
-    list->setAttribute(Qt::WA_InputMethodEnabled, false);
-    list->setFocus();
+    list_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    list_->setFocus();
 }
 
 namespace {
@@ -45,29 +44,29 @@ QString too_long_text(int count) {
 }  // namespace
 
 void MainWindow::apply_current_name() {
-    QListWidgetItem* item = list->currentItem();
+    const int row = current_row();
     // A hidden photo (deleted, or going elsewhere) never takes a name.
-    if (!is_active(item)) {
+    if (!is_active_row(row)) {
         return;
     }
-    if (!name_fits(sanitize_filename(rename_edit->text()) + row_extension(item))) {
+    if (!name_fits(sanitize_filename(rename_edit_->text()) + session_.row(row).extension())) {
         QMessageBox::warning(this, QStringLiteral("名前が長すぎます"), too_long_text(1));
-        rename_edit->setFocus();
+        rename_edit_->setFocus();
         return;
     }
-    _set_pending(item, rename_edit->text());
-    _on_current_changed(list->currentRow());
-    _update_status();
-    _focus_list();
+    set_pending(row, rename_edit_->text());
+    on_current_changed(current_row());
+    update_status();
+    return_to_list();
 }
 
-void MainWindow::_focus_rename_field(QListWidgetItem* item) {
-    _set_cursor(list->row(item));
-    rename_edit->setFocus();
-    rename_edit->selectAll();
+void MainWindow::focus_rename_field(int row) {
+    set_cursor(row);
+    rename_edit_->setFocus();
+    rename_edit_->selectAll();
 }
 
-void MainWindow::_batch_rename_chooser(int count) {
+void MainWindow::batch_rename_chooser(int count) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("一括リネーム"),
                     QStringLiteral("マーク %1 件をどの方法でリネームしますか？").arg(count),
                     QMessageBox::NoButton, this);
@@ -83,66 +82,69 @@ void MainWindow::_batch_rename_chooser(int count) {
 }
 
 void MainWindow::rename_action() {
-    if (list->count() == 0) {
+    if (session_.row_count() == 0) {
         return;
     }
-    const std::vector<QListWidgetItem*> marked = _marked_items();
+    const std::vector<int> marked = marked_rows();
     if (marked.size() >= 2) {
-        _batch_rename_chooser(static_cast<int>(marked.size()));
+        batch_rename_chooser(static_cast<int>(marked.size()));
         return;
     }
-    QListWidgetItem* item = marked.size() == 1 ? marked.front() : list->currentItem();
-    if (!is_active(item)) {
+    const int row = marked.size() == 1 ? marked.front() : current_row();
+    if (!is_active_row(row)) {
         return;
     }
-    _focus_rename_field(item);
+    focus_rename_field(row);
 }
 
-int MainWindow::_apply_pending(const std::vector<QListWidgetItem*>& rows,
-                               const std::function<QString(QListWidgetItem*, int)>& stem_of) {
+int MainWindow::apply_pending(const std::vector<int>& rows,
+                              const std::function<QString(int, int)>& stem_of) {
     int index = 0;
     int refused = 0;
-    for (QListWidgetItem* item : rows) {
-        const QString stem = stem_of(item, index);
+    for (int row : rows) {
+        const QString stem = stem_of(row, index);
         // A name the file system cannot hold would only fail at the commit.
-        if (name_fits(sanitize_filename(stem) + row_extension(item))) {
-            _set_pending(item, stem);
+        if (name_fits(sanitize_filename(stem) + session_.row(row).extension())) {
+            set_pending(row, stem);
         } else {
             ++refused;
         }
         ++index;
     }
-    _on_current_changed(list->currentRow());
-    _update_status();
+    on_current_changed(current_row());
+    update_status();
     if (refused > 0) {
         QMessageBox::warning(this, QStringLiteral("名前が長すぎます"), too_long_text(refused));
     }
-    _focus_list();
+    return_to_list();
     return index;
 }
 
 void MainWindow::set_sequential() {
-    const std::vector<QListWidgetItem*> targets = _target_items();
+    const std::vector<int> targets = target_rows();
     if (targets.empty()) {
         return;
     }
+    // The rows may be listed anew while the dialog is up; the photos are found again after.
+    const QStringList paths = paths_of(targets);
     SequentialDialog dialog(static_cast<int>(targets.size()), this);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const SequentialDialog::Values v = dialog.values();
-    const int n = _apply_pending(targets, [&v](QListWidgetItem*, int k) {
+    const int n = apply_pending(rows_of_paths(paths), [&v](int, int k) {
         return sequential_stem(v.base, v.start + k, v.pad);
     });
     clear_all_marks();
-    _update_status(QStringLiteral("連番を設定: %1 件").arg(n));
+    update_status(QStringLiteral("連番を設定: %1 件").arg(n));
 }
 
 void MainWindow::set_replace() {
-    const std::vector<QListWidgetItem*> targets = _target_items();
+    const std::vector<int> targets = target_rows();
     if (targets.empty()) {
         return;
     }
+    const QStringList paths = paths_of(targets);
     ReplaceDialog dialog(static_cast<int>(targets.size()), settings_.words(),
                          settings_.name_history(), this);
     if (dialog.exec() != QDialog::Accepted) {
@@ -150,55 +152,55 @@ void MainWindow::set_replace() {
     }
     const ReplaceDialog::Values v = dialog.values();
     if (v.keep) {
-        _remember(QStringLiteral("name_history"), v.newname);
+        remember(QStringLiteral("name_history"), v.newname);
     }
-    const int n = _apply_pending(targets, [&v](QListWidgetItem* item, int) {
-        return replaced_stem(v, proposed_stem(item));
+    const int n = apply_pending(rows_of_paths(paths), [this, &v](int row, int) {
+        return replaced_stem(v, session_.row(row).stem);
     });
     clear_all_marks();
-    _update_status(QStringLiteral("一括変換: %1 件").arg(n));
+    update_status(QStringLiteral("一括変換: %1 件").arg(n));
 }
 
 void MainWindow::copy_from_above() {
-    if (list->count() == 0) {
+    if (session_.row_count() == 0) {
         return;
     }
-    std::vector<QListWidgetItem*> targets = _marked_items();
+    std::vector<int> targets = marked_rows();
     if (targets.size() < 2) {
-        QListWidgetItem* current = list->currentItem();
-        if (is_active(current)) {
+        const int current = current_row();
+        if (is_active_row(current)) {
             targets = {current};
         } else if (targets.size() != 1) {
             return;
         }
     }
-    QListWidgetItem* source = nullptr;
-    for (int row = list->row(targets.front()) - 1; row >= 0; --row) {
-        if (is_active(list->item(row))) {
-            source = list->item(row);
+    int source = -1;
+    for (int row = targets.front() - 1; row >= 0; --row) {
+        if (is_active_row(row)) {
+            source = row;
             break;
         }
     }
-    if (source == nullptr) {
+    if (source < 0) {
         statusBar()->showMessage(QStringLiteral("一番上の行には「上のファイル」がありません"));
         return;
     }
-    const QString stem = proposed_stem(source);
-    for (QListWidgetItem* item : targets) {
-        _set_pending(item, stem);
+    const QString stem = session_.row(source).stem;
+    for (int row : targets) {
+        set_pending(row, stem);
     }
     if (targets.size() == 1) {
-        _set_cursor(list->row(targets.front()));
-        _on_current_changed(list->currentRow());
-        rename_edit->setFocus();
-        rename_edit->selectAll();
-        _update_status(
+        set_cursor(targets.front());
+        on_current_changed(current_row());
+        rename_edit_->setFocus();
+        rename_edit_->selectAll();
+        update_status(
             QStringLiteral("上の名前をコピー: %1(番号を直して Enter / そのまま Enter でも可)")
                 .arg(stem));
     } else {
-        _on_current_changed(list->currentRow());
-        _update_status(QStringLiteral("上の名前をコピー: %1(マーク %2 件)")
-                           .arg(stem, QString::number(targets.size())));
+        on_current_changed(current_row());
+        update_status(QStringLiteral("上の名前をコピー: %1(マーク %2 件)")
+                          .arg(stem, QString::number(targets.size())));
     }
 }
 
@@ -206,14 +208,15 @@ void MainWindow::reset_pending() {
     if (session_.pending().empty()) {
         return;
     }
-    const QString detail = _pending_detail();
+    const QString detail = pending_detail();
     const auto answer = QMessageBox::question(
         this, QStringLiteral("変更を破棄"),
         QStringLiteral("未書き込みの変更 %1 をすべて破棄しますか？").arg(detail));
     if (answer != QMessageBox::Yes) {
         return;
     }
-    session_.discard_pending(on_disk_name(list->currentItem()),
+    const RenameRow* current = row_at(current_row());
+    session_.discard_pending(current && !current->is_up() ? current->on_disk_name() : QString(),
                              QStringLiteral("変更を破棄しました(") + detail + u')');
 }
 
@@ -235,10 +238,10 @@ void MainWindow::open_settings() {
     } catch (const base::Error& error) {
         // The choices stay in effect for this run; a later save writes them.
         QMessageBox::critical(this, QStringLiteral("設定"), error.message());
-        _update_status(QStringLiteral("設定を保存できませんでした"));
+        update_status(QStringLiteral("設定を保存できませんでした"));
         return;
     }
-    _update_status(QStringLiteral("設定を保存しました"));
+    update_status(QStringLiteral("設定を保存しました"));
 }
 
 }  // namespace renamer

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidgetItem>
 #include <QStatusBar>
 
 #include "base/path_text.h"
@@ -15,6 +14,7 @@
 #include "renamer/main_window.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/preview_label.h"
+#include "renamer/rename_row.h"
 #include "renamer/row_data.h"
 
 namespace renamer {
@@ -107,12 +107,12 @@ nlohmann::ordered_json MainWindow::to_state() {
         item["ftime"] = e.ftime;
         pending.push_back(std::move(item));
     }
-    QListWidgetItem* current = list->currentItem();
+    const RenameRow* current = row_at(current_row());
     json state = json::object();
     state["root_dir"] = text_or_null(root_dir());
     state["directory"] = text_or_null(directory());
     state["sort_index"] = session_.sort_index();
-    state["current"] = current ? on_disk_name(current).toStdString() : std::string();
+    state["current"] = current ? current->on_disk_name().toStdString() : std::string();
     state["pending"] = std::move(pending);
     return state;
 }
@@ -128,7 +128,7 @@ bool MainWindow::from_state(const nlohmann::ordered_json& state) {
     const QString root = pt::absolute(*saved_root);
     // A commit cut short in this tree is settled first: the saved entries name photos as
     // they were before that commit, and those left where they were stay valid.
-    _recover_interrupted(root);
+    recover_interrupted(root);
     QString shown = root;
     if (const std::optional<QString> dir = string_at(state, "directory");
         dir && !dir->isEmpty() && QFileInfo(*dir).isDir() && is_within(pt::absolute(*dir), root)) {
@@ -166,14 +166,14 @@ bool MainWindow::from_state(const nlohmann::ordered_json& state) {
 
 void MainWindow::clear_all() {
     session_.clear();
-    path_label->set_full_text(QStringLiteral("―"));
-    preview->show_text(QStringLiteral("フォルダを開いてください"));
-    rename_edit->clear();
-    rename_edit->setEnabled(true);
-    ext_label->clear();
-    info_label->set_full_text(QStringLiteral("―"));
+    path_label_->set_full_text(QStringLiteral("―"));
+    preview_->show_text(QStringLiteral("フォルダを開いてください"));
+    rename_edit_->clear();
+    rename_edit_->setEnabled(true);
+    ext_label_->clear();
+    info_label_->set_full_text(QStringLiteral("―"));
     statusBar()->showMessage(QStringLiteral("フォルダを開いてください"));
-    list->setFocus();
+    list_->setFocus();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -181,7 +181,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();  // a commit is running; it ends at its next safe point
         return;
     }
-    if (_pending_count() == 0 || _confirm_discard()) {
+    if (pending_count() == 0 || confirm_discard()) {
         event->accept();
     } else {
         event->ignore();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -56,16 +57,21 @@ struct Shown {
 
     Shown() {
         // At the front: the tool bar's last items may sit in its overflow menu.
-        QAction* first = window.rename_tab->toolbar->actions().value(0);
-        window.rename_tab->toolbar->insertWidget(first, rename_spin);
-        window.rename_tab->toolbar->insertWidget(first, rename_combo);
-        window.rename_tab->toolbar->insertWidget(first, rename_edit);
+        auto* toolbar = window.rename_tab->findChild<QToolBar*>(QStringLiteral("toolbar"));
+        QAction* first = toolbar->actions().value(0);
+        toolbar->insertWidget(first, rename_spin);
+        toolbar->insertWidget(first, rename_combo);
+        toolbar->insertWidget(first, rename_edit);
         window.show();
+    }
+
+    QListView* rename_list() {
+        return window.rename_tab->findChild<QListView*>(QStringLiteral("list"));
     }
 
     QWidget* widget(const QString& name) {
         const std::map<QString, QWidget*> widgets{
-            {"list", window.rename_tab->list},
+            {"list", rename_list()},
             {"rename_edit", rename_edit},
             {"rename_combo", rename_combo},
             {"rename_spin", rename_spin},
@@ -232,9 +238,9 @@ void TestMainWindow::ctrl_enter_clicks_an_enabled_build_button() {
 void TestMainWindow::focus_follows_the_first_show_and_tab_changes() {
     Shown shown;
     QVERIFY(QTest::qWaitForWindowActive(&shown.window));
-    QCOMPARE(QApplication::focusWidget(), shown.window.rename_tab->list);
+    QCOMPARE(QApplication::focusWidget(), shown.rename_list());
 
-    QTest::keyClick(shown.window.rename_tab->list, Qt::Key_Tab);
+    QTest::keyClick(shown.rename_list(), Qt::Key_Tab);
     QCOMPARE(shown.window.tabs->currentIndex(), 1);
     QCOMPARE(QApplication::focusWidget(),
              shown.window.book_tab->findChild<photobook_tab::FolderTable*>("table"));
@@ -242,7 +248,7 @@ void TestMainWindow::focus_follows_the_first_show_and_tab_changes() {
     QTest::keyClick(shown.window.book_tab->findChild<photobook_tab::FolderTable*>("table"),
                     Qt::Key_Tab);
     QCOMPARE(shown.window.tabs->currentIndex(), 0);
-    QCOMPARE(QApplication::focusWidget(), shown.window.rename_tab->list);
+    QCOMPARE(QApplication::focusWidget(), shown.rename_list());
 }
 
 void TestMainWindow::rename_tab_folders_reach_the_photobook_tab_data() {
@@ -423,7 +429,7 @@ void TestMainWindow::shell_texts() {
     QCOMPARE(entries, (QStringList{"プロジェクトを開く...", "プロジェクトを保存..."}));
     QCOMPARE(window.act_new->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     QVERIFY(window.actions().contains(window.act_new));
-    QAction* open_project = window.rename_tab->act_open_project;
+    auto* open_project = window.rename_tab->findChild<QAction*>(QStringLiteral("act_open_project"));
     QVERIFY(open_project->isVisible());
     QCOMPARE(open_project->text(), QStringLiteral("プロジェクトを開く(P)"));
     QCOMPARE(

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -825,8 +825,10 @@ void TestProjectCommands::a_project_opened_while_the_book_loads_is_applied_whole
     w.make_work();
     auto& session = w.window.book_tab->session();
     // The session keys folders and photos by the platform's own spelling of their paths.
-    const QString before = QDir::toNativeSeparators(QDir(w.site).filePath(QStringLiteral("着手前")));
-    const QString first = QDir::toNativeSeparators(QDir(before).filePath(QStringLiteral("001.jpg")));
+    const QString before =
+        QDir::toNativeSeparators(QDir(w.site).filePath(QStringLiteral("着手前")));
+    const QString first =
+        QDir::toNativeSeparators(QDir(before).filePath(QStringLiteral("001.jpg")));
     session.set_used(before, {first}, false);
     session.set_caption(before, first, QStringLiteral("一枚目"));
     {
@@ -910,12 +912,13 @@ void TestProjectCommands::cursor_moves_are_no_change_but_a_rename_is() {
     QTRY_VERIFY(
         w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
         2);
-    QTRY_VERIFY(w.window.rename_tab->list->count() >= 2);
+    auto* rename_list = w.window.rename_tab->findChild<QListView*>(QStringLiteral("list"));
+    QTRY_VERIFY(rename_list->model()->rowCount() >= 2);
     {
         Answers answers({pick(w.file("a.qnvl"))});
         QVERIFY(w.window.save_project_as());
     }
-    w.window.rename_tab->list->setCurrentRow(1);
+    rename_list->setCurrentIndex(rename_list->model()->index(1, 0));
     auto* table = w.window.book_tab->findChild<photobook_tab::FolderTable*>("table");
     table->setCurrentIndex(table->model()->index(1, 0));
     QVERIFY(!w.window._is_dirty());
@@ -924,7 +927,7 @@ void TestProjectCommands::cursor_moves_are_no_change_but_a_rename_is() {
     const QString photo = QDir(folder).filePath(QStringLiteral("001.jpg"));
     QVERIFY(w.open_in_rename_tab(
         folder, ordered_json::array({{{"path", photo.toStdString()}, {"stem", "外観"}}})));
-    QCOMPARE(w.window.rename_tab->_pending_count(), 1);
+    QCOMPARE(w.window.rename_tab->pending_count(), 1);
     QVERIFY(w.window._is_dirty());
     w.window.show();
     Answers answers({reject_dialog()});

@@ -4,7 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidgetItem>
 #include <QMap>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -12,20 +11,20 @@
 #include <memory>
 
 #include "base/path_text.h"
-#include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
-#include "renamer/row_data.h"
+#include "settings_store/settings.h"
 #include "support/modal_answer.h"
 #include "support/photo_fixtures.h"
-#include "settings_store/settings.h"
 #include "support/settings_sandbox.h"
+#include "tab_view.h"
 
 // A rename window over a photo tree that the test makes, opened without the folder picker.
 namespace list_test {
 
-class Fixture {
+class Fixture : public rename_test::TabView {
   public:
     Fixture() : window(std::make_unique<renamer::MainWindow>(settings)) {
+        tab_ = window.get();
         window->resize(900, 600);
         window->show();
     }
@@ -33,9 +32,8 @@ class Fixture {
     QString root() const { return renamer_path(tree.path()); }
     QString path(const QString& rel) const {
         // In the platform's separators, as the window hands paths out.
-        return rel.isEmpty()
-                   ? root()
-                   : QDir::toNativeSeparators(base::path_text::join(root(), rel));
+        return rel.isEmpty() ? root()
+                             : QDir::toNativeSeparators(base::path_text::join(root(), rel));
     }
     QString photo(const QString& rel) {
         const QString p = path(rel);
@@ -60,60 +58,6 @@ class Fixture {
         window->session().show_folder(path(rel));
         settle();
     }
-    // Waits until the folder is listed (and sorted) or the commit has ended.
-    void settle() const {
-        if (!QTest::qWaitFor([this] { return !window->session().busy(); }, 20000)) {
-            qWarning("the rename session is still busy");
-        }
-    }
-
-    renamer::FileListWidget* list() const { return window->list; }
-    QListWidgetItem* row(const QString& on_disk_name) const {
-        for (int i = 0; i < list()->count(); ++i) {
-            QListWidgetItem* item = list()->item(i);
-            if (!renamer::is_up_row(item) && renamer::on_disk_name(item) == on_disk_name) {
-                return item;
-            }
-        }
-        return nullptr;
-    }
-    int row_of(const QString& name) const { return list()->row(row(name)); }
-    // On-disk names of the rows, hidden ones in brackets.
-    QStringList rows() const {
-        QStringList names;
-        for (int i = 0; i < list()->count(); ++i) {
-            QListWidgetItem* item = list()->item(i);
-            const QString name =
-                renamer::is_up_row(item) ? QStringLiteral("..") : renamer::on_disk_name(item);
-            names.append(item->isHidden() ? QStringLiteral("[%1]").arg(name) : name);
-        }
-        return names;
-    }
-    QStringList texts() const {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i) {
-            if (!list()->item(i)->isHidden()) {
-                out.append(list()->item(i)->text());
-            }
-        }
-        return out;
-    }
-    QStringList marked() const {
-        QStringList names;
-        for (QListWidgetItem* item : window->_marked_items()) {
-            names.append(renamer::on_disk_name(item));
-        }
-        return names;
-    }
-    QString current_name() const {
-        QListWidgetItem* item = list()->currentItem();
-        if (item == nullptr) {
-            return {};
-        }
-        return renamer::is_up_row(item) ? QStringLiteral("..") : renamer::on_disk_name(item);
-    }
-    void cursor(const QString& name) { list()->set_cursor_row(row_of(name)); }
-    QString status() const { return window->statusBar()->currentMessage(); }
 
     // Every file below the top folder with its bytes.
     QMap<QString, QByteArray> files() const {

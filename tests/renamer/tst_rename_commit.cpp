@@ -69,7 +69,7 @@ class TestRenameCommit : public QObject {
         QSignalSpy committed(f.window.get(), &renamer::MainWindow::committed);
 
         TwoAnswers answers;
-        f.window->commit();
+        f.trigger("act_commit");
         f.settle();
         QCOMPARE(answers.first->title(), QStringLiteral("書き込み"));
         QCOMPARE(
@@ -100,10 +100,10 @@ class TestRenameCommit : public QObject {
         QVERIFY(files_named_like(f.root(), QString::fromLatin1(renamer::TEMP_PREFIX)).isEmpty());
 
         QCOMPARE(f.current_name(), QStringLiteral("測点No1_2.jpg"));
-        QCOMPARE(f.window->_pending_count(), 0);
+        QCOMPARE(f.window->pending_count(), 0);
         QCOMPARE(committed.count(), 1);
         QCOMPARE(committed.at(0).at(0).toString(), f.root());
-        QVERIFY(f.window->statusBar()->currentMessage().startsWith(
+        QVERIFY(f.status().startsWith(
             QStringLiteral("書き込み完了: リネーム 3 件 / 撮影日時 1 件 / 作成日時 0 件 / 移動 1 "
                            "件 / 削除 1 件")));
     }
@@ -114,18 +114,18 @@ class TestRenameCommit : public QObject {
         QVERIFY(f.open());
         {
             ModalAnswer info(click_button(QStringLiteral("OK")));
-            f.window->commit();
+            f.trigger("act_commit");
             f.settle();
             QCOMPARE(info.text(), QStringLiteral("変更はありません。"));
         }
         open_with(f, {}, json::array({pending(f.path("a.jpg"), "b")}));
         QSignalSpy committed(f.window.get(), &renamer::MainWindow::committed);
         ModalAnswer no(click_button(QStringLiteral("No")));
-        f.window->commit();
+        f.trigger("act_commit");
         f.settle();
         QVERIFY(no.answered());
         QCOMPARE(names_in(f.root()), QStringList{"a.jpg"});
-        QCOMPARE(f.window->_pending_count(), 1);
+        QCOMPARE(f.window->pending_count(), 1);
         QCOMPARE(committed.count(), 0);
     }
 
@@ -145,7 +145,7 @@ class TestRenameCommit : public QObject {
         QSignalSpy committed(f.window.get(), &renamer::MainWindow::committed);
 
         TwoAnswers answers;
-        f.window->commit();
+        f.trigger("act_commit");
         f.settle();
         QVERIFY(answers.second && answers.second->answered());
         QCOMPARE(answers.second->title(), QStringLiteral("書き込み失敗"));
@@ -167,14 +167,14 @@ class TestRenameCommit : public QObject {
         for (const json& e : state["pending"]) {
             QVERIFY(QFileInfo(QString::fromStdString(e["path"].get<std::string>())).isFile());
         }
-        for (int i = 0; i < f.list()->count(); ++i) {
-            QVERIFY(QFileInfo::exists(renamer::row_path(f.list()->item(i))));
+        for (int i = 0; i < f.count(); ++i) {
+            QVERIFY(QFileInfo::exists(f.data(i, renamer::PATH_ROLE).toString()));
         }
-        QCOMPARE(renamer::proposed_stem(f.row(QStringLiteral("1.jpg"))), QStringLiteral("A"));
+        QCOMPARE(f.proposed_stem(QStringLiteral("1.jpg")), QStringLiteral("A"));
 
         // The next commit finishes the work.
         TwoAnswers again;
-        f.window->commit();
+        f.trigger("act_commit");
         f.settle();
         QCOMPARE(again.second->text(), QStringLiteral("リネーム 2 件、撮影日時 1 件、作成日時 0 "
                                                       "件、移動 0 件、削除 0 件を反映しました。"));
@@ -193,7 +193,7 @@ class TestRenameCommit : public QObject {
         QFile::remove(f.path("2.jpg"));
         const QStringList before = tree_image_hashes(f.root());
         TwoAnswers answers;
-        f.window->commit();
+        f.trigger("act_commit");
         f.settle();
         QCOMPARE(answers.second->title(), QStringLiteral("書き込み"));
         const QString text = answers.second->text();
@@ -204,7 +204,7 @@ class TestRenameCommit : public QObject {
         QVERIFY(!text.contains(QStringLiteral(".__tmp_")));
         QCOMPARE(tree_image_hashes(f.root()), before);
         // Nothing is left to write to: the entry goes.
-        QCOMPARE(f.window->_pending_count(), 0);
+        QCOMPARE(f.window->pending_count(), 0);
     }
 
     // A date write that fails on a photo that is there keeps its date pending, names the
@@ -224,7 +224,7 @@ class TestRenameCommit : public QObject {
         std::unique_ptr<ModalAnswer> summary;
         {
             ModalAnswer question(click_button(QStringLiteral("Yes")));
-            f.window->commit();
+            f.trigger("act_commit");
             QVERIFY(question.answered());
         }
         // commit() is back while the files change; the progress window comes up later.
@@ -254,7 +254,7 @@ class TestRenameCommit : public QObject {
         const auto renamed = names.filter(QStringLiteral("新")).size();
         QVERIFY2(renamed == 0 || renamed == 60, qPrintable(names.join(u' ')));
         QVERIFY(files_named_like(f.root(), QStringLiteral(".__tmp_")).isEmpty());
-        QVERIFY(f.window->_pending_count() > 0);
+        QVERIFY(f.window->pending_count() > 0);
         QVERIFY(f.window->isEnabled() && f.list()->isEnabled());
     }
 
@@ -270,13 +270,13 @@ class TestRenameCommit : public QObject {
             json::array({pending(f.path("1.jpg"), "1", false, {}, "2024-01-01T00:00:00"),
                          pending(f.path("bad.jpg"), "bad", false, {}, "2024-02-03T04:05:06")}));
         TwoAnswers answers;
-        f.window->commit();
+        f.trigger("act_commit");
         f.settle();
         const QString text = answers.second->text();
         QVERIFY2(text.contains(QStringLiteral("・bad.jpg: JPEG ファイルではありません")),
                  qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("変更予定のまま残っています")));
-        QCOMPARE(f.window->_pending_count(), 1);
+        QCOMPARE(f.window->pending_count(), 1);
         const json state = f.window->to_state();
         QCOMPARE(state["pending"][0]["dt"].get<std::string>(), std::string("2024-02-03T04:05:06"));
     }
@@ -286,7 +286,7 @@ class TestRenameCommit : public QObject {
         f.photo("a.jpg");
         f.photo("b.jpg");
         QVERIFY(f.open());
-        f.window->mark_all();
+        f.key(Qt::Key_A);
         ModalAnswer dialog([](QWidget* w) {
             auto* d = qobject_cast<renamer::DateTimeDialog*>(w);
             QVERIFY(d);
@@ -295,12 +295,12 @@ class TestRenameCommit : public QObject {
             d->ftime_check->setChecked(true);
             d->accept();
         });
-        f.window->set_capture_datetime();
+        f.trigger("act_datetime");
         QVERIFY(dialog.answered());
         const QStringList before = tree_image_hashes(f.root());
 
         TwoAnswers answers;
-        f.window->commit();
+        f.trigger("act_commit");
         f.settle();
         QCOMPARE(answers.first->text(),
                  QStringLiteral("2 件の作成日時合わせ を実行します。\nよろしいですか？"));

@@ -41,11 +41,17 @@ std::function<void(QWidget*)> choose(bool date, const QDate& d, bool time, const
     };
 }
 
-std::optional<LocalDateTime> pending_dt(QListWidgetItem* item) {
-    if (!renamer::has_pending_dt(item)) {
+// The row's pending capture date-time, as the list's model gives it.
+std::optional<LocalDateTime> pending_dt(const WindowFixture& f, const QString& name) {
+    const QVariant dt = f.data(f.row_of(name), renamer::DT_ROLE);
+    if (!dt.canConvert<LocalDateTime>() || !dt.value<LocalDateTime>().isValid()) {
         return std::nullopt;
     }
-    return item->data(renamer::DT_ROLE).value<LocalDateTime>();
+    return dt.value<LocalDateTime>();
+}
+
+bool has_ftime(const WindowFixture& f, const QString& name) {
+    return f.data(f.row_of(name), renamer::FTIME_ROLE).toBool();
 }
 
 // Counts progress windows shown anywhere in the application.
@@ -100,68 +106,66 @@ class TestRenameDates : public QObject {
         dated_photo(f, "b.jpg", at(2021, 6, 7, 15, 40));
         QVERIFY(f.open());
 
-        f.window->mark_all();
+        f.key(Qt::Key_A);
         {
             ModalAnswer answer(choose(true, QDate(2024, 2, 3), false, QTime(), false));
-            f.window->set_capture_datetime();
+            f.trigger("act_datetime");
             QVERIFY(answer.answered());
         }
-        QCOMPARE(pending_dt(f.row("a.jpg")), at(2024, 2, 3, 9, 12));
-        QCOMPARE(pending_dt(f.row("b.jpg")), at(2024, 2, 3, 15, 40));
-        QVERIFY(!renamer::has_ftime(f.row("a.jpg")));
-        QVERIFY(f.window->_marked_items().empty());
-        QVERIFY(f.window->statusBar()->currentMessage().startsWith(
-            QStringLiteral("撮影日時/作成日時を変更予定に設定: 2 件")));
+        QCOMPARE(pending_dt(f, QStringLiteral("a.jpg")), at(2024, 2, 3, 9, 12));
+        QCOMPARE(pending_dt(f, QStringLiteral("b.jpg")), at(2024, 2, 3, 15, 40));
+        QVERIFY(!has_ftime(f, QStringLiteral("a.jpg")));
+        QVERIFY(f.marked().isEmpty());
+        QVERIFY(f.status().startsWith(QStringLiteral("撮影日時/作成日時を変更予定に設定: 2 件")));
 
         // A time alone works from the pending date-times.
-        f.window->mark_all();
+        f.key(Qt::Key_A);
         {
             ModalAnswer answer(choose(false, QDate(), true, QTime(8, 0, 30), false));
-            f.window->set_capture_datetime();
+            f.trigger("act_datetime");
         }
-        QCOMPARE(pending_dt(f.row("a.jpg")), at(2024, 2, 3, 8, 0, 30));
-        QCOMPARE(pending_dt(f.row("b.jpg")), at(2024, 2, 3, 8, 0, 30));
-        QCOMPARE(f.window->_pending_count(), 2);
+        QCOMPARE(pending_dt(f, QStringLiteral("a.jpg")), at(2024, 2, 3, 8, 0, 30));
+        QCOMPARE(pending_dt(f, QStringLiteral("b.jpg")), at(2024, 2, 3, 8, 0, 30));
+        QCOMPARE(f.window->pending_count(), 2);
     }
 
     void own_date_or_unticked_sync_removes_the_pending_change() {
         WindowFixture f;
         dated_photo(f, "a.jpg", at(2020, 1, 1, 9, 12, 13));
         QVERIFY(f.open());
-        f.list()->setCurrentRow(f.row_of("a.jpg"));
+        f.list()->set_cursor_row(f.row_of("a.jpg"));
         {
             ModalAnswer answer(choose(false, QDate(), false, QTime(), true));
-            f.window->set_capture_datetime();
+            f.trigger("act_datetime");
         }
-        QVERIFY(renamer::has_ftime(f.row("a.jpg")));
-        QVERIFY(!pending_dt(f.row("a.jpg")));
-        QCOMPARE(f.window->_pending_count(), 1);
+        QVERIFY(has_ftime(f, QStringLiteral("a.jpg")));
+        QVERIFY(!pending_dt(f, QStringLiteral("a.jpg")));
+        QCOMPARE(f.window->pending_count(), 1);
         {
             ModalAnswer answer(choose(true, QDate(2022, 2, 2), true, QTime(1, 2, 3), true));
-            f.window->set_capture_datetime();
+            f.trigger("act_datetime");
         }
-        QCOMPARE(pending_dt(f.row("a.jpg")), at(2022, 2, 2, 1, 2, 3));
+        QCOMPARE(pending_dt(f, QStringLiteral("a.jpg")), at(2022, 2, 2, 1, 2, 3));
         // Back to its own date-time, sync unticked: nothing is pending any more.
         {
             ModalAnswer answer(choose(true, QDate(2020, 1, 1), true, QTime(9, 12, 13), false));
-            f.window->set_capture_datetime();
+            f.trigger("act_datetime");
         }
-        QVERIFY(!pending_dt(f.row("a.jpg")));
-        QVERIFY(!renamer::has_ftime(f.row("a.jpg")));
-        QCOMPARE(f.window->_pending_count(), 0);
+        QVERIFY(!pending_dt(f, QStringLiteral("a.jpg")));
+        QVERIFY(!has_ftime(f, QStringLiteral("a.jpg")));
+        QCOMPARE(f.window->pending_count(), 0);
     }
 
     void nothing_ticked_changes_nothing() {
         WindowFixture f;
         f.photo("a.jpg");
         QVERIFY(f.open());
-        f.list()->setCurrentRow(f.row_of("a.jpg"));
+        f.list()->set_cursor_row(f.row_of("a.jpg"));
         ModalAnswer answer(choose(false, QDate(), false, QTime(), false));
-        f.window->set_capture_datetime();
+        f.trigger("act_datetime");
         QVERIFY(answer.answered());
-        QVERIFY(f.window->statusBar()->currentMessage().startsWith(
-            QStringLiteral("撮影日時: 変更する項目がありませんでした")));
-        QCOMPARE(f.window->_pending_count(), 0);
+        QVERIFY(f.status().startsWith(QStringLiteral("撮影日時: 変更する項目がありませんでした")));
+        QCOMPARE(f.window->pending_count(), 0);
     }
 
     void name_sort_by_on_disk_names_folders_first() {
@@ -173,20 +177,19 @@ class TestRenameDates : public QObject {
             f.folder(QString::fromLatin1(name));
         }
         QVERIFY(f.open("s"));
-        f.window->_set_pending(f.row("2.jpg"), QStringLiteral("9"));
-        f.list()->setCurrentRow(f.row_of("3.jpg"));
-        f.window->sort_combo->setCurrentIndex(1);
+        f.rename(QStringLiteral("2.jpg"), QStringLiteral("9"));
+        f.list()->set_cursor_row(f.row_of("3.jpg"));
+        f.sort_combo()->setCurrentIndex(1);
         f.settle();
         QCOMPARE(f.rows(),
                  (QStringList{"..", "a9", "a10", "b", "10.jpg", "3.jpg", "2.jpg", "1.jpg"}));
         QCOMPARE(f.current_name(), QStringLiteral("3.jpg"));
-        QVERIFY(
-            f.window->statusBar()->currentMessage().startsWith(QStringLiteral("並べ替えました")));
-        f.window->sort_combo->setCurrentIndex(0);
+        QVERIFY(f.status().startsWith(QStringLiteral("並べ替えました")));
+        f.sort_combo()->setCurrentIndex(0);
         f.settle();
         QCOMPARE(f.rows(),
                  (QStringList{"..", "a9", "a10", "b", "1.jpg", "2.jpg", "3.jpg", "10.jpg"}));
-        QCOMPARE(renamer::proposed_stem(f.row("2.jpg")), QStringLiteral("9"));
+        QCOMPARE(f.proposed_stem(QStringLiteral("2.jpg")), QStringLiteral("9"));
     }
 
     void date_sort_is_stable_and_keeps_marks_and_hidden_rows() {
@@ -201,19 +204,19 @@ class TestRenameDates : public QObject {
             {"pending", {{{"path", f.path("d.jpg").toStdString()}, {"delete", true}}}}};
         QVERIFY(f.window->from_state(state));
         f.settle();
-        f.window->toggle_mark_row(f.row_of("c.jpg"));
-        f.list()->setCurrentRow(f.row_of("a.jpg"));
+        f.toggle_mark(QStringLiteral("c.jpg"));
+        f.list()->set_cursor_row(f.row_of("a.jpg"));
 
-        f.window->sort_combo->setCurrentIndex(2);
+        f.sort_combo()->setCurrentIndex(2);
         f.settle();
         QCOMPARE(f.rows(), (QStringList{"z", "[d.jpg]", "b.jpg", "a.jpg", "c.jpg"}));
-        QVERIFY(renamer::is_marked(f.row("c.jpg")));
+        QVERIFY(f.marked().contains(QStringLiteral("c.jpg")));
         QCOMPARE(f.current_name(), QStringLiteral("a.jpg"));
         // Descending is the ascending order reversed as a whole.
-        f.window->sort_combo->setCurrentIndex(3);
+        f.sort_combo()->setCurrentIndex(3);
         f.settle();
         QCOMPARE(f.rows(), (QStringList{"z", "c.jpg", "a.jpg", "b.jpg", "[d.jpg]"}));
-        QVERIFY(renamer::is_marked(f.row("c.jpg")));
+        QVERIFY(f.marked().contains(QStringLiteral("c.jpg")));
     }
 
     void progress_beyond_thirty_unread_photos() {
@@ -226,7 +229,7 @@ class TestRenameDates : public QObject {
             }
             QVERIFY(f.open());
             ProgressWatch watch;
-            f.window->sort_combo->setCurrentIndex(3);
+            f.sort_combo()->setCurrentIndex(3);
             f.settle();
             QCOMPARE(watch.shown, n > 30 ? 1 : 0);
             if (n > 30) {

@@ -60,26 +60,21 @@ class TestRenameFolders : public QObject {
         Fixture f;
         f.photo(QStringLiteral("A/B/1.jpg"));
         f.open();
-        f.window->go_up();
-        f.settle();
+        f.go_up();
         QVERIFY(f.status().startsWith(QStringLiteral("ここが最上位階層です   ")));
         QCOMPARE(f.window->directory(), f.root());
-        f.window->enter_folder(f.path("A"));
-        f.settle();
-        f.window->enter_folder(f.path("A/B"));
-        f.settle();
+        f.enter(QStringLiteral("A"));
+        f.enter(QStringLiteral("B"));
         QVERIFY(f.status().startsWith(QStringLiteral("B を開きました   ")));
-        QCOMPARE(f.window->path_label->full_text(),
+        QCOMPARE(f.path_label()->full_text(),
                  QFileInfo(f.root()).fileName() + QStringLiteral("\\A\\B"));
-        f.window->go_up();
-        f.settle();
+        f.go_up();
         QCOMPARE(f.window->directory(), f.path("A"));
         QCOMPARE(f.current_name(), QStringLiteral("B"));
 
         QDir(f.path("A/B")).removeRecursively();
         ModalAnswer gone(click_button(QStringLiteral("OK")));
-        f.window->enter_folder(f.path("A/B"));
-        f.settle();
+        f.enter(QStringLiteral("B"));
         QCOMPARE(gone.text(), QStringLiteral("フォルダが見つかりません。"));
         QCOMPARE(f.rows(), QStringList{".."});  // listed again without the stale row
     }
@@ -88,26 +83,28 @@ class TestRenameFolders : public QObject {
         Fixture f;
         f.photo(QStringLiteral("A/1.jpg"));
         f.open(QStringLiteral("A"));
-        f.window->_set_pending(f.row("1.jpg"), QStringLiteral("x"));
+        // Through the session: after the name field, the file dialog's typed choice below
+        // could be lost to its own late directory listing now and then.
+        f.window->session().set_stem(f.row_of("1.jpg"), QStringLiteral("x"));
         QSignalSpy roots(f.window.get(), &renamer::MainWindow::rootChanged);
         {
             ModalAnswer no(click_button(QStringLiteral("No")));
-            f.window->open_folder();
+            f.trigger("act_open_folder");
             f.settle();
             QCOMPARE(no.title(), QStringLiteral("未書き込みの変更"));
             QCOMPARE(no.text(),
                      QStringLiteral("未書き込みの変更が 1 件 あります。\n破棄して続けますか？"
                                     "(「書き込み」を押すと反映できます)"));
         }
-        QCOMPARE(f.window->_pending_count(), 1);
+        QCOMPARE(f.window->pending_count(), 1);
         QCOMPARE(roots.count(), 0);
         {
             // The folder picker follows the question.
             Chain yes(click_button(QStringLiteral("Yes")), choose_path(f.path("A")));
-            f.window->open_folder();
+            f.trigger("act_open_folder");
             f.settle();
         }
-        QCOMPARE(f.window->_pending_count(), 0);
+        QCOMPARE(f.window->pending_count(), 0);
         QCOMPARE(f.window->root_dir(), f.path("A"));
         QCOMPARE(roots.count(), 1);
         QCOMPARE(roots.at(0).at(0).toString(), f.path("A"));
@@ -121,7 +118,7 @@ class TestRenameFolders : public QObject {
         f.cursor(QStringLiteral("1.jpg"));
         {
             ModalAnswer answer(type_text(QStringLiteral(" a?")));
-            f.window->create_folder();
+            f.trigger("act_new_folder");
             QCOMPARE(answer.title(), QStringLiteral("新規フォルダ - カナミル"));
         }
         QVERIFY(QFileInfo(f.path("a")).isDir());
@@ -132,13 +129,13 @@ class TestRenameFolders : public QObject {
         f.cursor(QStringLiteral("1.jpg"));
         {
             TypeThenOk twice(QStringLiteral("b"));
-            f.window->create_folder();
+            f.trigger("act_new_folder");
             QCOMPARE(twice.second_text(), QStringLiteral("「b」はすでにあります。"));
         }
         QCOMPARE(f.current_name(), QStringLiteral("b"));
         {
             TypeThenOk twice(QStringLiteral(" .. . "));
-            f.window->create_folder();
+            f.trigger("act_new_folder");
             QCOMPARE(twice.second_text(), QStringLiteral("フォルダ名が空です。"));
         }
         QCOMPARE(f.rows(), (QStringList{"a", "b", "1.jpg"}));
@@ -151,11 +148,11 @@ class TestRenameFolders : public QObject {
             f.photo(QString::fromLatin1(name));
         }
         f.open();
-        f.window->toggle_mark_row(f.row_of("1.jpg"));
-        f.window->toggle_mark_row(f.row_of("2.jpg"));
+        f.toggle_mark(QStringLiteral("1.jpg"));
+        f.toggle_mark(QStringLiteral("2.jpg"));
         {
             ModalAnswer answer(type_text(QStringLiteral("new")));
-            f.window->create_folder_and_move();
+            f.trigger("act_folder_move");
         }
         QCOMPARE(f.rows(), (QStringList{"new", "old", "[1.jpg]", "[2.jpg]", "3.jpg", "4.jpg"}));
         QCOMPARE(f.current_name(), QStringLiteral("3.jpg"));
@@ -166,22 +163,22 @@ class TestRenameFolders : public QObject {
         // Into an existing folder: no new row.
         {
             ModalAnswer answer(type_text(QStringLiteral("old")));
-            f.window->create_folder_and_move();
+            f.trigger("act_folder_move");
         }
         QCOMPARE(f.rows(), (QStringList{"new", "old", "[1.jpg]", "[2.jpg]", "[3.jpg]", "4.jpg"}));
         QVERIFY(f.status().startsWith(
             QStringLiteral("既にあるフォルダへ入れます: old ／ 移動予定 1 件(書き込みで実行)")));
-        QCOMPARE(renamer::move_target(f.row("3.jpg")), f.path("old"));
+        QCOMPARE(f.data(f.row_of("3.jpg"), renamer::MOVE_ROLE).toString(), f.path("old"));
 
         // A file of that name.
         f.cursor(QStringLiteral("4.jpg"));
         {
             TypeThenOk twice(QStringLiteral("4.jpg"));
-            f.window->create_folder_and_move();
+            f.trigger("act_folder_move");
             QCOMPARE(twice.second_text(),
                      QStringLiteral("「4.jpg」という名前のファイルがすでにあります。"));
         }
-        QVERIFY(!renamer::is_pending(f.row("4.jpg")));
+        QVERIFY(!f.pending(QStringLiteral("4.jpg")));
 
         f.show(QStringLiteral("new"));
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg", "2.jpg"}));
@@ -198,12 +195,12 @@ class TestRenameFolders : public QObject {
         {
             ModalAnswer answer(choose_folder(f.path("A")));
             ModalAnswer same(click_button(QStringLiteral("OK")));
-            f.window->move_selected();
+            f.trigger("act_move");
         }
-        QVERIFY(!renamer::is_pending(f.row("1.jpg")));
+        QVERIFY(!f.pending(QStringLiteral("1.jpg")));
         {
             ModalAnswer answer(choose_folder(f.path("B/C")));
-            f.window->move_selected();
+            f.trigger("act_move");
         }
         QCOMPARE(f.rows(), (QStringList{"..", "[1.jpg]", "2.jpg"}));
         QVERIFY(f.status().startsWith(QStringLiteral("移動予定: 1 件 → 「") +
@@ -217,15 +214,15 @@ class TestRenameFolders : public QObject {
         f.photo(QStringLiteral("A/1.jpg"));
         f.folder(QStringLiteral("B"));
         f.open(QStringLiteral("A"));
-        f.window->_assign_move({f.row("1.jpg")}, f.path("B"));
+        f.move(QStringLiteral("1.jpg"), f.path("B"));
         f.show(QStringLiteral("B"));
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg"}));
-        f.window->_assign_move({f.row("1.jpg")}, f.path("A"));
+        f.move(QStringLiteral("1.jpg"), f.path("A"));
         QCOMPARE(f.rows(), (QStringList{"..", "[1.jpg]"}));
-        QCOMPARE(f.window->_pending_count(), 0);
+        QCOMPARE(f.window->pending_count(), 0);
         f.show(QStringLiteral("A"));
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg"}));
-        QVERIFY(!renamer::is_pending(f.row("1.jpg")));
+        QVERIFY(!f.pending(QStringLiteral("1.jpg")));
     }
 
     void delete_marks_photos_and_removes_only_empty_folders() {
@@ -238,12 +235,12 @@ class TestRenameFolders : public QObject {
         f.photo(QStringLiteral("p.jpg"));
         f.photo(QStringLiteral("q.jpg"));
         f.open();
-        f.window->_assign_move({f.row("q.jpg")}, f.path("target"));
+        f.move(QStringLiteral("q.jpg"), f.path("target"));
 
         f.cursor(QStringLiteral("full"));
         {
             ModalAnswer answer(click_button(QStringLiteral("OK")));
-            f.window->delete_selected();
+            f.key(Qt::Key_D);
             QCOMPARE(
                 answer.text(),
                 QStringLiteral("「full」の中は空ではありません(1 件)。\n\n中のファイル・フォルダ"
@@ -252,26 +249,26 @@ class TestRenameFolders : public QObject {
         f.cursor(QStringLiteral("hidden_only"));
         {
             ModalAnswer answer(click_button(QStringLiteral("OK")));
-            f.window->delete_selected();
+            f.key(Qt::Key_D);
             QVERIFY(answer.text().startsWith(
                 QStringLiteral("「hidden_only」の中は空ではありません(1 件)")));
         }
         f.cursor(QStringLiteral("target"));
         {
             ModalAnswer answer(click_button(QStringLiteral("OK")));
-            f.window->delete_selected();
+            f.key(Qt::Key_D);
             QVERIFY(answer.text().startsWith(
                 QStringLiteral("「target」には、書き込みで移動してくる写真の予定があります。")));
         }
         f.cursor(QStringLiteral("empty"));
         {
             ModalAnswer answer(click_button(QStringLiteral("No")));
-            f.window->delete_selected();
+            f.key(Qt::Key_D);
         }
         QVERIFY(QFileInfo(f.path("empty")).isDir());
         {
             ModalAnswer answer(click_button(QStringLiteral("Yes")));
-            f.window->delete_selected();
+            f.key(Qt::Key_D);
             QCOMPARE(answer.title(), QStringLiteral("フォルダの削除"));
         }
         QVERIFY(!QFileInfo::exists(f.path("empty")));
@@ -281,9 +278,9 @@ class TestRenameFolders : public QObject {
 
         // Photos: the marked ones, else the one under the cursor.
         f.cursor(QStringLiteral("p.jpg"));
-        f.window->delete_selected();
-        QVERIFY(f.row("p.jpg")->isHidden());
-        QVERIFY(renamer::is_deleted(f.row("p.jpg")));
+        f.key(Qt::Key_D);
+        QVERIFY(f.hidden(QStringLiteral("p.jpg")));
+        QVERIFY(f.deleted(QStringLiteral("p.jpg")));
         QVERIFY(f.status().startsWith(QStringLiteral("削除予定: 1 件 (書き込みで「削除」へ移動)")));
         QVERIFY(QFileInfo::exists(f.path("p.jpg")));
     }
@@ -294,7 +291,7 @@ class TestRenameFolders : public QObject {
         f.open(QStringLiteral("a"));
         f.cursor(QStringLiteral(".."));
         f.list()->set_cursor_row(0);
-        f.window->delete_selected();
+        f.key(Qt::Key_D);
         QVERIFY(f.status().startsWith(QStringLiteral("削除する写真を選んでください")));
     }
 
@@ -305,7 +302,7 @@ class TestRenameFolders : public QObject {
         f.open();
         f.cursor(QStringLiteral("b"));
         ModalAnswer answer(click_button(QStringLiteral("Yes")));
-        f.window->delete_selected();
+        f.key(Qt::Key_D);
         QCOMPARE(f.current_name(), QStringLiteral("a"));
     }
 

@@ -28,14 +28,6 @@ void make_tree(WindowFixture& f) {
     f.list()->setFocus();
 }
 
-QStringList marked(const WindowFixture& f) {
-    QStringList names;
-    for (QListWidgetItem* item : f.window->_marked_items()) {
-        names.append(renamer::on_disk_name(item));
-    }
-    return names;
-}
-
 }  // namespace
 
 class TestRenameKeys : public QObject {
@@ -45,7 +37,7 @@ class TestRenameKeys : public QObject {
     void space_marks_and_moves_down() {
         WindowFixture f;
         make_tree(f);
-        f.list()->setCurrentRow(f.row_of("sub"));
+        f.list()->set_cursor_row(f.row_of("sub"));
         QTest::keyClick(f.list(), Qt::Key_Space);  // a folder: no mark, down
         QCOMPARE(f.current_name(), QStringLiteral("1.jpg"));
         QTest::keyClick(f.list(), Qt::Key_Space);
@@ -53,42 +45,41 @@ class TestRenameKeys : public QObject {
         QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
         QTest::keyClick(f.list(), Qt::Key_Space);  // last row: stays
         QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
-        QCOMPARE(marked(f), (QStringList{"1.jpg", "2.jpg", "4.jpg"}));
+        QCOMPARE(f.marked(), (QStringList{"1.jpg", "2.jpg", "4.jpg"}));
 
         QTest::keyClick(f.list(), Qt::Key_Space, Qt::ControlModifier);
         QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
-        QCOMPARE(marked(f), (QStringList{"1.jpg", "2.jpg"}));
+        QCOMPARE(f.marked(), (QStringList{"1.jpg", "2.jpg"}));
 
         QTest::keyClick(f.list(), Qt::Key_Escape);
-        QVERIFY(marked(f).isEmpty());
-        f.list()->setCurrentRow(f.row_of("1.jpg"));
+        QVERIFY(f.marked().isEmpty());
+        f.list()->set_cursor_row(f.row_of("1.jpg"));
         QTest::keyClick(f.list(), Qt::Key_Space, Qt::ControlModifier);  // anchor at 1.jpg
-        f.list()->setCurrentRow(f.row_of("4.jpg"));
+        f.list()->set_cursor_row(f.row_of("4.jpg"));
         QTest::keyClick(f.list(), Qt::Key_Space, Qt::ShiftModifier);
-        QCOMPARE(marked(f), (QStringList{"1.jpg", "2.jpg", "4.jpg"}));
+        QCOMPARE(f.marked(), (QStringList{"1.jpg", "2.jpg", "4.jpg"}));
 
         QTest::keyClick(f.list(), Qt::Key_A);
-        QVERIFY(
-            f.window->statusBar()->currentMessage().startsWith(QStringLiteral("全件マーク 3 件")));
+        QVERIFY(f.status().startsWith(QStringLiteral("全件マーク 3 件")));
     }
 
     void arrows_wrap_and_walk_the_tree() {
         WindowFixture f;
         make_tree(f);
-        f.list()->setCurrentRow(f.row_of("4.jpg"));
+        f.list()->set_cursor_row(f.row_of("4.jpg"));
         QTest::keyClick(f.list(), Qt::Key_Down);
-        QCOMPARE(f.list()->currentRow(), 0);  // the go-up row
+        QCOMPARE(f.list()->current_row(), 0);  // the go-up row
         QTest::keyClick(f.list(), Qt::Key_Up);
         QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
 
-        f.list()->setCurrentRow(f.row_of("sub"));
+        f.list()->set_cursor_row(f.row_of("sub"));
         QTest::keyClick(f.list(), Qt::Key_Return);
         f.settle();
         QCOMPARE(f.window->directory(), f.path("s/sub"));
         QTest::keyClick(f.list(), Qt::Key_Return);  // on the go-up row
         f.settle();
         QCOMPARE(f.window->directory(), f.path("s"));
-        f.list()->setCurrentRow(f.row_of("sub"));
+        f.list()->set_cursor_row(f.row_of("sub"));
         QTest::keyClick(f.list(), Qt::Key_Right);
         f.settle();
         QCOMPARE(f.window->directory(), f.path("s/sub"));
@@ -97,41 +88,41 @@ class TestRenameKeys : public QObject {
         QCOMPARE(f.window->directory(), f.path("s"));
 
         // Enter on a photo starts renaming it in the name field.
-        f.list()->setCurrentRow(f.row_of("2.jpg"));
+        f.list()->set_cursor_row(f.row_of("2.jpg"));
         QTest::keyClick(f.list(), Qt::Key_Enter, Qt::KeypadModifier);
-        QVERIFY(f.window->rename_edit->hasFocus());
-        QCOMPARE(f.window->rename_edit->text(), QStringLiteral("2"));
+        QVERIFY(f.rename_edit()->hasFocus());
+        QCOMPARE(f.rename_edit()->text(), QStringLiteral("2"));
     }
 
     void letters_act_only_without_modifiers() {
         WindowFixture f;
         make_tree(f);
-        f.list()->setCurrentRow(f.row_of("2.jpg"));
+        f.list()->set_cursor_row(f.row_of("2.jpg"));
         QTest::keyClick(f.list(), Qt::Key_D, Qt::ShiftModifier);
         QTest::keyClick(f.list(), Qt::Key_A, Qt::ControlModifier);
-        QVERIFY(!renamer::is_deleted(f.row("2.jpg")));
-        QVERIFY(marked(f).isEmpty());
+        QVERIFY(!f.deleted(QStringLiteral("2.jpg")));
+        QVERIFY(f.marked().isEmpty());
         QTest::keyClick(f.list(), Qt::Key_D);
-        QVERIFY(renamer::is_deleted(f.row("2.jpg")));
-        QVERIFY(f.row("2.jpg")->isHidden());
+        QVERIFY(f.deleted(QStringLiteral("2.jpg")));
+        QVERIFY(f.hidden(QStringLiteral("2.jpg")));
     }
 
     void keys_reach_the_list_from_other_widgets() {
         WindowFixture f;
         make_tree(f);
-        f.list()->setCurrentRow(f.row_of("1.jpg"));
+        f.list()->set_cursor_row(f.row_of("1.jpg"));
         // Typed into the name field, D is a letter.
-        f.window->rename_edit->setFocus();
-        QTest::keyClick(f.window->rename_edit, Qt::Key_D);
-        QVERIFY(!renamer::is_deleted(f.row("1.jpg")));
+        f.rename_edit()->setFocus();
+        QTest::keyClick(f.rename_edit(), Qt::Key_D);
+        QVERIFY(!f.deleted(QStringLiteral("1.jpg")));
         // Keys a widget does not use reach the list.
-        f.window->commit_btn->setFocus();
-        QTest::keyClick(f.window->preview, Qt::Key_Down);
+        f.commit_btn()->setFocus();
+        QTest::keyClick(f.preview(), Qt::Key_Down);
         QVERIFY(f.list()->hasFocus());
         QCOMPARE(f.current_name(), QStringLiteral("2.jpg"));
-        f.window->commit_btn->setFocus();
-        QTest::keyClick(f.window->preview, Qt::Key_D);
-        QVERIFY(renamer::is_deleted(f.row("2.jpg")));
+        f.commit_btn()->setFocus();
+        QTest::keyClick(f.preview(), Qt::Key_D);
+        QVERIFY(f.deleted(QStringLiteral("2.jpg")));
         // The input method is off whenever the list has the focus.
         QVERIFY(!f.list()->testAttribute(Qt::WA_InputMethodEnabled));
     }
@@ -171,16 +162,22 @@ class TestRenameKeys : public QObject {
                 empty.action == renamer::KeyAction::NewFolderAndMove);
     }
 
+    // The view's double-click signal, as a double click on the row sends it.
     void double_click_acts_on_the_row_kind() {
         WindowFixture f;
         make_tree(f);
-        f.window->_on_double_clicked(f.row("2.jpg"));
-        QCOMPARE(f.window->rename_edit->text(), QStringLiteral("2"));
-        f.window->_on_double_clicked(f.row("sub"));
-        f.settle();
+        const auto double_click = [&f](const QString& name) {
+            Q_EMIT f.list()->doubleClicked(f.list()->model()->index(f.row_of(name), 0));
+            f.settle();
+        };
+        f.cursor(QStringLiteral("1.jpg"));
+        double_click(QStringLiteral("2.jpg"));
+        QCOMPARE(f.current_name(), QStringLiteral("2.jpg"));
+        QCOMPARE(f.rename_edit()->text(), QStringLiteral("2"));
+        QVERIFY(f.rename_edit()->hasFocus());
+        double_click(QStringLiteral("sub"));
         QCOMPARE(f.window->directory(), f.path("s/sub"));
-        f.window->_on_double_clicked(f.list()->item(0));
-        f.settle();
+        double_click(QStringLiteral(".."));
         QCOMPARE(f.window->directory(), f.path("s"));
     }
 };

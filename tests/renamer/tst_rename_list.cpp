@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -9,6 +10,7 @@
 #include "renamer/commit_names.h"
 #include "renamer/elided_label.h"
 #include "renamer/file_times.h"
+#include "renamer/name_input_dialog.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/naming_dialogs.h"
 #include "renamer/preview_label.h"
@@ -64,51 +66,46 @@ class TestRenameList : public QObject {
         f.open();
         QCOMPARE(f.rows(), (QStringList{"A", "B"}));
         QCOMPARE(f.texts(), (QStringList{"[A]  4 枚", "[B]  2 枚"}));
-        f.window->enter_folder(f.path("A"));
-        f.settle();
+        f.enter(QStringLiteral("A"));
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg", "2.jpg", "3.jpg", "4.jpg"}));
 
-        f.window->_set_pending(f.row("1.jpg"), QStringLiteral("測点1"));
-        f.cursor("2.jpg");
-        f.window->delete_selected();
-        f.window->_assign_move({f.row("3.jpg")}, f.path("B"));
-        f.window->toggle_mark_row(f.row_of("4.jpg"));
-        QCOMPARE(f.window->_pending_count(), 3);
+        f.rename(QStringLiteral("1.jpg"), QStringLiteral("測点1"));
+        f.delete_row(QStringLiteral("2.jpg"));
+        f.move(QStringLiteral("3.jpg"), f.path("B"));
+        f.toggle_mark(QStringLiteral("4.jpg"));
+        QCOMPARE(f.window->pending_count(), 3);
 
-        f.window->go_up();
-        f.settle();
+        f.go_up();
         QCOMPARE(f.current_name(), QStringLiteral("A"));
-        f.window->enter_folder(f.path("B"));
-        f.settle();
+        f.enter(QStringLiteral("B"));
         // The incoming photo sorts by its on-disk name among B's own photos.
         QCOMPARE(f.rows(), (QStringList{"..", "2.jpg", "3.jpg", "4.jpg"}));
-        QCOMPARE(f.row("3.jpg")->text(), QStringLiteral("3.jpg  (移動予定)"));
-        QCOMPARE(renamer::row_path(f.row("3.jpg")), f.path("A/3.jpg"));
-        QCOMPARE(f.row("3.jpg")->foreground().color(), QColor(renamer::PENDING_COLOR));
+        QCOMPARE(f.text("3.jpg"), QStringLiteral("3.jpg  (移動予定)"));
+        QCOMPARE(f.row_path("3.jpg"), f.path("A/3.jpg"));
+        QCOMPARE(f.colour("3.jpg"), QColor(renamer::PENDING_COLOR));
 
-        f.window->go_up();
-        f.settle();
-        f.window->enter_folder(f.path("A"));
-        f.settle();
+        f.go_up();
+        f.enter(QStringLiteral("A"));
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg", "[2.jpg]", "[3.jpg]", "4.jpg"}));
-        QCOMPARE(f.row("1.jpg")->text(), QStringLiteral("測点1.jpg"));
-        QCOMPARE(f.row("1.jpg")->foreground().color(), QColor(renamer::PENDING_COLOR));
-        QVERIFY(!f.row("4.jpg")->foreground().style());  // plain photo: the list's colour
-        QVERIFY(f.marked().isEmpty());                   // marks do not survive a listing
-        QCOMPARE(f.window->_pending_count(), 3);
+        QCOMPARE(f.text("1.jpg"), QStringLiteral("測点1.jpg"));
+        QCOMPARE(f.colour("1.jpg"), QColor(renamer::PENDING_COLOR));
+        QVERIFY(!f.colour("4.jpg").isValid());  // plain photo: the list's colour
+        QVERIFY(f.marked().isEmpty());          // marks do not survive a listing
+        QCOMPARE(f.window->pending_count(), 3);
     }
 
     void empty_name_cancels_a_rename_and_case_alone_is_one() {
         Fixture f;
         f.photo(QStringLiteral("IMG_0001.JPG"));
         f.open();
-        QListWidgetItem* item = f.row("IMG_0001.JPG");
-        QCOMPARE(f.window->ext_label->text(), QStringLiteral(".JPG"));
+        const QString name = QStringLiteral("IMG_0001.JPG");
+        f.cursor(name);
+        QCOMPARE(f.ext_label()->text(), QStringLiteral(".JPG"));
 
-        f.window->_set_pending(item, QStringLiteral("img_0001"));
-        QVERIFY(renamer::is_renamed(item));
-        QCOMPARE(item->text(), QStringLiteral("img_0001.JPG"));
-        QCOMPARE(f.window->_pending_count(), 1);
+        f.rename(name, QStringLiteral("img_0001"));
+        QCOMPARE(f.text(name), QStringLiteral("img_0001.JPG"));
+        QCOMPARE(f.colour(name), QColor(renamer::PENDING_COLOR));
+        QCOMPARE(f.window->pending_count(), 1);
         const renamer::PendingEntry* entry =
             f.window->session().pending().find(renamer::_pending_key(f.path("IMG_0001.JPG")));
         QVERIFY(entry);
@@ -116,13 +113,13 @@ class TestRenameList : public QObject {
         QCOMPARE(entry->orig_stem, QStringLiteral("IMG_0001"));
         QCOMPARE(entry->ext, QStringLiteral(".JPG"));
 
-        f.window->_set_pending(item, QStringLiteral("IMG_0001"));
-        QCOMPARE(f.window->_pending_count(), 0);
+        f.rename(name, QStringLiteral("IMG_0001"));
+        QCOMPARE(f.window->pending_count(), 0);
 
-        f.window->_set_pending(item, QStringLiteral("X"));
-        f.window->_set_pending(item, QStringLiteral(" ?.. \u3000"));
-        QCOMPARE(renamer::proposed_stem(item), QStringLiteral("IMG_0001"));
-        QCOMPARE(f.window->_pending_count(), 0);
+        f.rename(name, QStringLiteral("X"));
+        f.rename(name, QStringLiteral(" ?.. \u3000"));
+        QCOMPARE(f.proposed_stem(name), QStringLiteral("IMG_0001"));
+        QCOMPARE(f.window->pending_count(), 0);
     }
 
     void status_line_counts_folders() {
@@ -132,14 +129,15 @@ class TestRenameList : public QObject {
         }
         f.open(QStringLiteral("A"));
         QCOMPARE(f.status(), f.path("A") + QStringLiteral("  (写真 2 件)  ／ 変更なし"));
-        f.window->_set_pending(f.row("1.jpg"), QStringLiteral("x"));
-        f.window->_set_pending(f.row("2.jpg"), QStringLiteral("y"));
-        f.window->_update_status(QStringLiteral("done"));
-        QCOMPARE(f.status(), QStringLiteral("done   ") + f.path("A") +
+        f.rename(QStringLiteral("1.jpg"), QStringLiteral("x"));
+        f.rename(QStringLiteral("2.jpg"), QStringLiteral("y"));
+        QCOMPARE(f.status(), f.path("A") + QStringLiteral("  (写真 2 件)  ／ 未書き込み 2 件"));
+        // An operation's own message comes first.
+        f.toggle_mark(QStringLiteral("1.jpg"));
+        QCOMPARE(f.status(), QStringLiteral("マーク 1 件   ") + f.path("A") +
                                  QStringLiteral("  (写真 2 件)  ／ 未書き込み 2 件"));
         f.show(QStringLiteral("B"));
-        f.window->_set_pending(f.row("5.jpg"), QStringLiteral("z"));
-        f.window->_update_status();
+        f.rename(QStringLiteral("5.jpg"), QStringLiteral("z"));
         QCOMPARE(f.status(),
                  f.path("B") + QStringLiteral("  (写真 1 件)  ／ 未書き込み 3 件(2 フォルダ分)"));
     }
@@ -149,28 +147,44 @@ class TestRenameList : public QObject {
         f.folder(QStringLiteral("sub"));
         f.open();
         QCOMPARE(f.rows(), QStringList{"sub"});
-        f.window->enter_folder(f.path("sub"));
-        f.settle();
+        f.enter(QStringLiteral("sub"));
         QCOMPARE(f.rows(), QStringList{".."});
-        QCOMPARE(f.window->info_label->full_text(), QStringLiteral("[..]  ひとつ上の階層へ戻る"));
+        QCOMPARE(f.info_label()->full_text(), QStringLiteral("[..]  ひとつ上の階層へ戻る"));
 
         Fixture empty;
         empty.open();
-        QCOMPARE(empty.list()->count(), 0);
-        QCOMPARE(empty.window->info_label->full_text(), QStringLiteral("このフォルダは空です"));
-        QCOMPARE(empty.window->preview->text(), QStringLiteral("画像がありません"));
+        QCOMPARE(empty.count(), 0);
+        QCOMPARE(empty.info_label()->full_text(), QStringLiteral("このフォルダは空です"));
+        QCOMPARE(empty.preview()->text(), QStringLiteral("画像がありません"));
     }
 
+    // A folder name kept in the history goes first, once, and the list stays cut to size
+    // in the settings file too.
     void history_is_remembered_newest_first_and_cut() {
         Fixture f;
-        for (int i = 0; i < 35; ++i) {
-            f.window->_remember(QStringLiteral("dir_history"), QStringLiteral("d%1").arg(i));
+        QStringList full;
+        for (int i = 0; i < settings_store::HISTORY_MAX; ++i) {
+            full.append(QStringLiteral("d%1").arg(i));
         }
-        f.window->_remember(QStringLiteral("dir_history"), QStringLiteral("  d20 "));
-        f.window->_remember(QStringLiteral("dir_history"), QStringLiteral("   "));
+        f.settings.set_dir_history(full);
+        f.open();
+        const auto create_kept = [&f](const QString& typed) {
+            ModalAnswer answer([typed](QWidget* dialog) {
+                auto* input = qobject_cast<renamer::NameInputDialog*>(dialog);
+                input->keep_box->setChecked(true);
+                input->combo->setEditText(typed);
+                input->accept();
+            });
+            f.trigger("act_new_folder");
+            QVERIFY(answer.answered());
+        };
+        create_kept(QStringLiteral("  d20 "));
+        create_kept(QStringLiteral("new"));
         QCOMPARE(f.settings.dir_history().size(), settings_store::HISTORY_MAX);
-        QCOMPARE(f.settings.dir_history().first(), QStringLiteral("d20"));
-        QCOMPARE(f.settings.dir_history().at(1), QStringLiteral("d34"));
+        QCOMPARE(f.settings.dir_history().first(), QStringLiteral("new"));
+        QCOMPARE(f.settings.dir_history().at(1), QStringLiteral("d20"));
+        QCOMPARE(f.settings.dir_history().at(2), QStringLiteral("d0"));
+        QVERIFY(!f.settings.dir_history().contains(QStringLiteral("d29")));
         QSettings stored(f.sandbox.settings_file(), QSettings::IniFormat);
         QCOMPARE(settings_store::read_list(stored, QStringLiteral("dir_history")),
                  f.settings.dir_history());
@@ -205,23 +219,22 @@ class TestRenameList : public QObject {
         f.photo(QStringLiteral("2.jpg"));
         f.folder(QStringLiteral("F"));
         f.open();
-        f.window->_set_pending(f.row("2.jpg"), QStringLiteral("新"));
-        f.cursor("2.jpg");
+        f.rename(QStringLiteral("2.jpg"), QStringLiteral("新"));
         // The capture time is read off the user-interface thread and filled in after.
-        QTRY_VERIFY(!f.window->info_label->full_text().contains(QStringLiteral("読み取り中")));
-        const QStringList lines = f.window->info_label->full_text().split(u'\n');
+        QTRY_VERIFY(!f.info_label()->full_text().contains(QStringLiteral("読み取り中")));
+        const QStringList lines = f.info_label()->full_text().split(u'\n');
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringLiteral("2 / 2   [元] 2.jpg  →  新.jpg"));
         QVERIFY(lines[1].startsWith(QStringLiteral("撮影日時: ")));
         QVERIFY(QRegularExpression(QStringLiteral(R"(^撮影日時: \d{4}/\d\d/\d\d \d\d:\d\d:\d\d$)"))
                     .match(lines[1])
                     .hasMatch());
-        QCOMPARE(f.window->rename_edit->text(), QStringLiteral("新"));
+        QCOMPARE(f.rename_edit()->text(), QStringLiteral("新"));
         // The picture too is read off that thread.
-        QTRY_VERIFY(f.window->preview->has_image());
+        QTRY_VERIFY(f.preview()->has_image());
         f.cursor("F");
-        QVERIFY(!f.window->rename_edit->isEnabled());
-        QCOMPARE(f.window->info_label->full_text(), QStringLiteral("[F]  フォルダ"));
+        QVERIFY(!f.rename_edit()->isEnabled());
+        QCOMPARE(f.info_label()->full_text(), QStringLiteral("[F]  フォルダ"));
     }
 
     // Everything the tab does before a commit leaves the photo files as they are.
@@ -233,39 +246,36 @@ class TestRenameList : public QObject {
         }
         const QMap<QString, QByteArray> before = f.files();
         f.open(QStringLiteral("A"));
-        f.window->_set_pending(f.row("1.jpg"), QStringLiteral("one"));
-        f.window->toggle_mark_row(f.row_of("2.jpg"));
-        f.window->toggle_mark_row(f.row_of("3.jpg"));
+        f.rename(QStringLiteral("1.jpg"), QStringLiteral("one"));
+        f.toggle_mark(QStringLiteral("2.jpg"));
+        f.toggle_mark(QStringLiteral("3.jpg"));
         {
             ModalAnswer answer([](QWidget* dialog) {
                 auto* d = qobject_cast<renamer::SequentialDialog*>(dialog);
                 d->base_edit->setText(QStringLiteral("測点"));
                 d->accept();
             });
-            f.window->set_sequential();
+            f.trigger("act_sequential");
             QVERIFY(answer.answered());
         }
-        f.cursor("4.JPG");
-        f.window->delete_selected();
-        f.window->_assign_move({f.row("1.jpg")}, f.path("B"));
+        f.delete_row(QStringLiteral("4.JPG"));
+        f.move(QStringLiteral("1.jpg"), f.path("B"));
         {
             ModalAnswer answer(type_text(QStringLiteral("新しい")));
-            f.window->create_folder();
+            f.trigger("act_new_folder");
         }
-        f.window->go_up();
-        f.settle();
-        f.window->enter_folder(f.path("B"));
-        f.settle();
-        f.window->_set_pending(f.row("x.jpeg"), QStringLiteral("y"));
+        f.go_up();
+        f.enter(QStringLiteral("B"));
+        f.rename(QStringLiteral("x.jpeg"), QStringLiteral("y"));
         {
             ModalAnswer answer(click_button(QStringLiteral("Yes")));
-            f.window->reset_pending();
+            f.trigger("act_discard");
             f.settle();
             QCOMPARE(answer.text(),
                      QStringLiteral("未書き込みの変更 5 件(2 フォルダ分) をすべて破棄しますか？"));
         }
         QVERIFY(f.status().startsWith(QStringLiteral("変更を破棄しました(5 件(2 フォルダ分))   ")));
-        QCOMPARE(f.window->_pending_count(), 0);
+        QCOMPARE(f.window->pending_count(), 0);
         const QMap<QString, QByteArray> after = f.files();
         QCOMPARE(after.keys(), before.keys());
         QVERIFY(after == before);

@@ -1,8 +1,12 @@
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QMessageBox>
 #include <QWheelEvent>
 #include <QtTest>
 
 #include "list_fixture.h"
+#include "renamer/date_time_dialog.h"
 #include "renamer/preview_label.h"
 
 using namespace list_test;
@@ -17,14 +21,55 @@ void make_tree(Fixture& f) {
         f.photo(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
     }
     f.open();
-    f.cursor(QStringLiteral("05.jpg"));
-    f.window->delete_selected();
+    f.delete_row(QStringLiteral("05.jpg"));
     QCOMPARE(f.rows(), (QStringList{"sub", "01.jpg", "02.jpg", "03.jpg", "04.jpg", "[05.jpg]",
                                     "06.jpg", "07.jpg", "08.jpg", "09.jpg", "10.jpg"}));
 }
 
 QPoint centre(const Fixture& f, int row) {
-    return f.list()->visualItemRect(f.list()->item(row)).center();
+    return f.list()->visualRect(f.list()->model()->index(row, 0)).center();
+}
+
+// 撮影日時変更 giving "the photos" a new date; the number of photos its dialog says it
+// changes (-1: no dialog). A 対象の選択 box before it is answered with button.
+int date_targets(Fixture& f, const QString& button = {}) {
+    QString count;
+    std::unique_ptr<ModalAnswer> second;
+    const auto change = [&count](QWidget* dialog) {
+        auto* d = qobject_cast<renamer::DateTimeDialog*>(dialog);
+        if (d == nullptr) {
+            reject_dialog()(dialog);
+            return;
+        }
+        // "対象: N 件" begins its text.
+        count = d->findChild<QLabel*>()->text().section(u' ', 1, 1);
+        d->date_check->setChecked(true);
+        d->date_edit->setDate(QDate(2001, 2, 3));
+        d->time_check->setChecked(false);
+        d->ftime_check->setChecked(false);
+        d->accept();
+    };
+    ModalAnswer first([&](QWidget* dialog) {
+        if (qobject_cast<QMessageBox*>(dialog)) {
+            second = std::make_unique<ModalAnswer>(change);
+            click_button(button)(dialog);
+        } else {
+            change(dialog);
+        }
+    });
+    f.trigger("act_datetime");
+    return count.isEmpty() ? -1 : count.toInt();
+}
+
+// The photos with a pending capture date-time.
+QStringList dated(const Fixture& f) {
+    QStringList out;
+    for (int r = 0; r < f.count(); ++r) {
+        if (f.data(r, renamer::DT_ROLE).isValid()) {
+            out.append(f.data(r, renamer::NAME_ROLE).toString());
+        }
+    }
+    return out;
 }
 
 void move_to(Fixture& f, const QPoint& pos) {
@@ -42,17 +87,17 @@ class TestRenameMarks : public QObject {
     void cursor_moves_leave_marks_alone() {
         Fixture f;
         make_tree(f);
-        f.window->toggle_mark_row(f.row_of("02.jpg"));
-        f.list()->set_cursor_row(f.row_of("10.jpg"));
-        f.list()->move_cursor_wrap(1);  // wraps to the first row, a folder row
+        f.toggle_mark(QStringLiteral("02.jpg"));
+        f.cursor(QStringLiteral("10.jpg"));
+        f.key(Qt::Key_Down);  // wraps to the first row, a folder row
         QCOMPARE(f.current_name(), QStringLiteral("sub"));
-        f.list()->move_cursor_wrap(-1);
+        f.key(Qt::Key_Up);
         QCOMPARE(f.current_name(), QStringLiteral("10.jpg"));
         f.cursor(QStringLiteral("04.jpg"));
-        f.list()->move_cursor_wrap(1);  // passes over the hidden 05
+        f.key(Qt::Key_Down);  // passes over the hidden 05
         QCOMPARE(f.current_name(), QStringLiteral("06.jpg"));
         f.list()->set_cursor_row(-1);
-        f.list()->move_cursor_wrap(-1);  // no cursor: up reaches the last row
+        f.key(Qt::Key_Up);  // no cursor: up reaches the last row
         QCOMPARE(f.current_name(), QStringLiteral("10.jpg"));
         QCOMPARE(f.marked(), QStringList{"02.jpg"});
     }
@@ -60,27 +105,26 @@ class TestRenameMarks : public QObject {
     void marking_operations_and_their_status() {
         Fixture f;
         make_tree(f);
-        f.window->toggle_mark_row(f.row_of("sub"));  // folders are never marked
+        f.toggle_mark(QStringLiteral("sub"));  // folders are never marked
         QVERIFY(f.marked().isEmpty());
-        f.window->toggle_mark_row(f.row_of("02.jpg"));
+        f.toggle_mark(QStringLiteral("02.jpg"));
         QVERIFY(f.status().startsWith(QStringLiteral("マーク 1 件   ")));
         // Range from the anchor: only active rows, hidden 05 and nothing unmarked.
-        f.window->mark_range_to_current(f.row_of("07.jpg"));
+        f.mark_range_to(QStringLiteral("07.jpg"));
         QCOMPARE(f.marked(), (QStringList{"02.jpg", "03.jpg", "04.jpg", "06.jpg", "07.jpg"}));
-        QVERIFY(!renamer::is_marked(f.row("05.jpg")));
         // The anchor stays: a range to a row above it starts there again.
-        f.window->clear_all_marks();
-        f.window->mark_range_to_current(f.row_of("01.jpg"));
+        f.key(Qt::Key_Escape);
+        f.mark_range_to(QStringLiteral("01.jpg"));
         QCOMPARE(f.marked(), (QStringList{"01.jpg", "02.jpg"}));
-        f.window->mark_all();
+        f.key(Qt::Key_A);
         QCOMPARE(f.marked().size(), 9);
         QVERIFY(f.status().startsWith(QStringLiteral("全件マーク 9 件   ")));
-        f.window->clear_all_marks();
+        f.key(Qt::Key_Escape);
         QVERIFY(f.marked().isEmpty());
         QVERIFY(f.status().startsWith(QStringLiteral("マークを全解除   ")));
-        f.window->_update_status(QStringLiteral("before"));
-        f.window->clear_all_marks();  // nothing marked: the status line stays
-        QVERIFY(f.status().startsWith(QStringLiteral("before   ")));
+        f.delete_row(QStringLiteral("10.jpg"));
+        f.key(Qt::Key_Escape);  // nothing marked: the status line stays
+        QVERIFY(f.status().startsWith(QStringLiteral("削除予定: 1 件")));
     }
 
     void click_then_shift_click_marks_the_range() {
@@ -100,8 +144,8 @@ class TestRenameMarks : public QObject {
     void drag_marks_and_returns_rows_to_their_snapshot() {
         Fixture f;
         make_tree(f);
-        f.window->toggle_mark_row(f.row_of("02.jpg"));
-        f.window->toggle_mark_row(f.row_of("07.jpg"));
+        f.toggle_mark(QStringLiteral("02.jpg"));
+        f.toggle_mark(QStringLiteral("07.jpg"));
         QWidget* vp = f.list()->viewport();
         QTest::mousePress(vp, Qt::LeftButton, {}, centre(f, f.row_of("04.jpg")));
         move_to(f, centre(f, f.row_of("04.jpg")) + QPoint(3, 1));  // wobble: nothing
@@ -127,49 +171,55 @@ class TestRenameMarks : public QObject {
         QCOMPARE(f.marked(), (QStringList{"02.jpg", "07.jpg"}));
     }
 
+    // Dragged out below the list, the range reaches the last row; above it, the first.
     void drag_row_beyond_the_edges() {
         Fixture f;
         make_tree(f);
-        const QRect area = f.list()->viewport()->rect();
-        QCOMPARE(f.list()->_drag_row_at(QPoint(5, area.bottom() + 40)), f.list()->count() - 1);
-        QCOMPARE(f.list()->_drag_row_at(QPoint(5, -10)), 0);
+        QWidget* vp = f.list()->viewport();
+        const QRect area = vp->rect();
+        QTest::mousePress(vp, Qt::LeftButton, {}, centre(f, f.row_of("08.jpg")));
+        move_to(f, QPoint(5, area.bottom() + 40));
+        QCOMPARE(f.marked(), (QStringList{"08.jpg", "09.jpg", "10.jpg"}));
+        move_to(f, QPoint(5, -10));
+        QCOMPARE(f.marked(), (QStringList{"01.jpg", "02.jpg", "03.jpg", "04.jpg", "06.jpg",
+                                          "07.jpg", "08.jpg"}));
+        QCOMPARE(f.current_name(), QStringLiteral("sub"));
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(5, -10));
     }
 
-    void target_items() {
+    // An operation on "the photos" takes the marked ones, else the one under the cursor,
+    // else (asked) every photo shown. Seen here through 撮影日時変更, whose dialog says how
+    // many photos it changes.
+    void target_photos() {
         Fixture f;
         make_tree(f);
         f.cursor(QStringLiteral("03.jpg"));
-        auto names = [](const std::vector<QListWidgetItem*>& items) {
-            QStringList out;
-            for (QListWidgetItem* item : items) {
-                out.append(renamer::on_disk_name(item));
-            }
-            return out;
-        };
-        QCOMPARE(names(f.window->_target_items()), QStringList{"03.jpg"});
-        f.window->toggle_mark_row(f.row_of("08.jpg"));
-        f.window->toggle_mark_row(f.row_of("01.jpg"));
-        QCOMPARE(names(f.window->_target_items()), (QStringList{"01.jpg", "08.jpg"}));
-        f.window->clear_all_marks();
+        QCOMPARE(date_targets(f), 1);
+        QCOMPARE(dated(f), QStringList{"03.jpg"});
+        f.toggle_mark(QStringLiteral("08.jpg"));
+        f.toggle_mark(QStringLiteral("01.jpg"));
+        QCOMPARE(date_targets(f), 2);
+        QCOMPARE(dated(f), (QStringList{"01.jpg", "03.jpg", "08.jpg"}));
+        QVERIFY(f.marked().isEmpty());
 
         f.cursor(QStringLiteral("sub"));
-        {
-            ModalAnswer answer(click_button(QStringLiteral("全 9 件")));
-            QCOMPARE(names(f.window->_target_items()).size(), 9);
-            QCOMPARE(answer.title(), QStringLiteral("対象の選択"));
-            QCOMPARE(answer.buttons(), (QStringList{"全 9 件", "キャンセル"}));
-        }
+        QCOMPARE(date_targets(f, QStringLiteral("全 9 件")), 9);
+        QCOMPARE(dated(f).size(), 9);
+        QVERIFY(!dated(f).contains(QStringLiteral("05.jpg")));  // hidden: not shown
         {
             ModalAnswer answer(click_button(QStringLiteral("キャンセル")));
-            QVERIFY(f.window->_target_items().empty());
+            f.trigger("act_datetime");
             QVERIFY(answer.answered());
+            QCOMPARE(answer.title(), QStringLiteral("対象の選択"));
+            QCOMPARE(answer.buttons(), (QStringList{"全 9 件", "キャンセル"}));
         }
 
         Fixture folders_only;
         folders_only.folder(QStringLiteral("a"));
         folders_only.open();
         ModalAnswer none(click_button(QStringLiteral("キャンセル")), 300);
-        QVERIFY(folders_only.window->_target_items().empty());
+        folders_only.trigger("act_datetime");
+        QTest::qWait(400);
         QVERIFY(!none.answered());
     }
 
@@ -178,9 +228,9 @@ class TestRenameMarks : public QObject {
         make_tree(f);
         auto wheel = [&f](int dy) {
             const QPointF pos(10, 10);
-            QWheelEvent event(pos, f.window->preview->mapToGlobal(pos), QPoint(), QPoint(0, dy),
+            QWheelEvent event(pos, f.preview()->mapToGlobal(pos), QPoint(), QPoint(0, dy),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(f.window->preview, &event);
+            QApplication::sendEvent(f.preview(), &event);
         };
         f.cursor(QStringLiteral("sub"));
         wheel(-120);

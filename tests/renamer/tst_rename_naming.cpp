@@ -30,10 +30,10 @@ void make_tree(Fixture& f) {
 
 QStringList proposed(const Fixture& f) {
     QStringList out;
-    for (int i = 0; i < f.list()->count(); ++i) {
-        QListWidgetItem* item = f.list()->item(i);
-        if (renamer::is_active(item)) {
-            out.append(renamer::proposed_stem(item));
+    for (int r = 0; r < f.count(); ++r) {
+        if (!f.list()->isRowHidden(r) &&
+            f.data(r, renamer::KIND_ROLE).toString() == QLatin1String(renamer::KIND_FILE)) {
+            out.append(f.data(r, renamer::STEM_ROLE).toString());
         }
     }
     return out;
@@ -65,7 +65,7 @@ class TestRenameNaming : public QObject {
         Fixture f;
         make_tree(f);
         for (const char* name : {"2.jpg", "3.jpg", "5.jpg"}) {
-            f.window->toggle_mark_row(f.row_of(QString::fromLatin1(name)));
+            f.toggle_mark(QString::fromLatin1(name));
         }
         QString example;
         ModalAnswer answer([&](QWidget* dialog) {
@@ -76,7 +76,7 @@ class TestRenameNaming : public QObject {
             example = d->example->text();
             d->accept();
         });
-        f.window->set_sequential();
+        f.trigger("act_sequential");
         QCOMPARE(answer.title(), QStringLiteral("連番で設定"));
         QCOMPARE(example, base + names.first().mid(renamer::sanitize_filename(base).size()) +
                               QStringLiteral(".jpg"));
@@ -142,10 +142,10 @@ class TestRenameNaming : public QObject {
             f.photo(QString::fromLatin1(name));
         }
         f.open();
-        f.window->_set_pending(f.row("1.jpg"), QStringLiteral("No1_No"));
-        f.window->_set_pending(f.row("2.jpg"), QStringLiteral("AとNo"));
-        f.window->_set_pending(f.row("3.jpg"), QStringLiteral("X"));
-        f.window->mark_all();
+        f.rename(QStringLiteral("1.jpg"), QStringLiteral("No1_No"));
+        f.rename(QStringLiteral("2.jpg"), QStringLiteral("AとNo"));
+        f.rename(QStringLiteral("3.jpg"), QStringLiteral("X"));
+        f.key(Qt::Key_A);
         ModalAnswer answer([&](QWidget* dialog) {
             auto* d = qobject_cast<renamer::ReplaceDialog*>(dialog);
             d->name_combo->setEditText(newname);
@@ -155,7 +155,7 @@ class TestRenameNaming : public QObject {
             d->suffix_edit->setText(suffix);
             d->accept();
         });
-        f.window->set_replace();
+        f.trigger("act_replace");
         QCOMPARE(answer.title(), QStringLiteral("一括変換(条件指定)"));
         QCOMPARE(proposed(f), names);
         QVERIFY(f.status().startsWith(QStringLiteral("一括変換: 3 件   ")));
@@ -177,46 +177,45 @@ class TestRenameNaming : public QObject {
             d->keep_box->setChecked(true);
             d->accept();
         });
-        f.window->set_replace();
+        f.trigger("act_replace");
         QCOMPARE(entries, (QStringList{"", "測点No", "安全"}));
         QCOMPARE(f.settings.name_history(), (QStringList{"新名", "測点No"}));
-        QCOMPARE(renamer::proposed_stem(f.row("1.jpg")), QStringLiteral("新名"));
+        QCOMPARE(f.proposed_stem(QStringLiteral("1.jpg")), QStringLiteral("新名"));
     }
 
     void copy_from_above() {
         Fixture f;
         make_tree(f);
-        f.window->_set_pending(f.row("1.jpg"), QStringLiteral("測点No1"));
-        f.cursor(QStringLiteral("2.jpg"));
-        f.window->delete_selected();  // hidden photos are passed over
+        f.rename(QStringLiteral("1.jpg"), QStringLiteral("測点No1"));
+        f.delete_row(QStringLiteral("2.jpg"));  // hidden photos are passed over
         f.cursor(QStringLiteral("3.jpg"));
-        f.window->copy_from_above();
-        QCOMPARE(renamer::proposed_stem(f.row("3.jpg")), QStringLiteral("測点No1"));
+        f.trigger("act_copy_above");
+        QCOMPARE(f.proposed_stem(QStringLiteral("3.jpg")), QStringLiteral("測点No1"));
         QCOMPARE(f.current_name(), QStringLiteral("3.jpg"));
-        QCOMPARE(f.window->focusWidget(), f.window->rename_edit);
-        QCOMPARE(f.window->rename_edit->selectedText(), QStringLiteral("測点No1"));
+        QCOMPARE(f.window->focusWidget(), f.rename_edit());
+        QCOMPARE(f.rename_edit()->selectedText(), QStringLiteral("測点No1"));
         QVERIFY(f.status().startsWith(QStringLiteral(
             "上の名前をコピー: 測点No1(番号を直して Enter / そのまま Enter でも可)")));
 
-        f.window->toggle_mark_row(f.row_of("4.jpg"));
-        f.window->toggle_mark_row(f.row_of("5.jpg"));
-        f.window->_set_pending(f.row("3.jpg"), QStringLiteral("三"));
-        f.window->copy_from_above();
+        f.toggle_mark(QStringLiteral("4.jpg"));
+        f.toggle_mark(QStringLiteral("5.jpg"));
+        f.rename(QStringLiteral("3.jpg"), QStringLiteral("三"));
+        f.trigger("act_copy_above");
         QCOMPARE(proposed(f), (QStringList{"測点No1", "三", "三", "三"}));
         QCOMPARE(f.marked(), (QStringList{"4.jpg", "5.jpg"}));
         QVERIFY(f.status().startsWith(QStringLiteral("上の名前をコピー: 三(マーク 2 件)")));
 
-        f.window->clear_all_marks();
+        f.key(Qt::Key_Escape);
         f.cursor(QStringLiteral("1.jpg"));  // only a folder row above
-        f.window->copy_from_above();
+        f.trigger("act_copy_above");
         QCOMPARE(f.status(), QStringLiteral("一番上の行には「上のファイル」がありません"));
 
         // One photo marked, the cursor on a folder row: the marked photo is the target.
-        f.window->toggle_mark_row(f.row_of("5.jpg"));
+        f.rename(QStringLiteral("4.jpg"), QStringLiteral("四"));
+        f.toggle_mark(QStringLiteral("5.jpg"));
         f.cursor(QStringLiteral("sub"));
-        f.window->_set_pending(f.row("4.jpg"), QStringLiteral("四"));
-        f.window->copy_from_above();
-        QCOMPARE(renamer::proposed_stem(f.row("5.jpg")), QStringLiteral("四"));
+        f.trigger("act_copy_above");
+        QCOMPARE(f.proposed_stem(QStringLiteral("5.jpg")), QStringLiteral("四"));
         QCOMPARE(f.current_name(), QStringLiteral("5.jpg"));
     }
 
@@ -224,55 +223,54 @@ class TestRenameNaming : public QObject {
         Fixture f;
         make_tree(f);
         f.cursor(QStringLiteral("1.jpg"));
-        f.window->rename_edit->setFocus();
-        f.window->rename_edit->setText(QStringLiteral("typed"));
-        QTest::keyClick(f.window->rename_edit, Qt::Key_Escape);
-        QCOMPARE(f.window->rename_edit->text(), QStringLiteral("1"));
-        QCOMPARE(f.window->_pending_count(), 0);
+        f.rename_edit()->setFocus();
+        f.rename_edit()->setText(QStringLiteral("typed"));
+        QTest::keyClick(f.rename_edit(), Qt::Key_Escape);
+        QCOMPARE(f.rename_edit()->text(), QStringLiteral("1"));
+        QCOMPARE(f.window->pending_count(), 0);
         QCOMPARE(f.window->focusWidget(), f.list());
 
         // ↑ on the first photo applies, then wraps to the last visible row.
-        f.cursor(QStringLiteral("sub"));
-        f.window->toggle_mark_row(0);
+        f.toggle_mark(QStringLiteral("sub"));
         f.list()->set_cursor_row(f.row_of("sub"));
         f.list()->set_cursor_row(f.row_of("1.jpg"));
-        f.window->rename_edit->setFocus();
-        f.window->rename_edit->setText(QStringLiteral("first"));
-        QTest::keyClick(f.window->rename_edit, Qt::Key_Up);
-        QCOMPARE(renamer::proposed_stem(f.row("1.jpg")), QStringLiteral("first"));
+        f.rename_edit()->setFocus();
+        f.rename_edit()->setText(QStringLiteral("first"));
+        QTest::keyClick(f.rename_edit(), Qt::Key_Up);
+        QCOMPARE(f.proposed_stem(QStringLiteral("1.jpg")), QStringLiteral("first"));
         QCOMPARE(f.current_name(), QStringLiteral("sub"));
         QTest::keyClick(f.list(), Qt::Key_Up);
         QCOMPARE(f.current_name(), QStringLiteral("5.jpg"));
 
-        f.window->rename_edit->setFocus();
-        f.window->rename_edit->setText(QStringLiteral("last"));
-        QTest::keyClick(f.window->rename_edit, Qt::Key_Down);
-        QCOMPARE(renamer::proposed_stem(f.row("5.jpg")), QStringLiteral("last"));
+        f.rename_edit()->setFocus();
+        f.rename_edit()->setText(QStringLiteral("last"));
+        QTest::keyClick(f.rename_edit(), Qt::Key_Down);
+        QCOMPARE(f.proposed_stem(QStringLiteral("5.jpg")), QStringLiteral("last"));
         QCOMPARE(f.current_name(), QStringLiteral("sub"));
 
         // Return applies; on a folder row "適用" does nothing.
         f.cursor(QStringLiteral("2.jpg"));
-        f.window->rename_edit->setText(QStringLiteral("two"));
-        QTest::keyClick(f.window->rename_edit, Qt::Key_Return);
-        QCOMPARE(renamer::proposed_stem(f.row("2.jpg")), QStringLiteral("two"));
+        f.rename_edit()->setText(QStringLiteral("two"));
+        QTest::keyClick(f.rename_edit(), Qt::Key_Return);
+        QCOMPARE(f.proposed_stem(QStringLiteral("2.jpg")), QStringLiteral("two"));
         f.cursor(QStringLiteral("sub"));
-        const int before = f.window->_pending_count();
-        f.window->apply_current_name();
-        QCOMPARE(f.window->_pending_count(), before);
+        const int before = f.window->pending_count();
+        f.apply_btn()->click();
+        QCOMPARE(f.window->pending_count(), before);
     }
 
     void rename_action_chooses_the_photo_or_the_batch() {
         Fixture f;
         make_tree(f);
-        f.window->toggle_mark_row(f.row_of("4.jpg"));
+        f.toggle_mark(QStringLiteral("4.jpg"));
         f.cursor(QStringLiteral("sub"));
-        f.window->rename_action();
+        f.key(Qt::Key_R);
         QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
-        QCOMPARE(f.window->focusWidget(), f.window->rename_edit);
+        QCOMPARE(f.window->focusWidget(), f.rename_edit());
 
-        f.window->toggle_mark_row(f.row_of("2.jpg"));
+        f.toggle_mark(QStringLiteral("2.jpg"));
         ModalAnswer answer(click_button(QStringLiteral("キャンセル")));
-        f.window->rename_action();
+        f.key(Qt::Key_R);
         QCOMPARE(answer.title(), QStringLiteral("一括リネーム"));
         QCOMPARE(answer.text(), QStringLiteral("マーク 2 件をどの方法でリネームしますか？"));
         QVERIFY(answer.buttons().contains(QStringLiteral("連番で設定")));
@@ -285,30 +283,29 @@ class TestRenameNaming : public QObject {
         f.photo(QStringLiteral("A/2.jpg"));
         f.photo(QStringLiteral("B/3.jpg"));
         f.open(QStringLiteral("B"));
-        f.window->_set_pending(f.row("3.jpg"), QStringLiteral("x"));
+        f.rename(QStringLiteral("3.jpg"), QStringLiteral("x"));
         f.show(QStringLiteral("A"));
-        f.cursor(QStringLiteral("1.jpg"));
-        f.window->delete_selected();
+        f.delete_row(QStringLiteral("1.jpg"));
         f.cursor(QStringLiteral("2.jpg"));
         {
             ModalAnswer no(click_button(QStringLiteral("No")));
-            f.window->reset_pending();
+            f.trigger("act_discard");
             f.settle();
             QCOMPARE(no.text(),
                      QStringLiteral("未書き込みの変更 2 件(2 フォルダ分) をすべて破棄しますか？"));
         }
-        QCOMPARE(f.window->_pending_count(), 2);
+        QCOMPARE(f.window->pending_count(), 2);
         {
             ModalAnswer yes(click_button(QStringLiteral("Yes")));
-            f.window->reset_pending();
+            f.trigger("act_discard");
             f.settle();
         }
-        QCOMPARE(f.window->_pending_count(), 0);
+        QCOMPARE(f.window->pending_count(), 0);
         QCOMPARE(f.rows(), (QStringList{"..", "1.jpg", "2.jpg"}));
         QCOMPARE(f.current_name(), QStringLiteral("2.jpg"));
         QVERIFY(f.status().startsWith(QStringLiteral("変更を破棄しました(2 件(2 フォルダ分))")));
         ModalAnswer none(click_button(QStringLiteral("Yes")), 300);
-        f.window->reset_pending();  // nothing pending: no question
+        f.trigger("act_discard");  // nothing pending: no question
         QVERIFY(!none.answered());
     }
 
@@ -323,7 +320,7 @@ class TestRenameNaming : public QObject {
             d->words_edit->setPlainText(QStringLiteral(" 測点No \n\n安全\n測点No\n"));
             d->accept();
         });
-        f.window->open_settings();
+        f.settings_btn()->click();
         QCOMPARE(example, QStringLiteral("測点No1.jpg, 測点No1_2.jpg, 測点No1_3.jpg"));
         QCOMPARE(f.settings.dup_style(), QStringLiteral("paren_space"));
         QCOMPARE(f.settings.dup_start(), 1);
@@ -347,7 +344,7 @@ class TestRenameNaming : public QObject {
             d->accept();
         });
         base::set_write_fault(1);
-        f.window->open_settings();
+        f.settings_btn()->click();
         base::set_write_fault(0);
         QVERIFY(box && box->answered());
         QCOMPARE(box->title(), QStringLiteral("設定"));

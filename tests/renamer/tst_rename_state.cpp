@@ -55,11 +55,11 @@ class TestRenameState : public QObject {
               {{"path", f.path("a/5.jpg").toStdString()}, {"dt", "2021-02-03T04:05:06"}}}}};
         QVERIFY(f.window->from_state(saved));
         f.settle();
-        QCOMPARE(f.window->sort_combo->currentIndex(), 1);
+        QCOMPARE(f.sort_combo()->currentIndex(), 1);
         QCOMPARE(f.current_name(), QStringLiteral("4.jpg"));
         // The incoming photo is listed in its target folder; name order descending.
         QCOMPARE(f.rows(), (QStringList{"..", "5.jpg", "4.jpg", "3.jpg", "1.jpg"}));
-        QVERIFY(renamer::proposed_name(f.row("3.jpg")) == QStringLiteral("3.jpg"));
+        QCOMPARE(f.proposed_stem(QStringLiteral("3.jpg")), QStringLiteral("3"));
 
         const json first = f.window->to_state();
         const json again = json::parse(first.dump(1));
@@ -163,7 +163,7 @@ class TestRenameState : public QObject {
             QString(text).replace("ROOT", test_support::json_escaped(f.root())).toStdString());
         QCOMPARE(f.window->from_state(state), taken);
         f.settle();
-        QCOMPARE(f.window->sort_combo->currentIndex(), sort_index);
+        QCOMPARE(f.sort_combo()->currentIndex(), sort_index);
         if (taken) {
             QCOMPARE(f.window->directory(), f.root());
             QCOMPARE(QString::fromStdString(f.window->to_state()["pending"].dump()),
@@ -184,11 +184,10 @@ class TestRenameState : public QObject {
                  {"pending", {{{"path", f.path("a.jpg").toStdString()}, {"stem", "b"}}}}}));
         f.window->clear_all();
         f.settle();
-        QCOMPARE(f.list()->count(), 0);
-        QCOMPARE(f.window->_pending_count(), 0);
-        QCOMPARE(f.window->sort_combo->currentIndex(), 0);
-        QCOMPARE(f.window->statusBar()->currentMessage(),
-                 QStringLiteral("フォルダを開いてください"));
+        QCOMPARE(f.count(), 0);
+        QCOMPARE(f.window->pending_count(), 0);
+        QCOMPARE(f.sort_combo()->currentIndex(), 0);
+        QCOMPARE(f.status(), QStringLiteral("フォルダを開いてください"));
         WindowFixture fresh;
         QCOMPARE(QString::fromStdString(f.window->to_state().dump()),
                  QString::fromStdString(fresh.window->to_state().dump()));
@@ -205,7 +204,7 @@ class TestRenameState : public QObject {
             QVERIFY(!none.answered());
         }
         f.window->show();
-        f.window->_set_pending(f.row("a.jpg"), QStringLiteral("b"));
+        f.rename(QStringLiteral("a.jpg"), QStringLiteral("b"));
         ModalAnswer answer(reject_dialog());
         QVERIFY(!f.window->close());
         QVERIFY(answer.answered());

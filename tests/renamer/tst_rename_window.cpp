@@ -41,8 +41,7 @@ class TestRenameWindow : public QObject {
         WindowFixture f;
         f.photo("a.jpg");
         QVERIFY(f.open());
-        const QList<QWidget*> places{f.list(), f.window->rename_edit, f.window->commit_btn,
-                                     f.window->sort_combo};
+        const QList<QWidget*> places{f.list(), f.rename_edit(), f.commit_btn(), f.sort_combo()};
         for (QWidget* place : places) {
             // The closed chooser may have left another window active.
             f.window->activateWindow();
@@ -80,15 +79,15 @@ class TestRenameWindow : public QObject {
         for (int i = 0; i < 8; ++i) {
             QTest::keyClick(f.list(), i < 4 ? Qt::Key_PageDown : Qt::Key_PageUp);
             seen.append(f.current_name());
-            QVERIFY2(!f.list()->currentItem()->isHidden(), qPrintable(seen.join(u' ')));
+            QVERIFY2(!f.list()->isRowHidden(f.list()->current_row()), qPrintable(seen.join(u' ')));
         }
         QVERIFY(seen.first() != QStringLiteral("04.jpg"));  // a page is more than a row
 
         // Even put there by hand, the cursor on a hidden photo gives it no name.
         f.list()->set_cursor_row(f.row_of("03.jpg"));
-        f.window->rename_edit->setText(QStringLiteral("新しい名前"));
-        QTest::keyClick(f.window->rename_edit, Qt::Key_Return);
-        QCOMPARE(renamer::proposed_stem(f.row("03.jpg")), QStringLiteral("03"));
+        f.rename_edit()->setText(QStringLiteral("新しい名前"));
+        QTest::keyClick(f.rename_edit(), Qt::Key_Return);
+        QCOMPARE(f.proposed_stem(QStringLiteral("03.jpg")), QStringLiteral("03"));
     }
 
     void long_names_and_paths_never_widen_the_window() {
@@ -101,21 +100,21 @@ class TestRenameWindow : public QObject {
         QCOMPARE(f.window->width(), 1100);
         QCOMPARE(LONG_STEM.size() + 4, 78);
         f.list()->set_cursor_row(f.row_of(LONG_STEM + QStringLiteral(".JPG")));
-        f.window->rename_edit->setText(LONG_STEM + QStringLiteral("_改"));
-        QTest::keyClick(f.window->rename_edit, Qt::Key_Return);
-        QTRY_VERIFY(!f.window->info_label->full_text().contains(QStringLiteral("読み取り中")));
+        f.rename_edit()->setText(LONG_STEM + QStringLiteral("_改"));
+        QTest::keyClick(f.rename_edit(), Qt::Key_Return);
+        QTRY_VERIFY(!f.info_label()->full_text().contains(QStringLiteral("読み取り中")));
         QTest::qWait(50);  // the layout settles
         QVERIFY(f.window->minimumSizeHint().width() <= 1100);
         QCOMPARE(f.window->width(), 1100);
         // The whole texts are in the tool tips.
-        QVERIFY(f.window->info_label->toolTip().contains(LONG_STEM + QStringLiteral("_改.JPG")));
-        QVERIFY(f.window->info_label->text().contains(QStringLiteral("…")));
-        QVERIFY(fully_visible(f.window->commit_btn, f.window.get()));
-        QVERIFY(fully_visible(f.window->sort_combo, f.window.get()));
-        QVERIFY(fully_visible(f.window->pending_label, f.window.get()));
-        QCOMPARE(f.window->pending_label->text(), QStringLiteral("未書き込み 1 件"));
+        QVERIFY(f.info_label()->toolTip().contains(LONG_STEM + QStringLiteral("_改.JPG")));
+        QVERIFY(f.info_label()->text().contains(QStringLiteral("…")));
+        QVERIFY(fully_visible(f.commit_btn(), f.window.get()));
+        QVERIFY(fully_visible(f.sort_combo(), f.window.get()));
+        QVERIFY(fully_visible(f.pending_label(), f.window.get()));
+        QCOMPARE(f.pending_label()->text(), QStringLiteral("未書き込み 1 件"));
         // The status line's path may be cut; the pending count has its own place.
-        QVERIFY(f.window->statusBar()->currentMessage().contains(f.path(deep)));
+        QVERIFY(f.status().contains(f.path(deep)));
     }
 
     void a_vanished_folder_is_named_after_the_relisting() {
@@ -129,9 +128,8 @@ class TestRenameWindow : public QObject {
         QTest::keyClick(f.list(), Qt::Key_D);
         f.settle();
         QCOMPARE(f.rows(), (QStringList{"a.jpg"}));
-        QVERIFY2(f.window->statusBar()->currentMessage().startsWith(
-                     QStringLiteral("「x」が見つかりません   ")),
-                 qPrintable(f.window->statusBar()->currentMessage()));
+        QVERIFY2(f.status().startsWith(QStringLiteral("「x」が見つかりません   ")),
+                 qPrintable(f.status()));
     }
 };
 

@@ -2,26 +2,25 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QListWidgetItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
-#include "renamer/row_data.h"
+#include "settings_store/settings.h"
 #include "support/exif_photos.h"
 #include "support/modal_answer.h"
-#include "settings_store/settings.h"
 #include "support/settings_sandbox.h"
+#include "tab_view.h"
 
 // A rename window over a photo tree made by the test, with its own settings file.
 namespace rename_test {
 
-class WindowFixture {
+class WindowFixture : public TabView {
   public:
     WindowFixture() : window(std::make_unique<renamer::MainWindow>(settings)) {
+        tab_ = window.get();
         window->resize(900, 600);
         window->show();
         // Focus only moves inside the active window.
@@ -52,38 +51,6 @@ class WindowFixture {
         const bool taken = window->from_state(state);
         settle();
         return taken;
-    }
-    // Waits until the folder is listed (and sorted) or the commit has ended.
-    void settle() const {
-        if (!QTest::qWaitFor([this] { return !window->session().busy(); }, 20000)) {
-            qWarning("the rename session is still busy");
-        }
-    }
-
-    renamer::FileListWidget* list() const { return window->list; }
-    QListWidgetItem* row(const QString& on_disk_name) const {
-        for (int i = 0; i < list()->count(); ++i) {
-            if (renamer::on_disk_name(list()->item(i)) == on_disk_name) {
-                return list()->item(i);
-            }
-        }
-        return nullptr;
-    }
-    int row_of(const QString& on_disk_name) const { return list()->row(row(on_disk_name)); }
-    // On-disk names of the rows, hidden ones in brackets.
-    QStringList rows() const {
-        QStringList names;
-        for (int i = 0; i < list()->count(); ++i) {
-            QListWidgetItem* item = list()->item(i);
-            const QString name =
-                renamer::is_up_row(item) ? QStringLiteral("..") : renamer::on_disk_name(item);
-            names.append(item->isHidden() ? QStringLiteral("[%1]").arg(name) : name);
-        }
-        return names;
-    }
-    QString current_name() const {
-        QListWidgetItem* item = list()->currentItem();
-        return item ? renamer::on_disk_name(item) : QString();
     }
 
     test_support::SettingsSandbox sandbox;
