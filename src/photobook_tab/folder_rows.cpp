@@ -460,7 +460,7 @@ void PhotobookTab::_apply_bulk_texts() {
 void PhotobookTab::_show_progress(const QString& text, int maximum, int value) {
     progress_label_->setText(text);
     progress_bar_->setRange(0, maximum);
-    progress_bar_->setValue(value);
+    _set_progress_value(value);
     progress_row_->show();
 }
 

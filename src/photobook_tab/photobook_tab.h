@@ -150,6 +150,7 @@ class PhotobookTab : public QWidget {
     void _apply_bulk_texts();
     QString _default_out_stem() const { return _session.default_out_stem(); }
     void _show_progress(const QString& text, int maximum = 0, int value = 0);
+    void _set_progress_value(int value);
     void _hide_progress();
 
     int _current_kind() const;

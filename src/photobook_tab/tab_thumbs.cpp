@@ -84,7 +84,7 @@ void PhotobookTab::_place_thumb(const QString& path, const QImage& image, bool t
                    QPixmap::fromImage(image));
     ++_thumb_done;
     if (_thumb_total != 0) {
-        progress_bar_->setValue(std::min(_thumb_done, _thumb_total));
+        _set_progress_value(std::min(_thumb_done, _thumb_total));
     }
     if (to_page != (_view_mode == QLatin1String(VIEW_PAGE))) {
         return;
@@ -92,6 +92,15 @@ void PhotobookTab::_place_thumb(const QString& path, const QImage& image, bool t
     if (QListWidgetItem* item = _grid_item(path)) {
         _apply_icon(item, grid_->row(item) + 1);
     }
+}
+
+void PhotobookTab::_set_progress_value(int value) {
+    // A progress bar repaints itself at once for each new value it shows; with thumbnails
+    // arriving every few milliseconds that held the window up for tens of milliseconds at a
+    // time. The new value is painted with the window's next regular update instead.
+    progress_bar_->setUpdatesEnabled(false);
+    progress_bar_->setValue(value);
+    progress_bar_->setUpdatesEnabled(true);
 }
 
 void PhotobookTab::_drop_loader(ThumbLoader* loader) {
