@@ -239,7 +239,6 @@ void PhotobookTab::_on_session_reset() {
     if (_session.root().isEmpty()) {
         _current_folder.clear();
         grid_->clear();
-        _grid_index.clear();
         grid_label_->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
         _update_status();
         return;
@@ -256,7 +255,6 @@ void PhotobookTab::_on_session_reset() {
     } else if (_session.loading()) {
         _current_folder.clear();
         grid_->clear();
-        _grid_index.clear();
         grid_label_->setText(QStringLiteral("フォルダを読み込んでいます..."));
     } else {
         _show_no_folders();
@@ -483,7 +481,6 @@ void PhotobookTab::clear_all() {
     _thumbs.clear();
     _session.clear();
     grid_->clear();
-    _grid_index.clear();
     grid_label_->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
     path_label_->setText(QStringLiteral("―"));
     _hide_progress();
