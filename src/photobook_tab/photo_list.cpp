@@ -100,7 +100,14 @@ void PhotobookTab::show_folder(const QString& folder) {
         }
         _session.request_facts(unread);
     } else {
-        _request_missing_thumbs(true);
+        QStringList missing;
+        for (int row = 0; row < _photo_model->rowCount(); ++row) {
+            const QString path = _photo_model->path_at(row);
+            if (!_thumbs.contains(_thumb_key(path))) {
+                missing << path;
+            }
+        }
+        _start_thumbs(missing);
     }
 }
 
@@ -113,10 +120,6 @@ void PhotobookTab::_on_photos_changed(const QString& folder) {
     _update_status();
     if (folder == _current_folder) {
         _update_grid_head();
-        // "すべて貼る" in page view brings back photos that may still lack a thumbnail.
-        if (_view_mode != QLatin1String(VIEW_LIST)) {
-            _request_missing_thumbs(false);
-        }
     }
 }
 

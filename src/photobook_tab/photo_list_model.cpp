@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "base/path_text.h"
 #include "core/photos.h"
@@ -154,6 +155,19 @@ QIcon PhotoListModel::icon_of(int row) const {
     }
     const QPixmap base = thumbs_.take_look(thumb_key(path));
     if (base.isNull()) {
+        if (!wanted_.contains(path)) {
+            wanted_ << path;
+        }
+        if (!wanted_scheduled_) {
+            wanted_scheduled_ = true;
+            // Painting asks through data(), which Qt makes const; the request is sent later.
+            auto* self = const_cast<PhotoListModel*>(this);
+            QTimer::singleShot(0, self, [self] {
+                self->wanted_scheduled_ = false;
+                const QStringList paths = std::exchange(self->wanted_, {});
+                Q_EMIT self->thumbnailsWanted(paths);
+            });
+        }
         // One shared icon, unnumbered, until the thumbnail arrives.
         return placeholder();
     }

@@ -68,6 +68,11 @@ class PhotoListModel : public QAbstractListModel {
     // The cache key of a photo's thumbnail in the current view.
     QString thumb_key(const QString& path) const;
 
+  Q_SIGNALS:
+    // Rows were painted without their thumbnail: it is still on its way, could not be
+    // read, or the bounded cache let it go. Sent once per event-loop turn.
+    void thumbnailsWanted(const QStringList& paths);
+
   private:
     void on_photos_changed(const QString& folder);
     // The shown paths of folder_ as the session has them now.
@@ -95,6 +100,8 @@ class PhotoListModel : public QAbstractListModel {
     // Badged icons made for the rows painted so far; emptied when numbers or sizes change.
     mutable QHash<QString, QIcon> icons_;
     mutable QIcon placeholder_;
+    mutable QStringList wanted_;
+    mutable bool wanted_scheduled_ = false;
     // A check change is being handled: rows that leave the view go at the next turn.
     bool in_set_data_ = false;
     bool refresh_scheduled_ = false;

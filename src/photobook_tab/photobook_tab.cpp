@@ -357,6 +357,8 @@ QWidget* PhotobookTab::_build_right() {
     _photo_model->set_font(grid_->font());
     _photo_model->set_strip_dup(settings_.strip_dup());
     grid_->set_photos(_photo_model);
+    connect(_photo_model, &PhotoListModel::thumbnailsWanted, this,
+            &PhotobookTab::_on_thumbnails_wanted);
     grid_->setItemDelegate(new GreenSelectionDelegate(grid_, false, true));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     if (_view_mode == QLatin1String(VIEW_PAGE)) {

@@ -162,10 +162,11 @@ class PhotobookTab : public QWidget {
 
     void _update_status();
 
-    // Loads the thumbnails the shown photos lack; fresh: for a folder just shown, else only
-    // when some were not asked for yet.
-    void _request_missing_thumbs(bool fresh);
+    // Loads the thumbnails of paths in place of any loader running.
     void _start_thumbs(const QStringList& paths);
+    // Rows painted without a thumbnail that no loader is bringing: a photo that came into
+    // the page view, or one whose thumbnail the bounded cache let go.
+    void _on_thumbnails_wanted(const QStringList& paths);
     // The cache key of a photo's icon in the current view mode.
     QString _thumb_key(const QString& path) const;
 
@@ -239,7 +240,7 @@ class PhotobookTab : public QWidget {
     // The current folder's photos as the grid shows them.
     PhotoListModel* _photo_model = nullptr;
     std::vector<ThumbLoader*> _loaders;
-    // Cache keys the newest loader was asked for.
+    // Cache keys asked of the loaders and not delivered yet.
     QSet<QString> _requested;
     // Thumbnails loaded but not yet in the cache: each costs a conversion to a pixmap, so
     // they are placed a few per event-loop turn rather than all in one.

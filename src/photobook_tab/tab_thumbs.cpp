@@ -17,24 +17,6 @@ QString PhotobookTab::_thumb_key(const QString& path) const {
            path;
 }
 
-void PhotobookTab::_request_missing_thumbs(bool fresh) {
-    QStringList missing;
-    bool unasked = fresh;
-    for (int row = 0; row < _photo_model->rowCount(); ++row) {
-        const QString path = _photo_model->path_at(row);
-        const QString key = _thumb_key(path);
-        if (!_thumbs.contains(key)) {
-            missing << path;
-            unasked = unasked || !_requested.contains(key);
-        }
-    }
-    // A loader already on its way for all of them is left to finish; one that could not
-    // decode a photo is not asked again.
-    if (unasked) {
-        _start_thumbs(missing);
-    }
-}
-
 void PhotobookTab::_start_thumbs(const QStringList& paths) {
     // Stopped loaders are never waited for: that would freeze the window right after a
     // folder switch. Each one ends after at most one more photo.
@@ -72,6 +54,33 @@ constexpr qint64 PLACE_BUDGET_MS = 12;
 
 }  // namespace
 
+void PhotobookTab::_on_thumbnails_wanted(const QStringList& paths) {
+    if (_view_mode == QLatin1String(VIEW_LIST) || _closing) {
+        return;
+    }
+    QStringList missing;
+    for (const QString& path : paths) {
+        const QString key = _thumb_key(path);
+        if (_photo_model->row_of(path) >= 0 && !_thumbs.contains(key) &&
+            !_requested.contains(key)) {
+            missing << path;
+            _requested.insert(key);
+        }
+    }
+    if (missing.isEmpty()) {
+        return;
+    }
+    // Only the rows on screen ask, so this loader is small; it runs beside the folder's own.
+    const bool big = _view_mode == QLatin1String(VIEW_PAGE);
+    auto* loader = big ? new ThumbLoader(missing, PAGE_THUMB_W, PAGE_THUMB_H, this)
+                       : new ThumbLoader(missing, THUMB_W, THUMB_H, this);
+    connect(loader, &ThumbLoader::loaded, this,
+            [this, big](const QString& path, const QImage& image) { _on_thumb(path, image, big); });
+    connect(loader, &QThread::finished, this, [this, loader] { _drop_loader(loader); });
+    _loaders.push_back(loader);
+    loader->start();
+}
+
 void PhotobookTab::_on_thumb(const QString& path, const QImage& image, bool to_page) {
     // Loaded thumbnails arrive in bursts (a queued signal each, all handled in one turn):
     // each costs a conversion to a pixmap, so a burst is spread over several turns.
@@ -102,6 +111,7 @@ void PhotobookTab::_place_arrived_thumbs() {
 void PhotobookTab::_place_thumb(const QString& path, QImage image, bool to_page) {
     const QString key = (to_page ? QStringLiteral("p|") : QStringLiteral("t|")) + path;
     _thumbs.insert(key, QPixmap::fromImage(std::move(image)));
+    _requested.remove(key);
     ++_thumb_done;
     if (_thumb_total != 0) {
         _set_progress_value(std::min(_thumb_done, _thumb_total));

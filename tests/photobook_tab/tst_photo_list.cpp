@@ -8,6 +8,7 @@
 #include "core/photos.h"
 #include "photobook_tab/photo_icons.h"
 #include "photobook_tab/tab_text.h"
+#include "photobook_tab/thumb_loader.h"
 #include "tab_fixture.h"
 
 using namespace photobook_tab;
@@ -49,6 +50,7 @@ class TestPhotoList : public QObject {
   private Q_SLOTS:
     void numbers_in_thumbnail_and_page_view();
     void unticking_in_page_view_takes_the_photo_out();
+    void photos_brought_back_in_page_view_get_their_thumbnails();
     void moving_in_page_view_keeps_excluded_photos_in_place();
     void moves_in_the_other_views_are_stored();
     void resort_by_name_and_by_date();
@@ -120,6 +122,32 @@ void TestPhotoList::unticking_in_page_view_takes_the_photo_out() {
     f.button(QStringLiteral("選択を外す"))->click();
     QTRY_COMPARE(f.grid_names(), (QStringList{"2.jpg"}));
     QCOMPARE(f.store_names(a), (QStringList{"-1.jpg", "2.jpg", "-3.jpg"}));
+}
+
+void TestPhotoList::photos_brought_back_in_page_view_get_their_thumbnails() {
+    TabFixture f;
+    f.folder("A", {"1.jpg", "2.jpg", "3.jpg"});
+    f.make_tab();
+    f.load(f.root, false);
+    f.set_check(f.grid_item("2.jpg"), Qt::Unchecked);
+    // Page view loads page thumbnails of the shown photos only.
+    f.view_combo()->setCurrentIndex(2);
+    QTRY_COMPARE(f.tab->live_loaders(), 0);
+    f.set_all(true);
+    QCOMPARE(f.grid_names(), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
+    // The bottom-right corner of the icon: blue in the photo, the placeholder's colour
+    // while its thumbnail is missing. Drawing the row (here: asking for its icon) sends
+    // for it.
+    const auto corner = [&] {
+        const QImage icon = f.grid_item("2.jpg")
+                                .data(Qt::DecorationRole)
+                                .value<QIcon>()
+                                .pixmap(f.grid()->iconSize())
+                                .toImage();
+        return icon.pixelColor(icon.width() - 3, icon.height() - 3);
+    };
+    QCOMPARE(corner(), QColor(PLACEHOLDER_BG));
+    QTRY_VERIFY_WITH_TIMEOUT(corner().blue() > 200, 30000);
 }
 
 void TestPhotoList::moving_in_page_view_keeps_excluded_photos_in_place() {
