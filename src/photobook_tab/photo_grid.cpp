@@ -262,7 +262,7 @@ void PhotoGrid::clear_cursor() {
     }
 }
 
-int PhotoGrid::_drop_row_at(const QPoint& pos) const {
+int PhotoGrid::drop_row_at(const QPoint& pos) const {
     const QModelIndex over = indexAt(pos);
     if (!over.isValid()) {
         return count();
@@ -274,8 +274,8 @@ int PhotoGrid::_drop_row_at(const QPoint& pos) const {
     return after ? r + 1 : r;
 }
 
-int PhotoGrid::_drop_number(int position) const {
-    return drop_number(position, selected_rows(), count());
+int PhotoGrid::drop_number(int position) const {
+    return photobook_tab::drop_number(position, selected_rows(), count());
 }
 
 void PhotoGrid::_set_drop_row(std::optional<int> position) {
@@ -283,7 +283,7 @@ void PhotoGrid::_set_drop_row(std::optional<int> position) {
         return;
     }
     _drop_row = position;
-    _drop_no = position ? _drop_number(*position) : 0;
+    _drop_no = position ? drop_number(*position) : 0;
     viewport()->update();
 }
 
@@ -422,7 +422,7 @@ void PhotoGrid::dragEnterEvent(QDragEnterEvent* event) {
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    _set_drop_row(_drop_row_at(event->position().toPoint()));
+    _set_drop_row(drop_row_at(event->position().toPoint()));
 }
 
 void PhotoGrid::dragMoveEvent(QDragMoveEvent* event) {
@@ -434,7 +434,7 @@ void PhotoGrid::dragMoveEvent(QDragMoveEvent* event) {
     QListView::dragMoveEvent(event);
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    _set_drop_row(_drop_row_at(event->position().toPoint()));
+    _set_drop_row(drop_row_at(event->position().toPoint()));
 }
 
 void PhotoGrid::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -448,7 +448,7 @@ void PhotoGrid::dropEvent(QDropEvent* event) {
         return;
     }
     const int before = count();
-    const int position = _drop_row_at(event->position().toPoint());
+    const int position = drop_row_at(event->position().toPoint());
     _clear_drop_marker();
     stopAutoScroll();
     const std::vector<int> rows = selected_rows();

@@ -77,9 +77,9 @@ class PhotoGrid : public QListView {
     void clear_cursor();
 
     // Where dragged photos would go for a pointer at pos (viewport coordinates).
-    int _drop_row_at(const QPoint& pos) const;
+    int drop_row_at(const QPoint& pos) const;
     // The 1-based number the selected photos would get when inserted before position.
-    int _drop_number(int position) const;
+    int drop_number(int position) const;
     // The position marked during a drag, or none.
     std::optional<int> drop_row() const { return _drop_row; }
     int drop_no() const { return _drop_no; }

@@ -518,8 +518,8 @@ class TestPhotoGrid : public QObject {
         QCoreApplication::processEvents();
         const QImage shot = grid->viewport()->grab().toImage();
         const auto rects_of = [&](int row) {
-            return GreenSelectionDelegate::_column_rects(grid->row_rect(row), grid->fontMetrics(),
-                                                         grid->name_column_width());
+            return GreenSelectionDelegate::column_rects(grid->row_rect(row), grid->fontMetrics(),
+                                                        grid->name_column_width());
         };
         const QColor text = grid->palette().color(QPalette::Text);
         QVERIFY(count_near(shot, rects_of(0).date, text, 120) > 20);
