@@ -171,6 +171,26 @@ QIcon PhotoListModel::icon_of(int row) const {
         // One shared icon, unnumbered, until the thumbnail arrives.
         return placeholder();
     }
+    if (!icon_turn_open_) {
+        icon_turn_open_ = true;
+        icon_turn_.start();
+        auto* self = const_cast<PhotoListModel*>(this);
+        QTimer::singleShot(0, self, [self] {
+            self->icon_turn_open_ = false;
+            for (const QString& waiting : std::exchange(self->icons_deferred_, {})) {
+                const int at = self->row_of(waiting);
+                if (at >= 0) {
+                    Q_EMIT self->dataChanged(self->index(at), self->index(at),
+                                             {Qt::DecorationRole});
+                }
+            }
+        });
+    } else if (icon_turn_.elapsed() >= icon_turn_ms_) {
+        if (!icons_deferred_.contains(path)) {
+            icons_deferred_ << path;
+        }
+        return placeholder();
+    }
     // Made when first painted and kept for the folder: only the rows the user sees cost
     // a badge, however large the folder.
     const QIcon icon(view_ == PhotoView::Page

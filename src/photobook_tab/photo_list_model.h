@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QIcon>
@@ -43,6 +44,8 @@ class PhotoListModel : public QAbstractListModel {
     void set_font(const QFont& font);
     // Captions derived from file names drop a doubled name part (the settings' strip_dup).
     void set_strip_dup(bool strip_dup);
+    // How long icons may be made in one event-loop turn before the rest wait for the next.
+    void set_icon_turn_ms(int ms) { icon_turn_ms_ = ms; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -102,6 +105,13 @@ class PhotoListModel : public QAbstractListModel {
     mutable QIcon placeholder_;
     mutable QStringList wanted_;
     mutable bool wanted_scheduled_ = false;
+    // Icons made in the current event-loop turn cost a scaled copy and a badge each: past
+    // icon_turn_ms_ the rest wait for the next turn, so that the first paint of a page full
+    // of photos does not hold the window.
+    int icon_turn_ms_ = 12;
+    mutable QElapsedTimer icon_turn_;
+    mutable bool icon_turn_open_ = false;
+    mutable QStringList icons_deferred_;
     // A check change is being handled: rows that leave the view go at the next turn.
     bool in_set_data_ = false;
     bool refresh_scheduled_ = false;

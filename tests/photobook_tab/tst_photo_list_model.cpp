@@ -146,6 +146,33 @@ class TestPhotoListModel : public QObject {
         QVERIFY(badge.red() > 150 && badge.green() < 100);
         QCOMPARE(icon.pixelColor(150, 100), QColor(Qt::white));
     }
+
+    // Icons past the turn's time wait for the next turn: the row shows the placeholder,
+    // then is announced again and gets its picture.
+    void icons_past_the_turn_wait_for_the_next() {
+        make(PhotoView::Thumb);
+        model->set_icon_turn_ms(0);
+        QPixmap picture(THUMB_W, THUMB_H);
+        picture.fill(Qt::white);
+        for (const char* name : {"P1.jpg", "P3.jpg"}) {
+            thumbs.insert(model->thumb_key(path(name)), picture);
+        }
+        const auto is_placeholder = [this](int row) {
+            const QImage shown = model->index(row)
+                                     .data(Qt::DecorationRole)
+                                     .value<QIcon>()
+                                     .pixmap(QSize(THUMB_W, THUMB_H))
+                                     .toImage();
+            return shown.pixelColor(THUMB_W / 2, THUMB_H - 5) != QColor(Qt::white);
+        };
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+        QVERIFY(!is_placeholder(0));  // the turn's first icon is always made
+        QVERIFY(is_placeholder(2));   // P3, cached, but past the turn's time
+        QVERIFY(changed.isEmpty());
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 2);
+        QVERIFY(!is_placeholder(2));
+    }
 };
 
 QTEST_MAIN(TestPhotoListModel)
