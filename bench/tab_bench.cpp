@@ -10,13 +10,16 @@
 // are in. A timer ticking every 5 ms on the GUI thread measures the longest gap between two
 // ticks, which is the longest time the window could not repaint or answer a key. Goals:
 // gap < 50 ms, the thumbnail cache under its bound, first row drawn < 0.5 s after the load
-// began.
+// began. On a shared machine part of a gap is the wait for a processor: the same meter
+// over two idle seconds first shows that share, and the slowest events the GUI thread
+// handled (by receiver and event type) show where its own time went.
 #include <vips/vips8>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QMetaEnum>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -35,30 +38,45 @@ namespace {
 // Distinct pictures among the photos; the rest are links to them.
 constexpr int DISTINCT = 64;
 
+// Milliseconds since the program started, one clock for the meter and the event log.
+qint64 now_ms() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
 // The longest wait between two ticks of a 5 ms timer: the event loop's longest stall.
 class GapMeter : public QObject {
   public:
     GapMeter() {
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            const qint64 now = clock_.elapsed();
-            longest_ = std::max(longest_, now - last_);
+            const qint64 now = now_ms();
+            if (now - last_ > longest_) {
+                longest_ = now - last_;
+                end_ = now;
+            }
             last_ = now;
         });
     }
     void start() {
-        clock_.start();
-        last_ = 0;
+        last_ = now_ms();
         longest_ = 0;
+        end_ = last_;
         timer_.start();
     }
     qint64 longest() const { return longest_; }
+    // When the longest gap ended.
+    qint64 end() const { return end_; }
 
   private:
     QTimer timer_;
-    QElapsedTimer clock_;
     qint64 last_ = 0;
     qint64 longest_ = 0;
+    qint64 end_ = 0;
 };
 
 // Notes the time of the first paint of the folder table that shows a row.
@@ -84,6 +102,76 @@ class FirstRowPaint : public QObject {
     qint64 at_ = -1;
 };
 
+// Times every event the GUI thread handles at the outer level and keeps the slowest ones.
+class TimedApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_ > 0) {
+            return QApplication::notify(receiver, event);
+        }
+        ++depth_;
+        const qint64 start = now_ms();
+        // What the receiver is must be read before the event: it may delete it.
+        const char* kind = receiver->metaObject()->className();
+        const QString name = receiver->objectName();
+        const int type = int(event->type());
+        const bool done = QApplication::notify(receiver, event);
+        const qint64 ms = now_ms() - start;
+        --depth_;
+        if (ms >= 2) {
+            const QString what =
+                QStringLiteral("%1%2 / %3")
+                    .arg(QString::fromLatin1(kind), name.isEmpty() ? QString() : " " + name,
+                         QString::fromLatin1(QMetaEnum::fromType<QEvent::Type>().valueToKey(type)));
+            slow_.push_back({ms, what});
+            log_.push_back({start, ms, what});
+        }
+        return done;
+    }
+    // The events of 2 ms or more that overlapped from..to, in order.
+    QStringList events_between(qint64 from, qint64 to) const {
+        QStringList out;
+        for (const Logged& e : log_) {
+            if (e.start + e.ms >= from && e.start <= to) {
+                out << QStringLiteral("+%1 ms: %2 ms  %3")
+                           .arg(e.start - from)
+                           .arg(e.ms)
+                           .arg(e.what);
+            }
+        }
+        return out;
+    }
+    // The slowest events since the last call, slowest first, and forgets them.
+    QStringList take_slowest(int n) {
+        std::sort(slow_.begin(), slow_.end(),
+                  [](const auto& a, const auto& b) { return a.first > b.first; });
+        QStringList out;
+        for (int i = 0; i < int(slow_.size()) && i < n; ++i) {
+            out << QStringLiteral("%1 ms  %2").arg(slow_[i].first).arg(slow_[i].second);
+        }
+        slow_.clear();
+        return out;
+    }
+
+  private:
+    struct Logged {
+        qint64 start;
+        qint64 ms;
+        QString what;
+    };
+    int depth_ = 0;
+    std::vector<std::pair<qint64, QString>> slow_;
+    std::vector<Logged> log_;
+};
+
+void print_lines(const QStringList& lines) {
+    for (const QString& line : lines) {
+        std::printf("      %s\n", qUtf8Printable(line));
+    }
+}
+
 void wait_until(const std::function<bool()>& done) {
     while (!done()) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
@@ -98,7 +186,7 @@ int main(int argc, char** argv) {
     qputenv("APPDATA", QDir(temp.path()).filePath(QStringLiteral("appdata")).toLocal8Bit());
     settings_store::set_program_dir_override(QDir(temp.path()).filePath(QStringLiteral("program")));
     QDir(temp.path()).mkpath(QStringLiteral("program"));
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     if (VIPS_INIT(argv[0])) {
         vips_error_exit(nullptr);
     }
@@ -126,7 +214,11 @@ int main(int argc, char** argv) {
     bench::place_camera_photos(root, count, folders, DISTINCT);
 
     settings_store::Settings settings;
+    const qint64 settings_start = now_ms();
     settings.set_photo_view_mode(QStringLiteral("thumb"));
+    // Each setting is written to disk when it is set, on the thread that sets it.
+    std::printf("  one settings write: %lld ms\n",
+                static_cast<long long>(now_ms() - settings_start));
     photobook_tab::PhotobookTab tab(settings);
     tab.resize(1280, 800);
     tab.show();
@@ -134,6 +226,14 @@ int main(int argc, char** argv) {
     auto* table = tab.findChild<photobook_tab::FolderTable*>(QStringLiteral("table"));
 
     GapMeter gaps;
+    gaps.start();
+    {
+        QElapsedTimer idle;
+        idle.start();
+        wait_until([&] { return idle.elapsed() >= 2000; });
+    }
+    const qint64 idle_gap = gaps.longest();
+    app.take_slowest(0);
     QElapsedTimer clock;
     FirstRowPaint first_row(table, clock);
     gaps.start();
@@ -144,14 +244,20 @@ int main(int argc, char** argv) {
     const qint64 load_ms = clock.elapsed();
     wait_until([&] { return tab.live_loaders() == 0; });
     const qint64 load_gap = gaps.longest();
+    const QStringList load_slowest = app.take_slowest(5);
+    const QStringList load_gap_events = app.events_between(gaps.end() - load_gap, gaps.end());
 
     tab.toggle_view_mode();  // thumb -> list
     tab.toggle_view_mode();  // list -> page
     gaps.start();
     clock.start();
     qint64 peak_bytes = 0;
+    qint64 longest_switch = 0;
     for (int row = 0; row < table->model()->rowCount(); ++row) {
+        // The switch itself runs outside any event, as a click's handler would.
+        const qint64 switch_start = now_ms();
         table->setCurrentIndex(table->model()->index(row, photobook_tab::COL_FOLDER));
+        longest_switch = std::max(longest_switch, now_ms() - switch_start);
         wait_until([&] {
             peak_bytes = std::max(peak_bytes, tab.thumb_cache().bytes());
             return tab.live_loaders() == 0;
@@ -159,17 +265,26 @@ int main(int argc, char** argv) {
     }
     const qint64 browse_ms = clock.elapsed();
 
+    std::printf("\n  idle for 2 s: longest event-loop gap %lld ms (the machine's share)\n",
+                static_cast<long long>(idle_gap));
     std::printf(
-        "\n  load: the request returned after %lld ms; first row drawn after %lld ms "
+        "  load: the request returned after %lld ms; first row drawn after %lld ms "
         "(goal < 500), done in %lld ms\n",
         static_cast<long long>(request_ms), static_cast<long long>(first_row.at()),
         static_cast<long long>(load_ms));
-    std::printf("  load: longest event-loop gap %lld ms (goal < 50)\n",
+    std::printf("  load: longest event-loop gap %lld ms (goal < 50); slowest events:\n",
                 static_cast<long long>(load_gap));
+    print_lines(load_slowest);
+    std::printf("    events in that gap:\n");
+    print_lines(load_gap_events);
     std::printf(
         "  page view through %d folders: %.1f s, longest event-loop gap %lld ms (goal < 50)\n",
-        int(table->model()->rowCount()), browse_ms / 1000.0,
-        static_cast<long long>(gaps.longest()));
+        int(table->model()->rowCount()), browse_ms / 1000.0, static_cast<long long>(gaps.longest()));
+    std::printf("    longest folder switch %lld ms; slowest events:\n",
+                static_cast<long long>(longest_switch));
+    print_lines(app.take_slowest(5));
+    std::printf("    events in the longest gap:\n");
+    print_lines(app.events_between(gaps.end() - gaps.longest(), gaps.end()));
     std::printf("  thumbnails held: peak %.1f MB, bound %.1f MB, %d in cache at the end\n",
                 peak_bytes / 1048576.0, tab.thumb_cache().limit() / 1048576.0,
                 tab.thumb_cache().count());

@@ -103,7 +103,6 @@ void PhotobookTab::_on_session_reset() {
     if (_session.root().isEmpty()) {
         _current_folder.clear();
         grid_->clear();
-        _grid_index.clear();
         grid_label_->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
         _update_status();
         return;
@@ -113,7 +112,6 @@ void PhotobookTab::_on_session_reset() {
     } else if (_session.loading()) {
         _current_folder.clear();
         grid_->clear();
-        _grid_index.clear();
         grid_label_->setText(QStringLiteral("フォルダを読み込んでいます..."));
     } else {
         _show_no_folders();
@@ -251,7 +249,7 @@ void PhotobookTab::_apply_bulk_texts() {
 void PhotobookTab::_show_progress(const QString& text, int maximum, int value) {
     progress_label_->setText(text);
     progress_bar_->setRange(0, maximum);
-    progress_bar_->setValue(value);
+    _set_progress_value(value);
     progress_row_->show();
 }
 
@@ -274,7 +272,6 @@ void PhotobookTab::clear_all() {
     _thumbs.clear();
     _session.clear();
     grid_->clear();
-    _grid_index.clear();
     grid_label_->setText(QStringLiteral("フォルダを選ぶと写真が並びます"));
     path_label_->setText(QStringLiteral("―"));
     _hide_progress();

@@ -37,7 +37,7 @@ bool several_selected(const QItemSelectionModel* model, bool by_row) {
 GreenSelectionDelegate::GreenSelectionDelegate(QAbstractItemView* view, bool by_row, bool columns)
     : QStyledItemDelegate(view), _view(view), _by_row(by_row), _columns(columns) {}
 
-GreenSelectionDelegate::ColumnRects GreenSelectionDelegate::_column_rects(
+GreenSelectionDelegate::ColumnRects GreenSelectionDelegate::column_rects(
     const QRect& item, const QFontMetrics& metrics, int name_width) {
     const int date_w = metrics.horizontalAdvance(QString::fromLatin1(DATE_SAMPLE)) + COL_GAP;
     const int size_w = metrics.horizontalAdvance(QString::fromLatin1(SIZE_SAMPLE)) + COL_GAP;
@@ -74,7 +74,7 @@ void GreenSelectionDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
     ColumnRects rects;
     if (columns) {
-        rects = _column_rects(paint_rect, opt.fontMetrics, grid->name_column_width());
+        rects = column_rects(paint_rect, opt.fontMetrics, grid->name_column_width());
         painter->fillRect(paint_rect, opt.palette.color(QPalette::Base));
         const QVariant background = index.data(Qt::BackgroundRole);
         if (background.canConvert<QBrush>()) {

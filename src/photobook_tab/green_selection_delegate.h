@@ -28,8 +28,7 @@ class GreenSelectionDelegate : public QStyledItemDelegate {
         QRect size;
     };
     // The name, date and size columns of a list-view item rectangle.
-    static ColumnRects _column_rects(const QRect& item, const QFontMetrics& metrics,
-                                     int name_width);
+    static ColumnRects column_rects(const QRect& item, const QFontMetrics& metrics, int name_width);
 
   private:
     void _paint_columns(QPainter* painter, const QStyleOptionViewItem& option,

@@ -11,9 +11,12 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "photobook_tab/item_roles.h"
+#include "photobook_tab/photo_list_model.h"
+
 namespace photobook_tab {
 
-PhotoGrid::PhotoGrid(QWidget* parent) : QListWidget(parent) {
+PhotoGrid::PhotoGrid(QWidget* parent) : QListView(parent) {
     setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
@@ -49,6 +52,51 @@ void PhotoGrid::set_view_mode(const QString& mode) {
     _apply_drag_settings();
 }
 
+void PhotoGrid::set_photos(PhotoListModel* photos) {
+    _photos = photos;
+    setModel(photos);
+    if (!photos) {
+        return;
+    }
+    photos->set_page_icon(page_icon_size(), devicePixelRatioF());
+    // The list view's name column follows the names, measured once per change.
+    connect(photos, &QAbstractItemModel::modelReset, this, [this] { _on_rows_relabelled({}); });
+    connect(photos, &QAbstractItemModel::layoutChanged, this, [this] { _on_rows_relabelled({}); });
+    connect(photos, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                _on_rows_relabelled(roles);
+            });
+}
+
+void PhotoGrid::_on_rows_relabelled(const QList<int>& roles) {
+    if (_mode == VIEW_LIST && (roles.isEmpty() || roles.contains(Qt::DisplayRole))) {
+        update_name_column();
+    }
+}
+
+void PhotoGrid::clear() {
+    if (_photos) {
+        _photos->show(QString(), _photos->view());
+    }
+}
+
+int PhotoGrid::count() const {
+    return model() ? model()->rowCount() : 0;
+}
+
+int PhotoGrid::current_row() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void PhotoGrid::set_current_row(int row) {
+    setCurrentIndex(model() && row >= 0 ? model()->index(row, 0) : QModelIndex());
+}
+
+QRect PhotoGrid::row_rect(int row) const {
+    return model() ? visualRect(model()->index(row, 0)) : QRect();
+}
+
 void PhotoGrid::_apply_drag_settings() {
     // Changing the view mode resets these.
     setDragDropMode(QAbstractItemView::InternalMove);
@@ -79,6 +127,9 @@ void PhotoGrid::_apply_page_cells() {
     if (iconSize() != cell.icon) {
         setIconSize(cell.icon);
     }
+    if (_photos) {
+        _photos->set_page_icon(cell.icon, devicePixelRatioF());
+    }
     if (gridSize() != cell.grid) {
         setGridSize(cell.grid);
     }
@@ -103,53 +154,70 @@ void PhotoGrid::update_name_column() {
     const QFontMetrics metrics(font());
     int widest = 0;
     for (int row = 0; row < count(); ++row) {
-        widest = std::max(widest, metrics.horizontalAdvance(item(row)->text()));
+        widest =
+            std::max(widest, metrics.horizontalAdvance(model()->index(row, 0).data().toString()));
     }
     _name_width = CHECK_PAD + widest + COL_GAP;
     viewport()->update();
 }
 
-std::vector<int> PhotoGrid::_selected_rows() const {
+std::vector<int> PhotoGrid::selected_rows() const {
     std::vector<int> rows;
-    const auto items = selectedItems();
-    rows.reserve(items.size());
-    for (const QListWidgetItem* it : items) {
-        rows.push_back(row(it));
+    if (!selectionModel()) {
+        return rows;
+    }
+    const QModelIndexList indexes = selectionModel()->selectedIndexes();
+    rows.reserve(indexes.size());
+    for (const QModelIndex& index : indexes) {
+        rows.push_back(index.row());
     }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
-// Takes the rows (ascending) out and puts them back as one block starting at index, which
-// counts the items left after taking them; the block ends up selected.
-int PhotoGrid::_move_rows_to(const std::vector<int>& rows, int index) {
-    std::vector<QListWidgetItem*> taken;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        taken.push_back(takeItem(*it));
+void PhotoGrid::select_rows(const std::vector<int>& rows, int current) {
+    if (!model()) {
+        return;
     }
-    std::reverse(taken.begin(), taken.end());
-    index = std::clamp(index, 0, count());
-    for (int i = 0; i < static_cast<int>(taken.size()); ++i) {
-        insertItem(index + i, taken[i]);
+    clearSelection();
+    if (current >= 0 && current < count()) {
+        selectionModel()->setCurrentIndex(model()->index(current, 0),
+                                          QItemSelectionModel::NoUpdate);
     }
-    _select_rows(index, static_cast<int>(taken.size()));
-    return index;
+    QItemSelection selection;
+    for (int r : rows) {
+        if (r >= 0 && r < count()) {
+            selection.select(model()->index(r, 0), model()->index(r, 0));
+        }
+    }
+    selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
-void PhotoGrid::_select_rows(int first, int n) {
-    clearSelection();
+// Puts the rows (ascending) as one block starting at index, which counts the rows left
+// after taking them out; the block ends up selected.
+void PhotoGrid::_move_rows_to(const std::vector<int>& rows, int index) {
+    if (!_photos) {
+        return;
+    }
+    const int first = _photos->move_rows(rows, index);
+    if (first >= 0) {
+        _select_block(first, int(rows.size()));
+    }
+}
+
+void PhotoGrid::_select_block(int first, int n) {
+    std::vector<int> rows;
     for (int r = first; r < first + n; ++r) {
-        item(r)->setSelected(true);
+        rows.push_back(r);
     }
-    if (n > 0) {
-        setCurrentItem(item(first), QItemSelectionModel::NoUpdate);
-    }
+    select_rows(rows, n > 0 ? first : -1);
 }
 
 void PhotoGrid::move_selected(int delta, bool clamp) {
-    std::vector<int> rows = _selected_rows();
-    if (rows.empty() && currentItem()) {
-        rows.push_back(currentRow());
+    std::vector<int> rows = selected_rows();
+    if (rows.empty() && current_row() >= 0) {
+        rows.push_back(current_row());
     }
     if (rows.empty()) {
         return;
@@ -158,8 +226,10 @@ void PhotoGrid::move_selected(int delta, bool clamp) {
     if (!moved) {
         return;
     }
-    const int index = _move_rows_to(rows, rows.front() + *moved);
-    scrollToItem(item(index));
+    _move_rows_to(rows, rows.front() + *moved);
+    if (current_row() >= 0) {
+        scrollTo(currentIndex());
+    }
     Q_EMIT orderChanged();
 }
 
@@ -167,10 +237,10 @@ int PhotoGrid::row_step() const {
     if (_mode == VIEW_LIST || count() == 0) {
         return 1;
     }
-    const int top = visualItemRect(item(0)).top();
+    const int top = row_rect(0).top();
     int n = 0;
     for (int r = 0; r < count(); ++r) {
-        if (visualItemRect(item(r)).top() != top) {
+        if (row_rect(r).top() != top) {
             break;
         }
         ++n;
@@ -179,32 +249,33 @@ int PhotoGrid::row_step() const {
 }
 
 bool PhotoGrid::at_left_edge() const {
-    const int current = currentRow();
-    if (_mode == VIEW_LIST || !currentItem() || current <= 0) {
+    const int current = current_row();
+    if (_mode == VIEW_LIST || current <= 0) {
         return true;
     }
-    return visualItemRect(item(current - 1)).top() != visualItemRect(item(current)).top();
+    return row_rect(current - 1).top() != row_rect(current).top();
 }
 
 void PhotoGrid::clear_cursor() {
-    setCurrentItem(nullptr);
-    clearSelection();
+    if (selectionModel()) {
+        selectionModel()->clear();
+    }
 }
 
-int PhotoGrid::_drop_row_at(const QPoint& pos) const {
-    QListWidgetItem* over = itemAt(pos);
-    if (!over) {
+int PhotoGrid::drop_row_at(const QPoint& pos) const {
+    const QModelIndex over = indexAt(pos);
+    if (!over.isValid()) {
         return count();
     }
-    const int r = row(over);
-    const QRect rect = visualItemRect(over);
+    const int r = over.row();
+    const QRect rect = visualRect(over);
     const bool after =
         _mode == VIEW_LIST ? pos.y() > rect.center().y() : pos.x() > rect.center().x();
     return after ? r + 1 : r;
 }
 
-int PhotoGrid::_drop_number(int position) const {
-    return drop_number(position, _selected_rows(), count());
+int PhotoGrid::drop_number(int position) const {
+    return photobook_tab::drop_number(position, selected_rows(), count());
 }
 
 void PhotoGrid::_set_drop_row(std::optional<int> position) {
@@ -212,7 +283,7 @@ void PhotoGrid::_set_drop_row(std::optional<int> position) {
         return;
     }
     _drop_row = position;
-    _drop_no = position ? _drop_number(*position) : 0;
+    _drop_no = position ? drop_number(*position) : 0;
     viewport()->update();
 }
 
@@ -223,14 +294,14 @@ void PhotoGrid::_clear_drop_marker() {
 // ---------------------------------------------------------------------------------------
 
 void PhotoGrid::resizeEvent(QResizeEvent* event) {
-    QListWidget::resizeEvent(event);
+    QListView::resizeEvent(event);
     if (page_mode()) {
         _apply_page_cells();
     }
 }
 
 void PhotoGrid::paintEvent(QPaintEvent* event) {
-    QListWidget::paintEvent(event);
+    QListView::paintEvent(event);
     if (!(page_mode() && count() > 0) && !_drop_row) {
         return;
     }
@@ -257,8 +328,8 @@ void PhotoGrid::_paint_page_marks(QPainter& painter) {
     for (int page = 0; page < pages; ++page) {
         const int first = page * _per_page;
         const int last = std::min((page + 1) * _per_page, count()) - 1;
-        const int top = visualItemRect(item(first)).top() - spacing();
-        const int bottom = visualItemRect(item(last)).bottom() + spacing();
+        const int top = row_rect(first).top() - spacing();
+        const int bottom = row_rect(last).bottom() + spacing();
         if (top > view_h) {
             break;
         }
@@ -289,7 +360,7 @@ void PhotoGrid::_paint_drop_marker(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const int position = *_drop_row;
     const bool at_end = position >= count();
-    const QRect r = visualItemRect(item(at_end ? count() - 1 : position));
+    const QRect r = row_rect(at_end ? count() - 1 : position);
     const QString text = QStringLiteral("%1 番目").arg(_drop_no);
     const QFontMetrics metrics(font());
     const int w = metrics.horizontalAdvance(text) + 16;
@@ -351,7 +422,7 @@ void PhotoGrid::dragEnterEvent(QDragEnterEvent* event) {
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    _set_drop_row(_drop_row_at(event->position().toPoint()));
+    _set_drop_row(drop_row_at(event->position().toPoint()));
 }
 
 void PhotoGrid::dragMoveEvent(QDragMoveEvent* event) {
@@ -360,15 +431,15 @@ void PhotoGrid::dragMoveEvent(QDragMoveEvent* event) {
         return;
     }
     // The view's own handling scrolls near the edges; the decision is ours.
-    QListWidget::dragMoveEvent(event);
+    QListView::dragMoveEvent(event);
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    _set_drop_row(_drop_row_at(event->position().toPoint()));
+    _set_drop_row(drop_row_at(event->position().toPoint()));
 }
 
 void PhotoGrid::dragLeaveEvent(QDragLeaveEvent* event) {
     _clear_drop_marker();
-    QListWidget::dragLeaveEvent(event);
+    QListView::dragLeaveEvent(event);
 }
 
 void PhotoGrid::dropEvent(QDropEvent* event) {
@@ -377,10 +448,10 @@ void PhotoGrid::dropEvent(QDropEvent* event) {
         return;
     }
     const int before = count();
-    const int position = _drop_row_at(event->position().toPoint());
+    const int position = drop_row_at(event->position().toPoint());
     _clear_drop_marker();
     stopAutoScroll();
-    const std::vector<int> rows = _selected_rows();
+    const std::vector<int> rows = selected_rows();
     if (rows.empty()) {
         event->ignore();
         return;
@@ -402,7 +473,7 @@ void PhotoGrid::dropEvent(QDropEvent* event) {
 
 void PhotoGrid::startDrag(Qt::DropActions supported_actions) {
     const int before = count();
-    QListWidget::startDrag(supported_actions);
+    QListView::startDrag(supported_actions);
     _clear_drop_marker();
     if (count() < before) {
         Q_EMIT dropFailed(QStringLiteral("並べ替えのあとで写真が %1 枚減ったため、元に戻しました。")
@@ -437,30 +508,30 @@ void PhotoGrid::keyPressEvent(QKeyEvent* event) {
             return;
         }
         if (key == Qt::Key_Space) {
-            QList<QListWidgetItem*> items = selectedItems();
-            if (items.isEmpty() && currentItem()) {
-                items.append(currentItem());
-            }
-            if (!items.isEmpty()) {
-                std::sort(
-                    items.begin(), items.end(),
-                    [this](QListWidgetItem* a, QListWidgetItem* b) { return row(a) < row(b); });
-                const Qt::CheckState state =
-                    items.first()->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
-                for (QListWidgetItem* it : items) {
-                    it->setCheckState(state);
-                }
-            }
+            _toggle_checks();
             return;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (QListWidgetItem* current = currentItem()) {
-                Q_EMIT previewRequested(current);
+            if (current_row() >= 0) {
+                Q_EMIT previewRequested(currentIndex().data(PATH_ROLE).toString());
             }
             return;
         }
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
+}
+
+void PhotoGrid::_toggle_checks() {
+    std::vector<int> rows = selected_rows();
+    if (rows.empty() && current_row() >= 0) {
+        rows.push_back(current_row());
+    }
+    if (rows.empty() || !_photos) {
+        return;
+    }
+    const bool first_used =
+        model()->index(rows.front(), 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    _photos->set_used(rows, !first_used);
 }
 
 }  // namespace photobook_tab

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "photobook_tab/page_layout.h"
 
@@ -22,14 +23,32 @@ inline constexpr const char* VIEW_THUMB = "thumb";
 inline constexpr const char* VIEW_LIST = "list";
 inline constexpr const char* VIEW_PAGE = "page";
 
+class PhotoListModel;
+
 // The photos of one folder: thumbnails, a list of names with time and size, or the pages
-// as the form will print them. Reorders its own items by drag and drop and by keys, and
-// knows nothing of folders; the tab fills it and listens to its signals.
-class PhotoGrid : public QListWidget {
+// as the form will print them. A view over a PhotoListModel: drags, keys and ticks go to
+// the model, which stores them in the session; it knows nothing of folders.
+class PhotoGrid : public QListView {
     Q_OBJECT
 
   public:
     explicit PhotoGrid(QWidget* parent = nullptr);
+
+    void set_photos(PhotoListModel* photos);
+    PhotoListModel* photos() const { return _photos; }
+    // Shows no photos.
+    void clear();
+    // Rows shown.
+    int count() const;
+    // The current row, or -1.
+    int current_row() const;
+    void set_current_row(int row);
+    QRect row_rect(int row) const;
+    // The selected rows, ascending.
+    std::vector<int> selected_rows() const;
+    // Selects exactly rows; current becomes the current row without changing the
+    // selection (-1: none).
+    void select_rows(const std::vector<int>& rows, int current);
 
     // "thumb", "list" or "page"; any other key means "thumb".
     void set_view_mode(const QString& mode);
@@ -58,9 +77,9 @@ class PhotoGrid : public QListWidget {
     void clear_cursor();
 
     // Where dragged photos would go for a pointer at pos (viewport coordinates).
-    int _drop_row_at(const QPoint& pos) const;
+    int drop_row_at(const QPoint& pos) const;
     // The 1-based number the selected photos would get when inserted before position.
-    int _drop_number(int position) const;
+    int drop_number(int position) const;
     // The position marked during a drag, or none.
     std::optional<int> drop_row() const { return _drop_row; }
     int drop_no() const { return _drop_no; }
@@ -69,7 +88,8 @@ class PhotoGrid : public QListWidget {
     void orderChanged();
     void dropFailed(const QString& message);
     void leaveLeft();
-    void previewRequested(QListWidgetItem* item);
+    // Enter on the current photo.
+    void previewRequested(const QString& path);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -88,12 +108,14 @@ class PhotoGrid : public QListWidget {
     void _apply_page_cells();
     void _set_drop_row(std::optional<int> row);
     void _clear_drop_marker();
-    std::vector<int> _selected_rows() const;
-    int _move_rows_to(const std::vector<int>& rows, int index);
-    void _select_rows(int first, int count);
+    void _move_rows_to(const std::vector<int>& rows, int index);
+    void _select_block(int first, int count);
+    void _toggle_checks();
+    void _on_rows_relabelled(const QList<int>& roles);
     void _paint_page_marks(QPainter& painter);
     void _paint_drop_marker(QPainter& painter);
 
+    PhotoListModel* _photos = nullptr;
     QString _mode = VIEW_THUMB;
     int _per_page = 3;
     int _page_cols = 3;

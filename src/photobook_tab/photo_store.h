@@ -27,6 +27,13 @@ class PhotoStore {
     bool has(const QString& folder) const { return _lists.contains(folder); }
     // The folder's list; empty when the store has none.
     PhotoList list(const QString& folder) const { return _lists.value(folder); }
+    // The folder's list without a copy; an empty one when the store has none. Valid until
+    // the store changes.
+    const PhotoList& list_ref(const QString& folder) const {
+        static const PhotoList none;
+        const auto it = _lists.constFind(folder);
+        return it == _lists.constEnd() ? none : *it;
+    }
     // The folder's list, created empty when missing.
     PhotoList& at(const QString& folder) {
         if (!_lists.contains(folder)) {

@@ -15,7 +15,9 @@
 #include "photobook_tab/folder_rows_model.h"
 #include "photobook_tab/folder_table.h"
 #include "photobook_tab/green_selection_delegate.h"
+#include "photobook_tab/item_roles.h"
 #include "photobook_tab/photo_grid.h"
+#include "photobook_tab/photo_list_model.h"
 #include "photobook_tab/thumb_loader.h"
 #include "settings_store/settings.h"
 #include "theme/theme.h"
@@ -307,16 +309,21 @@ QWidget* PhotobookTab::_build_right() {
     layout->addWidget(grid_label_);
 
     grid_ = new PhotoGrid(right);
+    _photo_model = new PhotoListModel(_session, _thumbs, grid_);
+    _photo_model->set_font(grid_->font());
+    _photo_model->set_strip_dup(settings_.strip_dup());
+    grid_->set_photos(_photo_model);
+    connect(_photo_model, &PhotoListModel::thumbnailsWanted, this,
+            &PhotobookTab::_on_thumbnails_wanted);
     grid_->setItemDelegate(new GreenSelectionDelegate(grid_, false, true));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     if (_view_mode == QLatin1String(VIEW_PAGE)) {
         grid_->set_page_layout(_current_kind(), page_columns(_current_kind()));
     }
     grid_->set_view_mode(_view_mode);
-    connect(grid_, &QListWidget::itemChanged, this, &PhotobookTab::_on_item_changed);
-    connect(grid_, &QListWidget::itemDoubleClicked, this, &PhotobookTab::_on_preview);
+    connect(grid_, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { _on_preview(index.data(PATH_ROLE).toString()); });
     connect(grid_, &PhotoGrid::previewRequested, this, &PhotobookTab::_on_preview);
-    connect(grid_, &PhotoGrid::orderChanged, this, &PhotobookTab::_store_current_order);
     connect(grid_, &PhotoGrid::dropFailed, this, &PhotobookTab::_on_drop_failed);
     connect(grid_, &PhotoGrid::leaveLeft, this, &PhotobookTab::_focus_table);
     connect(grid_, &QWidget::customContextMenuRequested, this, &PhotobookTab::_on_context_menu);

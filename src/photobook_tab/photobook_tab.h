@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QHash>
-#include <QIcon>
 #include <QList>
-#include <QPersistentModelIndex>
-#include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 #include <array>
@@ -21,6 +18,7 @@
 #include "photobook_tab/folder_table.h"
 #include "photobook_tab/form_picker.h"
 #include "photobook_tab/path_moves.h"
+#include "photobook_tab/photo_list_model.h"
 #include "photobook_tab/photo_store.h"
 #include "photobook_tab/photobook_session.h"
 #include "photobook_tab/row_state.h"
@@ -30,7 +28,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidgetItem;
 class QProgressBar;
 class QProgressDialog;
 class QPushButton;
@@ -123,9 +120,6 @@ class PhotobookTab : public QWidget {
     // Loaders still running, plus one while loaded thumbnails wait to be put on the grid.
     int live_loaders() const { return int(_loaders.size()) + (_arrived.empty() ? 0 : 1); }
 
-    // A thumbnail with its number badge, on a canvas of the landscape thumbnail's shape.
-    static QPixmap numbered_icon(const QPixmap& base, int number, double scale);
-
   Q_SIGNALS:
     // A load or project restore has been applied and is shown.
     void loadFinished();
@@ -140,27 +134,29 @@ class PhotobookTab : public QWidget {
     void _apply_bulk_texts();
     QString _default_out_stem() const { return _session.default_out_stem(); }
     void _show_progress(const QString& text, int maximum = 0, int value = 0);
+    void _set_progress_value(int value);
     void _hide_progress();
 
     int _current_kind() const;
     void _apply_page_layout();
-    void _store_current_order();
+    PhotoView _photo_view() const;
+    // Labels anew after a settings change.
     void _renumber();
     void _set_all(bool used);
     void _exclude_selected();
     void _move_photo_row(int direction);
     void _resort(const QString& mode);
-    void _move_item(QListWidgetItem* item, bool to_front);
-    void _edit_caption(QListWidgetItem* item);
-    void _set_caption(QListWidgetItem* item, const std::optional<QString>& caption);
+    void _set_caption(const QString& path, const std::optional<QString>& caption);
     bool _focus_grid();
     void _focus_table();
-    QString _label_of(const QString& path, const std::optional<QString>& caption, int number) const;
 
     void _update_status();
 
+    // Loads the thumbnails of paths in place of any loader running.
     void _start_thumbs(const QStringList& paths);
-    void _apply_icon(QListWidgetItem* item, int number);
+    // Rows painted without a thumbnail that no loader is bringing: a photo that came into
+    // the page view, or one whose thumbnail the bounded cache let go.
+    void _on_thumbnails_wanted(const QStringList& paths);
     // The cache key of a photo's icon in the current view mode.
     QString _thumb_key(const QString& path) const;
 
@@ -170,9 +166,6 @@ class PhotobookTab : public QWidget {
     void _on_photos_changed(const QString& folder);
     void _on_loading_changed(bool loading);
     void _on_facts(const QStringList& paths);
-    void _show_facts(QListWidgetItem* item, const PhotoFacts& facts);
-    // The grid item of path through the index, or none.
-    QListWidgetItem* _grid_item(const QString& path);
     void _show_texts();
     std::optional<QString> _caption_of(const QString& path) const;
     void _build_layout();
@@ -185,14 +178,11 @@ class PhotobookTab : public QWidget {
     void _show_no_folders();
 
     void _update_grid_head();
-    void _set_item_look(QListWidgetItem* item, bool used) const;
-    void _on_item_changed(QListWidgetItem* item);
-    void _refresh_pages(bool rebuild);
     void _on_drop_failed(const QString& message);
     void _on_context_menu(const QPoint& pos);
     void _on_view_mode_changed();
     void _on_kind_changed();
-    void _on_preview(QListWidgetItem* item);
+    void _on_preview(const QString& path);
 
     void _on_built(const photobook_core::BuildResult& result, const PdfOutcome& pdf, int total);
     void _on_build_failed(const QString& text);
@@ -201,12 +191,8 @@ class PhotobookTab : public QWidget {
 
     void _on_thumb(const QString& path, const QImage& image, bool to_page);
     void _place_arrived_thumbs();
-    void _place_thumb(const QString& path, const QImage& image, bool to_page);
+    void _place_thumb(const QString& path, QImage image, bool to_page);
     void _drop_loader(ThumbLoader* loader);
-    const QPixmap& _placeholder_pixmap();
-    // The placeholder for the current view mode, shared by all items still waiting.
-    const QIcon& _placeholder_icon();
-    double _icon_scale(const QPixmap& base) const;
 
     settings_store::Settings& settings_;
     QPushButton* root_btn_ = nullptr;
@@ -234,11 +220,13 @@ class PhotobookTab : public QWidget {
     PhotobookSession _session;
     // Both icon sizes, under one bound; keys from thumb_key().
     ThumbCache _thumbs;
-    // Where each shown photo sits in the grid; an index a move invalidated is looked up again.
-    QHash<QString, QPersistentModelIndex> _grid_index;
+    // The current folder's photos as the grid shows them.
+    PhotoListModel* _photo_model = nullptr;
     std::vector<ThumbLoader*> _loaders;
-    // Thumbnails loaded but not yet on the grid: each costs a badge painted on a large
-    // picture, so they are placed a few per event-loop turn rather than all in one.
+    // Cache keys asked of the loaders and not delivered yet.
+    QSet<QString> _requested;
+    // Thumbnails loaded but not yet in the cache: each costs a conversion to a pixmap, so
+    // they are placed a few per event-loop turn rather than all in one.
     struct ArrivedThumb {
         QString path;
         QImage image;
@@ -254,11 +242,6 @@ class PhotobookTab : public QWidget {
     std::optional<std::pair<QString, int>> _saved_photo;
     int _thumb_done = 0;
     int _thumb_total = 0;
-    QPixmap _placeholder;
-    // The placeholder at the page-view icon size, made once per size for whole folders.
-    QPixmap _page_placeholder;
-    QIcon _page_placeholder_icon;
-    QIcon _thumb_placeholder_icon;
     QString _view_mode;
     // The views are writing an edit to the session: its change signal needs no redraw.
     bool _writing = false;

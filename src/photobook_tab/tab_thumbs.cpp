@@ -1,14 +1,12 @@
-// Thumbnails of the shown photos: loaders on worker threads, caches and badges.
+// Thumbnails of the shown photos: loaders on worker threads feeding the cache the grid's
+// icons are drawn from.
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QListWidgetItem>
 #include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
 
-#include "photobook_tab/build_worker.h"
-#include "photobook_tab/item_roles.h"
 #include "photobook_tab/photo_grid.h"
+#include "photobook_tab/photo_list_model.h"
 #include "photobook_tab/photobook_tab.h"
 #include "photobook_tab/thumb_loader.h"
 
@@ -25,6 +23,7 @@ void PhotobookTab::_start_thumbs(const QStringList& paths) {
     for (ThumbLoader* loader : _loaders) {
         loader->stop();
     }
+    _requested.clear();
     if (paths.isEmpty()) {
         if (_loaders.empty()) {
             _hide_progress();
@@ -32,6 +31,9 @@ void PhotobookTab::_start_thumbs(const QStringList& paths) {
         return;
     }
     const bool big = _view_mode == QLatin1String(VIEW_PAGE);
+    for (const QString& path : paths) {
+        _requested.insert(_thumb_key(path));
+    }
     _thumb_done = 0;
     _thumb_total = int(paths.size());
     _show_progress(QStringLiteral("写真を読み込んでいます..."), int(paths.size()));
@@ -52,9 +54,36 @@ constexpr qint64 PLACE_BUDGET_MS = 12;
 
 }  // namespace
 
+void PhotobookTab::_on_thumbnails_wanted(const QStringList& paths) {
+    if (_view_mode == QLatin1String(VIEW_LIST) || _closing) {
+        return;
+    }
+    QStringList missing;
+    for (const QString& path : paths) {
+        const QString key = _thumb_key(path);
+        if (_photo_model->row_of(path) >= 0 && !_thumbs.contains(key) &&
+            !_requested.contains(key)) {
+            missing << path;
+            _requested.insert(key);
+        }
+    }
+    if (missing.isEmpty()) {
+        return;
+    }
+    // Only the rows on screen ask, so this loader is small; it runs beside the folder's own.
+    const bool big = _view_mode == QLatin1String(VIEW_PAGE);
+    auto* loader = big ? new ThumbLoader(missing, PAGE_THUMB_W, PAGE_THUMB_H, this)
+                       : new ThumbLoader(missing, THUMB_W, THUMB_H, this);
+    connect(loader, &ThumbLoader::loaded, this,
+            [this, big](const QString& path, const QImage& image) { _on_thumb(path, image, big); });
+    connect(loader, &QThread::finished, this, [this, loader] { _drop_loader(loader); });
+    _loaders.push_back(loader);
+    loader->start();
+}
+
 void PhotobookTab::_on_thumb(const QString& path, const QImage& image, bool to_page) {
     // Loaded thumbnails arrive in bursts (a queued signal each, all handled in one turn):
-    // placing them right away would stack a burst's badge painting into one long stall.
+    // each costs a conversion to a pixmap, so a burst is spread over several turns.
     _arrived.push_back({path, image, to_page});
     if (!_placing_scheduled) {
         _placing_scheduled = true;
@@ -68,9 +97,9 @@ void PhotobookTab::_place_arrived_thumbs() {
     clock.start();
     std::size_t done = 0;
     while (done < _arrived.size() && (done == 0 || clock.elapsed() < PLACE_BUDGET_MS)) {
-        const ArrivedThumb arrived = std::move(_arrived[done]);
+        ArrivedThumb arrived = std::move(_arrived[done]);
         ++done;
-        _place_thumb(arrived.path, arrived.image, arrived.to_page);
+        _place_thumb(arrived.path, std::move(arrived.image), arrived.to_page);
     }
     _arrived.erase(_arrived.begin(), _arrived.begin() + std::ptrdiff_t(done));
     if (!_arrived.empty()) {
@@ -79,19 +108,25 @@ void PhotobookTab::_place_arrived_thumbs() {
     }
 }
 
-void PhotobookTab::_place_thumb(const QString& path, const QImage& image, bool to_page) {
-    _thumbs.insert((to_page ? QStringLiteral("p|") : QStringLiteral("t|")) + path,
-                   QPixmap::fromImage(image));
+void PhotobookTab::_place_thumb(const QString& path, QImage image, bool to_page) {
+    const QString key = (to_page ? QStringLiteral("p|") : QStringLiteral("t|")) + path;
+    _thumbs.insert(key, QPixmap::fromImage(std::move(image)));
+    _requested.remove(key);
     ++_thumb_done;
     if (_thumb_total != 0) {
-        progress_bar_->setValue(std::min(_thumb_done, _thumb_total));
+        _set_progress_value(std::min(_thumb_done, _thumb_total));
     }
-    if (to_page != (_view_mode == QLatin1String(VIEW_PAGE))) {
-        return;
-    }
-    if (QListWidgetItem* item = _grid_item(path)) {
-        _apply_icon(item, grid_->row(item) + 1);
-    }
+    // Only a row on screen paints its icon; the rest cost nothing until scrolled to.
+    _photo_model->thumbnail_arrived(path, key);
+}
+
+void PhotobookTab::_set_progress_value(int value) {
+    // A progress bar repaints itself at once for each new value it shows; with thumbnails
+    // arriving every few milliseconds that held the window up for tens of milliseconds at a
+    // time. The new value is painted with the window's next regular update instead.
+    progress_bar_->setUpdatesEnabled(false);
+    progress_bar_->setValue(value);
+    progress_bar_->setUpdatesEnabled(true);
 }
 
 void PhotobookTab::_drop_loader(ThumbLoader* loader) {
@@ -100,63 +135,6 @@ void PhotobookTab::_drop_loader(ThumbLoader* loader) {
     if (_loaders.empty()) {
         _hide_progress();
     }
-}
-
-const QPixmap& PhotobookTab::_placeholder_pixmap() {
-    if (_placeholder.isNull()) {
-        _placeholder = make_placeholder_pixmap();
-    }
-    return _placeholder;
-}
-
-double PhotobookTab::_icon_scale(const QPixmap& base) const {
-    if (_view_mode != QLatin1String(VIEW_PAGE)) {
-        return 1.0;
-    }
-    // The icon is drawn fitted into the page-view box. Its canvas has the box's shape
-    // whatever the picture's (see numbered_icon), so portrait and landscape pictures shrink by
-    // the same factor and their badges, grown by it, come out the same size on screen.
-    const QSize shown = grid_->page_icon_size();
-    if (base.width() <= 0 || base.height() <= 0 || shown.width() <= 0 || shown.height() <= 0) {
-        return 1.0;
-    }
-    const QSize canvas =
-        QSize(THUMB_W, THUMB_H).scaled(base.size(), Qt::KeepAspectRatioByExpanding);
-    return std::max(double(canvas.width()) / double(shown.width()),
-                    double(canvas.height()) / double(shown.height()));
-}
-
-void PhotobookTab::_apply_icon(QListWidgetItem* item, int number) {
-    if (_view_mode == QLatin1String(VIEW_LIST)) {
-        return;
-    }
-    const QPixmap base = _thumbs.take_look(_thumb_key(item->data(PATH_ROLE).toString()));
-    const bool blocked = grid_->blockSignals(true);
-    if (base.isNull()) {
-        // One shared icon, unnumbered, until the thumbnail arrives: painting a badged
-        // placeholder for each of a large folder's photos held the window up.
-        item->setIcon(_placeholder_icon());
-    } else {
-        item->setIcon(QIcon(numbered_icon(base, number, _icon_scale(base))));
-    }
-    grid_->blockSignals(blocked);
-}
-
-const QIcon& PhotobookTab::_placeholder_icon() {
-    QPixmap base = _placeholder_pixmap();
-    if (_view_mode == QLatin1String(VIEW_PAGE)) {
-        // Keeps the item at its final size until its page thumbnail arrives.
-        const QSize size = base.size().scaled(grid_->page_icon_size(), Qt::KeepAspectRatio);
-        if (_page_placeholder.size() != size) {
-            _page_placeholder = base.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            _page_placeholder_icon = QIcon(_page_placeholder);
-        }
-        return _page_placeholder_icon;
-    }
-    if (_thumb_placeholder_icon.isNull()) {
-        _thumb_placeholder_icon = QIcon(base);
-    }
-    return _thumb_placeholder_icon;
 }
 
 }  // namespace photobook_tab

@@ -338,21 +338,17 @@ void TestMainWindow::photos_moved_by_a_commit_keep_their_work_in_the_book() {
         QCOMPARE(QFileInfo(entries[0].path).fileName(), QStringLiteral("P1.jpg"));
     }
     window.book_tab()->show_folder(folder);
-    QListWidgetItem* p1 = nullptr;
-    for (int i = 0; i < window.book_tab()->findChild<photobook_tab::PhotoGrid*>("grid")->count();
-         ++i) {
-        if (QFileInfo(window.book_tab()
-                          ->findChild<photobook_tab::PhotoGrid*>("grid")
-                          ->item(i)
-                          ->data(photobook_tab::PATH_ROLE)
-                          .toString())
-                .fileName() == u"P1.jpg") {
-            p1 = window.book_tab()->findChild<photobook_tab::PhotoGrid*>("grid")->item(i);
+    const auto* grid = window.book_tab()->findChild<photobook_tab::PhotoGrid*>("grid");
+    QModelIndex p1;
+    for (int i = 0; i < grid->count(); ++i) {
+        const QModelIndex row = grid->model()->index(i, 0);
+        if (QFileInfo(row.data(photobook_tab::PATH_ROLE).toString()).fileName() == u"P1.jpg") {
+            p1 = row;
         }
     }
-    QVERIFY(p1);
-    p1->setCheckState(Qt::Unchecked);
-    window.book_tab()->session().set_caption(folder, p1->data(photobook_tab::PATH_ROLE).toString(),
+    QVERIFY(p1.isValid());
+    QVERIFY(grid->model()->setData(p1, int(Qt::Unchecked), Qt::CheckStateRole));
+    window.book_tab()->session().set_caption(folder, p1.data(photobook_tab::PATH_ROLE).toString(),
                                              QStringLiteral("一枚目"));
 
     // The commit renamed P1 to Z1, a name that would sort last.

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -112,9 +111,15 @@ struct TabFixture {
     // The session's row.
     photobook_tab::RowState row(int index) const { return tab->session().rows().at(index); }
     // The caption of a shown photo, as its menu sets it.
-    void set_caption(QListWidgetItem* item, const std::optional<QString>& caption) const {
+    void set_caption(const QModelIndex& item, const std::optional<QString>& caption) const {
         tab->session().set_caption(tab->current_folder(),
-                                   item->data(photobook_tab::PATH_ROLE).toString(), caption);
+                                   item.data(photobook_tab::PATH_ROLE).toString(), caption);
+    }
+    // Ticks or unticks a shown photo as its check box does.
+    static void set_check(const QModelIndex& item, Qt::CheckState state) {
+        QVERIFY(item.isValid());
+        QVERIFY(const_cast<QAbstractItemModel*>(item.model())
+                    ->setData(item, int(state), Qt::CheckStateRole));
     }
     void set_all(bool used) const { tab->session().set_all_used(tab->current_folder(), used); }
     void resort(const char* mode) const {
@@ -124,8 +129,8 @@ struct TabFixture {
             tab->session().sort_by_name(tab->current_folder());
         }
     }
-    void move_item(QListWidgetItem* item, bool to_front) const {
-        tab->move_photo(item->data(photobook_tab::PATH_ROLE).toString(), to_front);
+    void move_item(const QModelIndex& item, bool to_front) const {
+        tab->move_photo(item.data(photobook_tab::PATH_ROLE).toString(), to_front);
     }
 
     // The folder table through its model, as the view shows it.
@@ -159,8 +164,7 @@ struct TabFixture {
     QStringList grid_names() const {
         QStringList names;
         for (int i = 0; i < grid()->count(); ++i) {
-            names
-                << QFileInfo(grid()->item(i)->data(photobook_tab::PATH_ROLE).toString()).fileName();
+            names << QFileInfo(item(i).data(photobook_tab::PATH_ROLE).toString()).fileName();
         }
         return names;
     }
@@ -182,15 +186,18 @@ struct TabFixture {
         cell->setCurrentIndex(cell->findData(kind));
     }
 
-    QListWidgetItem* grid_item(const QString& name) const {
+    // The grid's row of a photo by its file name; invalid when it is not shown.
+    QModelIndex grid_item(const QString& name) const {
         for (int i = 0; i < grid()->count(); ++i) {
-            if (QFileInfo(grid()->item(i)->data(photobook_tab::PATH_ROLE).toString()).fileName() ==
-                name) {
-                return grid()->item(i);
+            if (QFileInfo(item(i).data(photobook_tab::PATH_ROLE).toString()).fileName() == name) {
+                return item(i);
             }
         }
-        return nullptr;
+        return {};
     }
+    QModelIndex item(int row) const { return grid()->model()->index(row, 0); }
+    // Selects exactly the rows, as the user's clicks would.
+    void select(const std::vector<int>& rows) const { grid()->select_rows(rows, -1); }
 
     // Lets deferred work (page-view rebuilds, queued thumbnails) run.
     static void settle() {

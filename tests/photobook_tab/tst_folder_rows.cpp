@@ -116,10 +116,10 @@ void TestFolderRows::reload_keeps_rows_photos_and_title() {
     QCOMPARE(f.row_names(), (QStringList{"02_橋台", "01_全景"}));
     // Photos of 01: P3 first, P2 excluded, P4 with a caption, P1 renamed on disk.
     f.tab->show_folder(a);
-    f.grid()->setCurrentRow(2);
+    f.grid()->set_current_row(2);
     f.grid()->move_selected(-2);
     QCOMPARE(f.store_names(a), (QStringList{"P3.jpg", "P1.jpg", "P2.jpg", "P4.jpg"}));
-    f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("P2.jpg"), Qt::Unchecked);
     f.set_caption(f.grid_item("P4.jpg"), QStringLiteral("四"));
     f.set_caption(f.grid_item("P1.jpg"), QStringLiteral("一"));
     QVERIFY(QFile::rename(TabFixture::photo(a, "P1.jpg"), TabFixture::photo(a, "P0.jpg")));
@@ -157,7 +157,7 @@ void TestFolderRows::a_commit_s_moves_keep_each_photo_and_row() {
     f.set_kind(1, 2);
     f.set_text(1, COL_MINOR, "橋台の床付け");
     f.tab->show_folder(a);
-    f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("P2.jpg"), Qt::Unchecked);
     f.set_caption(f.grid_item("P2.jpg"), QStringLiteral("二"));
     f.set_caption(f.grid_item("P3.jpg"), QStringLiteral("三"));
 
@@ -185,7 +185,7 @@ void TestFolderRows::choosing_a_parent_folder_resets_everything() {
     const QString a = f.folder("01", {"P1.jpg", "P2.jpg"});
     f.make_tab();
     f.load(f.root, false);
-    f.grid_item("P1.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("P1.jpg"), Qt::Unchecked);
     QTest::keyClicks(f.major_edit(), "X");
     QTest::keyClicks(f.outname_edit(), "Y");
     QCOMPARE(f.store_names(a), (QStringList{"-P1.jpg", "P2.jpg"}));

@@ -170,7 +170,7 @@ class TestPageLayout : public QObject {
                      {300, 100, 120}};
         for (const auto& c : cases) {
             const QRect r(item.left(), item.top(), c.item_width, item.height());
-            const auto rects = GreenSelectionDelegate::_column_rects(r, metrics, c.name_width);
+            const auto rects = GreenSelectionDelegate::column_rects(r, metrics, c.name_width);
             QCOMPARE(rects.name, QRect(10, 40, c.expected, 22));
             QCOMPARE(rects.date, QRect(10 + c.expected, 40, date_w, 22));
             QCOMPARE(rects.size, QRect(10 + c.expected + date_w, 40, size_w, 22));

@@ -1,6 +1,10 @@
 // The photo grid as the user drives it: views, keys, moves, drag and drop, painting.
+#include <QDir>
 #include <QDrag>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -9,26 +13,31 @@
 #include "photobook_tab/green_selection_delegate.h"
 #include "photobook_tab/item_roles.h"
 #include "photobook_tab/photo_grid.h"
+#include "photobook_tab/photo_list_model.h"
+#include "photobook_tab/photobook_session.h"
+#include "photobook_tab/thumb_cache.h"
+#include "settings_store/settings.h"
+#include "support/photo_fixtures.h"
+#include "support/settings_sandbox.h"
 
 using namespace photobook_tab;
 
 namespace {
 
-// The texts of the items in order.
-QStringList texts(const QListWidget& grid) {
+// The photos' names in grid order.
+QStringList texts(const PhotoGrid& grid) {
     QStringList out;
     for (int r = 0; r < grid.count(); ++r) {
-        out << grid.item(r)->text();
+        out << QFileInfo(grid.model()->index(r, 0).data(PATH_ROLE).toString()).completeBaseName();
     }
     return out;
 }
 
-QList<int> selected_rows(const QListWidget& grid) {
+QList<int> selected_rows(const PhotoGrid& grid) {
     QList<int> rows;
-    for (QListWidgetItem* item : grid.selectedItems()) {
-        rows << grid.row(item);
+    for (int r : grid.selected_rows()) {
+        rows << r;
     }
-    std::sort(rows.begin(), rows.end());
     return rows;
 }
 
@@ -74,22 +83,45 @@ class TestGrid : public PhotoGrid {
 class TestPhotoGrid : public QObject {
     Q_OBJECT
 
+    test_support::SettingsSandbox sandbox;
+    QTemporaryDir dir;
+    std::unique_ptr<settings_store::Settings> settings;
+    std::unique_ptr<PhotobookSession> session;
+    ThumbCache thumbs;
+    std::unique_ptr<PhotoListModel> model;
     std::unique_ptr<PhotoGrid> grid;
 
-    // A shown grid of n photos with a green delegate, its viewport width fixed.
+    QString folder() const { return QDir(dir.path()).filePath(QStringLiteral("photos")); }
+    QString path_of(const QString& name) const {
+        return QDir(folder()).filePath(name + QStringLiteral(".jpg"));
+    }
+    QModelIndex item(int row) const { return grid->model()->index(row, 0); }
+    Qt::CheckState check(int row) const {
+        return Qt::CheckState(item(row).data(Qt::CheckStateRole).toInt());
+    }
+
+    // A shown grid of n photos (all to be pasted, thumbnails in the cache) over a session,
+    // with a green delegate, its viewport width fixed.
     void fill(int n, const QString& mode = VIEW_THUMB, int viewport_width = 600) {
+        settings = std::make_unique<settings_store::Settings>();
+        session = std::make_unique<PhotobookSession>(*settings);
+        model = std::make_unique<PhotoListModel>(*session, thumbs);
         grid = std::make_unique<TestGrid>();
+        grid->set_photos(model.get());
         grid->setItemDelegate(new GreenSelectionDelegate(grid.get(), false, true));
         grid->set_view_mode(mode);
         QPixmap icon(THUMB_W, THUMB_H);
         icon.fill(QColor(120, 130, 140));
+        PhotoList photos;
         for (const QString& name : names(n)) {
-            auto* item = new QListWidgetItem(QIcon(icon), name);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Checked);
-            item->setData(PATH_ROLE, QStringLiteral("/photos/%1.jpg").arg(name));
-            grid->addItem(item);
+            photos << PhotoEntry{path_of(name), true, std::nullopt};
+            thumbs.insert(QStringLiteral("t|") + path_of(name), icon);
+            thumbs.insert(QStringLiteral("p|") + path_of(name), icon);
         }
+        session->set_photo_order(folder(), photos);
+        model->show(folder(), mode == VIEW_LIST   ? PhotoView::List
+                              : mode == VIEW_PAGE ? PhotoView::Page
+                                                  : PhotoView::Thumb);
         grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->resize(viewport_width + 2 * grid->frameWidth(), 700);
         grid->show();
@@ -99,19 +131,18 @@ class TestPhotoGrid : public QObject {
     }
 
     void select(const QList<int>& rows, int current) {
-        grid->clearSelection();
-        if (current >= 0) {
-            grid->setCurrentRow(current, QItemSelectionModel::NoUpdate);
-        }
-        for (int r : rows) {
-            grid->item(r)->setSelected(true);
-        }
+        grid->select_rows(std::vector<int>(rows.begin(), rows.end()), current);
     }
 
-    QPoint centre_of(int row) { return grid->visualItemRect(grid->item(row)).center(); }
+    QPoint centre_of(int row) { return grid->row_rect(row).center(); }
 
   private Q_SLOTS:
-    void cleanup() { grid.reset(); }
+    void cleanup() {
+        grid.reset();
+        model.reset();
+        session.reset();
+        thumbs.clear();
+    }
 
     void view_modes_data() {
         QTest::addColumn<QString>("mode");
@@ -194,15 +225,15 @@ class TestPhotoGrid : public QObject {
         const std::pair<int, bool> cases[] = {{0, true}, {1, false}, {2, false},
                                               {3, true}, {4, false}, {6, true}};
         for (auto [current, edge] : cases) {
-            grid->setCurrentRow(current);
+            grid->set_current_row(current);
             QCOMPARE(grid->at_left_edge(), edge);
         }
         grid->clear_cursor();
-        QVERIFY(!grid->currentItem());
-        QVERIFY(grid->selectedItems().isEmpty());
+        QCOMPARE(grid->current_row(), -1);
+        QVERIFY(grid->selected_rows().empty());
         QVERIFY(grid->at_left_edge());
         grid->set_view_mode(VIEW_LIST);
-        grid->setCurrentRow(4);
+        grid->set_current_row(4);
         QVERIFY(grid->at_left_edge());
     }
 
@@ -252,7 +283,7 @@ class TestPhotoGrid : public QObject {
         QCOMPARE(changed.count(), moved ? 1 : 0);
         if (moved) {
             QCOMPARE(selected_rows(*grid), selected_after);
-            QCOMPARE(grid->currentRow(), selected_after.first());
+            QCOMPARE(grid->current_row(), selected_after.first());
         }
     }
 
@@ -261,7 +292,6 @@ class TestPhotoGrid : public QObject {
         QSignalSpy changed(grid.get(), &PhotoGrid::orderChanged);
         QSignalSpy left(grid.get(), &PhotoGrid::leaveLeft);
         QSignalSpy preview(grid.get(), &PhotoGrid::previewRequested);
-        QSignalSpy ticked(grid.get(), &QListWidget::itemChanged);
 
         select({7}, 7);
         QTest::keyClick(grid.get(), Qt::Key_Right, Qt::ControlModifier);
@@ -278,28 +308,31 @@ class TestPhotoGrid : public QObject {
         QCOMPARE(texts(*grid).join(' '), "P1 P3 P8 P5 P2 P4 P6 P7");
         QCOMPARE(selected_rows(*grid), (QList<int>{4, 5}));
 
-        // Space: the first is ticked, so all of them are unticked, and back.
+        // Space: the first is ticked, so all of them are unticked, and back; the session
+        // holds the choice.
         QTest::keyClick(grid.get(), Qt::Key_Space);
-        QCOMPARE(grid->item(4)->checkState(), Qt::Unchecked);
-        QCOMPARE(grid->item(5)->checkState(), Qt::Unchecked);
-        QCOMPARE(ticked.count(), 2);
-        grid->item(5)->setCheckState(Qt::Checked);
+        QCOMPARE(check(4), Qt::Unchecked);
+        QCOMPARE(check(5), Qt::Unchecked);
+        QCOMPARE(check(3), Qt::Checked);
+        QCOMPARE(session->used_count(folder()), 6);
+        QVERIFY(grid->model()->setData(item(5), int(Qt::Checked), Qt::CheckStateRole));
         QTest::keyClick(grid.get(), Qt::Key_Space);
-        QCOMPARE(grid->item(4)->checkState(), Qt::Checked);
-        QCOMPARE(grid->item(5)->checkState(), Qt::Checked);
+        QCOMPARE(check(4), Qt::Checked);
+        QCOMPARE(check(5), Qt::Checked);
+        QCOMPARE(session->used_count(folder()), 8);
 
         // ← leaves only from the first photo of a visual row.
         select({}, 4);
         QTest::keyClick(grid.get(), Qt::Key_Left);
         QCOMPARE(left.count(), 0);
-        QCOMPARE(grid->currentRow(), 3);
+        QCOMPARE(grid->current_row(), 3);
         QTest::keyClick(grid.get(), Qt::Key_Left);
         QCOMPARE(left.count(), 1);
-        QCOMPARE(grid->currentRow(), 3);
+        QCOMPARE(grid->current_row(), 3);
 
         QTest::keyClick(grid.get(), Qt::Key_Return);
         QCOMPARE(preview.count(), 1);
-        QCOMPARE(preview.at(0).at(0).value<QListWidgetItem*>(), grid->item(3));
+        QCOMPARE(preview.at(0).at(0).toString(), item(3).data(PATH_ROLE).toString());
         QTest::keyClick(grid.get(), Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(preview.count(), 1);
         grid->clear_cursor();
@@ -340,11 +373,11 @@ class TestPhotoGrid : public QObject {
 
         QPoint to;
         if (target < 0) {
-            const QRect last = grid->visualItemRect(grid->item(grid->count() - 1));
+            const QRect last = grid->row_rect(grid->count() - 1);
             to = mode == VIEW_LIST ? QPoint(40, last.bottom() + 20)
                                    : QPoint(last.right() + 10, last.center().y());
         } else {
-            const QRect r = grid->visualItemRect(grid->item(target));
+            const QRect r = grid->row_rect(target);
             const int dx = mode == VIEW_LIST ? 0 : (after ? r.width() / 4 : -r.width() / 4);
             const int dy = mode == VIEW_LIST ? (after ? r.height() / 4 : -r.height() / 4) : 0;
             to = r.center() + QPoint(dx, dy);
@@ -417,9 +450,12 @@ class TestPhotoGrid : public QObject {
 
     void name_column_is_the_widest_name() {
         fill(3, VIEW_LIST);
-        grid->item(1)->setText(QStringLiteral("とても長い写真の名前_0123456789.jpg"));
-        grid->update_name_column();
-        const int widest = grid->fontMetrics().horizontalAdvance(grid->item(1)->text());
+        // A new caption is measured as soon as the session has it.
+        session->set_caption(folder(), path_of("P2"),
+                             QStringLiteral("とても長い写真の名前_0123456789.jpg"));
+        QCOMPARE(item(1).data().toString(),
+                 QStringLiteral("2.  とても長い写真の名前_0123456789.jpg"));
+        const int widest = grid->fontMetrics().horizontalAdvance(item(1).data().toString());
         QCOMPARE(grid->name_column_width(), 34 + widest + 24);
     }
 
@@ -432,9 +468,9 @@ class TestPhotoGrid : public QObject {
         QCoreApplication::processEvents();
         QCOMPARE(grid->row_step(), 4);
         const QImage shot = grid->viewport()->grab().toImage();
-        const int line_y = grid->visualItemRect(grid->item(8)).top() - grid->spacing();
-        const int first_y = grid->visualItemRect(grid->item(0)).top() - grid->spacing();
-        const int mid_y = grid->visualItemRect(grid->item(4)).top() - grid->spacing();
+        const int line_y = grid->row_rect(8).top() - grid->spacing();
+        const int first_y = grid->row_rect(0).top() - grid->spacing();
+        const int mid_y = grid->row_rect(4).top() - grid->spacing();
         const QColor blue(PAGE_LINE);
         const int on_line = count_near(shot, QRect(0, line_y - 1, shot.width(), 3), blue);
         QVERIFY2(on_line > 200, qPrintable(QString::number(on_line)));
@@ -447,7 +483,7 @@ class TestPhotoGrid : public QObject {
     // One selected photo: only the green frame; several: green background as well.
     void selection_is_green() {
         fill(3);
-        const QRect r1 = grid->visualItemRect(grid->item(1));
+        const QRect r1 = grid->row_rect(1);
         select({1}, 1);
         QImage shot = grid->viewport()->grab().toImage();
         const QColor frame(SELECT_BORDER);
@@ -455,7 +491,7 @@ class TestPhotoGrid : public QObject {
         QVERIFY(colour_distance(shot.pixelColor(r1.left() + 1, r1.center().y()), frame) < 30);
         QVERIFY(colour_distance(shot.pixelColor(r1.center().x(), r1.top() + 1), frame) < 30);
         QCOMPARE(count_near(shot, r1, fill_colour, 20), 0);
-        const QRect r0 = grid->visualItemRect(grid->item(0));
+        const QRect r0 = grid->row_rect(0);
         QCOMPARE(count_near(shot, r0, frame, 20), 0);
 
         select({0, 1}, 0);
@@ -467,18 +503,23 @@ class TestPhotoGrid : public QObject {
 
     void list_columns_are_painted() {
         fill(3, VIEW_LIST);
-        for (int r = 0; r < 3; ++r) {
-            grid->item(r)->setData(DATE_ROLE, QStringLiteral("2024/05/01 10:20:30"));
-            grid->item(r)->setData(SIZE_ROLE, QStringLiteral("3.2 MB"));
+        // Dates and sizes of the first two, read by the session; the third has none.
+        QDir().mkpath(folder());
+        for (const char* name : {"P1", "P2"}) {
+            test_support::write_marked_photo(path_of(QString::fromLatin1(name)), 32, 24);
         }
-        grid->item(2)->setData(DATE_ROLE, QString());
-        grid->update_name_column();
+        QSignalSpy facts(session.get(), &PhotobookSession::factsReady);
+        session->request_facts({path_of("P1"), path_of("P2")});
+        QTRY_VERIFY(session->facts(path_of("P2")) && session->facts(path_of("P1")));
+        model->facts_arrived({path_of("P1"), path_of("P2")});
+        QVERIFY(!item(0).data(DATE_ROLE).toString().isEmpty());
+        QVERIFY(!item(0).data(SIZE_ROLE).toString().isEmpty());
+        QVERIFY(item(2).data(DATE_ROLE).toString().isEmpty());
         QCoreApplication::processEvents();
         const QImage shot = grid->viewport()->grab().toImage();
         const auto rects_of = [&](int row) {
-            return GreenSelectionDelegate::_column_rects(grid->visualItemRect(grid->item(row)),
-                                                         grid->fontMetrics(),
-                                                         grid->name_column_width());
+            return GreenSelectionDelegate::column_rects(grid->row_rect(row), grid->fontMetrics(),
+                                                        grid->name_column_width());
         };
         const QColor text = grid->palette().color(QPalette::Text);
         QVERIFY(count_near(shot, rects_of(0).date, text, 120) > 20);

@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include "core/photos.h"
+#include "photobook_tab/photo_icons.h"
 #include "photobook_tab/tab_text.h"
+#include "photobook_tab/thumb_loader.h"
 #include "tab_fixture.h"
 
 using namespace photobook_tab;
@@ -48,6 +50,7 @@ class TestPhotoList : public QObject {
   private Q_SLOTS:
     void numbers_in_thumbnail_and_page_view();
     void unticking_in_page_view_takes_the_photo_out();
+    void photos_brought_back_in_page_view_get_their_thumbnails();
     void moving_in_page_view_keeps_excluded_photos_in_place();
     void moves_in_the_other_views_are_stored();
     void resort_by_name_and_by_date();
@@ -63,14 +66,19 @@ class TestPhotoList : public QObject {
 
 void TestPhotoList::numbers_in_thumbnail_and_page_view() {
     TabFixture f;
-    f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
+    const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"});
     f.make_tab();
     f.load(f.root, false);
-    f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("2.jpg"), Qt::Unchecked);
     QCOMPARE(f.grid()->count(), 5);
-    QCOMPARE(f.grid_item("2.jpg")->foreground().color(), QColor(150, 150, 150));
-    QVERIFY(f.grid_item("2.jpg")->font().strikeOut());
-    QVERIFY(f.grid_item("2.jpg")->toolTip().startsWith("除外中(貼り付けません) — "));
+    QCOMPARE(f.grid_item("2.jpg").data(Qt::ForegroundRole).value<QColor>(), QColor(150, 150, 150));
+    QVERIFY(f.grid_item("2.jpg").data(Qt::FontRole).value<QFont>().strikeOut());
+    QVERIFY(f.grid_item("2.jpg")
+                .data(Qt::ToolTipRole)
+                .toString()
+                .startsWith("除外中(貼り付けません) — "));
+    QVERIFY(!f.grid_item("1.jpg").data(Qt::FontRole).isValid());
+    QCOMPARE(f.grid_item("1.jpg").data(Qt::ToolTipRole).toString(), TabFixture::photo(a, "1.jpg"));
     QVERIFY(f.grid_label()->text().contains("  /  チェックを外すと貼りません"));
 
     f.view_combo()->setCurrentIndex(2);
@@ -96,7 +104,7 @@ void TestPhotoList::unticking_in_page_view_takes_the_photo_out() {
     f.make_tab();
     f.load(f.root, false);
     QCOMPARE(f.grid()->count(), 3);
-    f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("2.jpg"), Qt::Unchecked);
     QCOMPARE(f.grid()->count(), 3);  // not while the change is handled
     QTRY_COMPARE(f.grid_names(), (QStringList{"1.jpg", "3.jpg"}));
     QVERIFY(f.grid_label()->text().contains("貼る 2 枚"));
@@ -110,11 +118,36 @@ void TestPhotoList::unticking_in_page_view_takes_the_photo_out() {
     QCOMPARE(f.store_names(a), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
 
     // "選択を外す" takes each selected photo out.
-    f.grid()->item(0)->setSelected(true);
-    f.grid()->item(2)->setSelected(true);
+    f.select({0, 2});
     f.button(QStringLiteral("選択を外す"))->click();
     QTRY_COMPARE(f.grid_names(), (QStringList{"2.jpg"}));
     QCOMPARE(f.store_names(a), (QStringList{"-1.jpg", "2.jpg", "-3.jpg"}));
+}
+
+void TestPhotoList::photos_brought_back_in_page_view_get_their_thumbnails() {
+    TabFixture f;
+    f.folder("A", {"1.jpg", "2.jpg", "3.jpg"});
+    f.make_tab();
+    f.load(f.root, false);
+    f.set_check(f.grid_item("2.jpg"), Qt::Unchecked);
+    // Page view loads page thumbnails of the shown photos only.
+    f.view_combo()->setCurrentIndex(2);
+    QTRY_COMPARE(f.tab->live_loaders(), 0);
+    f.set_all(true);
+    QCOMPARE(f.grid_names(), (QStringList{"1.jpg", "2.jpg", "3.jpg"}));
+    // The bottom-right corner of the icon: blue in the photo, the placeholder's colour
+    // while its thumbnail is missing. Drawing the row (here: asking for its icon) sends
+    // for it.
+    const auto corner = [&] {
+        const QImage icon = f.grid_item("2.jpg")
+                                .data(Qt::DecorationRole)
+                                .value<QIcon>()
+                                .pixmap(f.grid()->iconSize())
+                                .toImage();
+        return icon.pixelColor(icon.width() - 3, icon.height() - 3);
+    };
+    QCOMPARE(corner(), QColor(PLACEHOLDER_BG));
+    QTRY_VERIFY_WITH_TIMEOUT(corner().blue() > 200, 30000);
 }
 
 void TestPhotoList::moving_in_page_view_keeps_excluded_photos_in_place() {
@@ -122,10 +155,10 @@ void TestPhotoList::moving_in_page_view_keeps_excluded_photos_in_place() {
     const QString a = f.folder("A", {"P1.jpg", "P2.jpg", "P3.jpg"});
     f.make_tab();
     f.load(f.root, false);
-    f.grid_item("P2.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("P2.jpg"), Qt::Unchecked);
     f.view_combo()->setCurrentIndex(2);
     QCOMPARE(f.grid_names(), (QStringList{"P1.jpg", "P3.jpg"}));
-    f.grid()->setCurrentRow(1);
+    f.grid()->set_current_row(1);
     QTest::keyClick(f.grid(), Qt::Key_Left, Qt::ControlModifier);
     QCOMPARE(f.grid_names(), (QStringList{"P3.jpg", "P1.jpg"}));
     QCOMPARE(f.store_names(a), (QStringList{"P3.jpg", "-P2.jpg", "P1.jpg"}));
@@ -139,24 +172,21 @@ void TestPhotoList::moves_in_the_other_views_are_stored() {
     const QString a = f.folder("A", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"});
     f.make_tab();
     f.load(f.root, false);
-    f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
-    f.grid()->setCurrentRow(0);
+    f.set_check(f.grid_item("2.jpg"), Qt::Unchecked);
+    f.grid()->set_current_row(0);
     QTest::keyClick(f.grid(), Qt::Key_Right, Qt::ControlModifier);
     QCOMPARE(f.store_names(a), (QStringList{"-2.jpg", "1.jpg", "3.jpg", "4.jpg"}));
     f.move_item(f.grid_item("4.jpg"), true);
     QCOMPARE(f.store_names(a), (QStringList{"4.jpg", "-2.jpg", "1.jpg", "3.jpg"}));
-    // A drag that lost an item: the store keeps it and the grid is rebuilt from the store.
-    delete f.grid()->takeItem(1);
-    Q_EMIT f.grid()->orderChanged();
-    QCOMPARE(f.store_names(a), (QStringList{"4.jpg", "1.jpg", "3.jpg", "-2.jpg"}));
-    QCOMPARE(f.grid()->count(), 4);
+    // The grid's failure message reaches the status line; the grid shows the store.
     Q_EMIT f.grid()->dropFailed("並べ替えで枚数が変わりました(4 → 3)。元に戻します。");
     QCOMPARE(f.status()->text(),
              QStringLiteral("並べ替えで枚数が変わりました(4 → 3)。元に戻します。"));
-    QCOMPARE(f.grid_names(), (QStringList{"4.jpg", "1.jpg", "3.jpg", "2.jpg"}));
-    // Badge numbers follow the new order: the label of list view shows them too.
+    QCOMPARE(f.grid_names(), (QStringList{"4.jpg", "2.jpg", "1.jpg", "3.jpg"}));
+    // Numbers follow the new order: the badge's role, and the label of list view.
+    QCOMPARE(f.item(2).data(NUMBER_ROLE).toInt(), 3);
     f.view_combo()->setCurrentIndex(1);
-    QCOMPARE(f.grid()->item(3)->text(), QStringLiteral("4.  2"));
+    QCOMPARE(f.item(3).data().toString(), QStringLiteral("4.  3"));
 }
 
 void TestPhotoList::resort_by_name_and_by_date() {
@@ -169,7 +199,7 @@ void TestPhotoList::resort_by_name_and_by_date() {
     set_mtime(TabFixture::photo(a, "4.jpg"), base.addSecs(100));
     f.make_tab();
     f.load(f.root, false);
-    f.grid_item("3.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("3.jpg"), Qt::Unchecked);
     f.set_caption(f.grid_item("1.jpg"), QStringLiteral("一"));
 
     f.resort("date");
@@ -194,26 +224,26 @@ void TestPhotoList::captions_and_list_labels() {
     f.make_tab();
     f.load(f.root, false);
     f.view_combo()->setCurrentIndex(1);
-    QCOMPARE(f.grid()->item(2)->text(), QStringLiteral("3.  測点No3"));
+    QCOMPARE(f.item(2).data().toString(), QStringLiteral("3.  測点No3"));
     // Dates and sizes are read on a worker thread and fill in.
-    QTRY_VERIFY(!f.grid()->item(2)->data(DATE_ROLE).toString().isEmpty());
-    QCOMPARE(f.grid()->item(2)->data(SIZE_ROLE).toString(),
+    QTRY_VERIFY(!f.item(2).data(DATE_ROLE).toString().isEmpty());
+    QCOMPARE(f.item(2).data(SIZE_ROLE).toString(),
              format_size(QFileInfo(TabFixture::photo(a, "測点No3.jpg")).size()));
     QVERIFY(f.grid_label()->text().contains("［番号・ファイル名 ／ 撮影日時 ／ データサイズ］"));
 
     test_support::ModalAnswer answer(test_support::type_text("  新しい名前  "));
-    f.tab->edit_caption(f.grid()->item(0)->data(PATH_ROLE).toString());
+    f.tab->edit_caption(f.item(0).data(PATH_ROLE).toString());
     QVERIFY(answer.answered());
     QCOMPARE(answer.title(), QStringLiteral("シートに書くファイル名を変える"));
-    QCOMPARE(f.grid()->item(0)->text(), QStringLiteral("1.  新しい名前"));
+    QCOMPARE(f.item(0).data().toString(), QStringLiteral("1.  新しい名前"));
     QCOMPARE(f.tab->photos().list(a)[0].caption, std::optional<QString>("新しい名前"));
 
     // An empty caption: the grid shows the file name, the sheet gets no text.
-    f.set_caption(f.grid()->item(1), QString());
-    QCOMPARE(f.grid()->item(1)->text(), QStringLiteral("2.  測点No2.jpg"));
+    f.set_caption(f.item(1), QString());
+    QCOMPARE(f.item(1).data().toString(), QStringLiteral("2.  測点No2.jpg"));
     QCOMPARE(f.tab->session().jobs()[0].photos[1].caption, std::optional<QString>(QString()));
-    f.set_caption(f.grid()->item(1), std::nullopt);
-    QCOMPARE(f.grid()->item(1)->text(), QStringLiteral("2.  測点No2"));
+    f.set_caption(f.item(1), std::nullopt);
+    QCOMPARE(f.item(1).data().toString(), QStringLiteral("2.  測点No2"));
     QCOMPARE(f.tab->photos().list(a)[1].caption, std::nullopt);
 }
 
@@ -229,20 +259,20 @@ void TestPhotoList::focus_moves_between_table_and_grid() {
     f.table()->setFocus();
     QTest::keyClick(f.table(), Qt::Key_Right);
     QTRY_COMPARE(QApplication::focusWidget(), f.grid());
-    QCOMPARE(f.grid()->currentRow(), 0);
-    f.grid()->setCurrentRow(2);
+    QCOMPARE(f.grid()->current_row(), 0);
+    f.grid()->set_current_row(2);
     Q_EMIT f.grid()->leaveLeft();
     QCOMPARE(QApplication::focusWidget(), f.table());
-    QVERIFY(!f.grid()->currentItem());
-    QVERIFY(f.grid()->selectedItems().isEmpty());
+    QCOMPARE(f.grid()->current_row(), -1);
+    QVERIFY(f.grid()->selected_rows().empty());
     QTest::keyClick(f.table(), Qt::Key_Right);
-    QCOMPARE(f.grid()->currentRow(), 2);
+    QCOMPARE(f.grid()->current_row(), 2);
     // Another folder starts at its first photo.
     Q_EMIT f.grid()->leaveLeft();
     f.set_current(1, COL_FOLDER);
     QTest::keyClick(f.table(), Qt::Key_Right);
     QCOMPARE(QApplication::focusWidget(), f.grid());
-    QCOMPARE(f.grid()->currentRow(), 0);
+    QCOMPARE(f.grid()->current_row(), 0);
 }
 
 void TestPhotoList::view_mode_is_stored() {
@@ -279,7 +309,7 @@ void TestPhotoList::badge_sizes() {
     QFETCH(QSize, size);
     QPixmap base(160, 120);
     base.fill(Qt::white);
-    const QPixmap badged = PhotobookTab::numbered_icon(base, number, scale);
+    const QPixmap badged = numbered_icon(base, number, scale);
     QCOMPARE(badged.size(), base.size());
     const QSize found = badge_size(badged.toImage(), std::max(1.0, scale));
     // Antialiased edges: within a pixel.
@@ -291,7 +321,7 @@ void TestPhotoList::badge_sizes() {
 // like the first, so a portrait photo moved to the front must not narrow the others, and
 // its badge sits on the picture at the same size as everyone else's.
 void TestPhotoList::a_portrait_photo_in_front_keeps_the_grid_whole() {
-    const QPixmap portrait = PhotobookTab::numbered_icon(
+    const QPixmap portrait = numbered_icon(
         [] {
             QPixmap p(90, 120);
             p.fill(Qt::white);
@@ -322,10 +352,13 @@ void TestPhotoList::a_portrait_photo_in_front_keeps_the_grid_whole() {
     f.settle();
     QCOMPARE(f.grid_names().first(), QStringLiteral("5.jpg"));
     for (int i = 0; i < f.grid()->count(); ++i) {
-        QListWidgetItem* item = f.grid()->item(i);
-        QCOMPARE(item->icon().availableSizes().value(0, QSize(THUMB_W, THUMB_H)),
+        const QModelIndex item = f.item(i);
+        QCOMPARE(item.data(Qt::DecorationRole)
+                     .value<QIcon>()
+                     .availableSizes()
+                     .value(0, QSize(THUMB_W, THUMB_H)),
                  QSize(THUMB_W, THUMB_H));
-        QVERIFY2(f.grid()->visualItemRect(item).width() >= THUMB_W, qPrintable(item->text()));
+        QVERIFY2(f.grid()->visualRect(item).width() >= THUMB_W, qPrintable(item.data().toString()));
     }
 }
 
@@ -344,7 +377,7 @@ void TestPhotoList::a_large_folder_opens_at_once() {
     f.load(f.root, false);
     // Rows and grid are there with placeholders while the loader still runs.
     QCOMPARE(f.grid()->count(), 400);
-    QVERIFY(!f.grid()->item(399)->icon().isNull());
+    QVERIFY(!f.item(399).data(Qt::DecorationRole).value<QIcon>().isNull());
     // Switching folders does not wait for the loader; coming back keeps what it cached.
     f.set_current(1, COL_FOLDER);
     QCOMPARE(f.grid()->count(), 1);
@@ -365,7 +398,7 @@ void TestPhotoList::preview_shows_the_photo_large() {
     f.make_tab();
     f.load(f.root, false);
     test_support::ModalAnswer answer(test_support::reject_dialog());
-    Q_EMIT f.grid()->previewRequested(f.grid()->item(0));
+    Q_EMIT f.grid()->previewRequested(f.item(0).data(PATH_ROLE).toString());
     QVERIFY(answer.answered());
     QCOMPARE(answer.title(), QStringLiteral("見本.jpg"));
 }

@@ -96,7 +96,7 @@ void TestTabBuild::status_line_counts_rows_with_used_photos() {
     QCOMPARE(f.status()->text(), text.arg(2).arg(3).arg("リンク貼り付け"));
     // Row B ticked, its only photo excluded: no sheet, no photo.
     f.set_current(1, COL_FOLDER);
-    f.grid()->item(0)->setCheckState(Qt::Unchecked);
+    f.set_check(f.item(0), Qt::Unchecked);
     QCOMPARE(f.status()->text(), text.arg(1).arg(2).arg("リンク貼り付け"));
     QVERIFY(f.build_btn()->isEnabled());
     f.set_current(0, COL_FOLDER);
@@ -125,9 +125,9 @@ void TestTabBuild::jobs_follow_rows_and_photo_order() {
     f.set_current(1, COL_FOLDER);
     f.row_up_btn()->click();
     f.tab->show_folder(a);
-    f.grid()->setCurrentRow(2);
+    f.grid()->set_current_row(2);
     f.grid()->move_selected(-2);
-    f.grid_item("1.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("1.jpg"), Qt::Unchecked);
     f.set_caption(f.grid_item("2.jpg"), QString());
 
     const auto jobs = f.tab->session().jobs();
@@ -265,9 +265,9 @@ void TestTabBuild::a_full_build_follows_rows_and_grid_order() {
     Q_EMIT f.table()->rowsDropped({2}, 0);
     QCOMPARE(f.row_names(), (QStringList{"03_配筋", "01_全景", "02_橋台"}));
     f.tab->show_folder(a);
-    f.grid()->setCurrentRow(2);
+    f.grid()->set_current_row(2);
     f.grid()->move_selected(-2);
-    f.grid_item("TK2.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("TK2.jpg"), Qt::Unchecked);
     QCOMPARE(f.store_names(a), (QStringList{"TK3.jpg", "TK1.jpg", "-TK2.jpg"}));
 
     f.tab->build();

@@ -83,9 +83,9 @@ void TestTabState::a_round_trip_gives_the_same_work() {
     f.tick(2, COL_MAJOR, false);
     Q_EMIT f.table()->rowsDropped({2}, 0);
     f.tab->show_folder(a);
-    f.grid()->setCurrentRow(2);
+    f.grid()->set_current_row(2);
     f.grid()->move_selected(-2);
-    f.grid_item("2.jpg")->setCheckState(Qt::Unchecked);
+    f.set_check(f.grid_item("2.jpg"), Qt::Unchecked);
     f.set_caption(f.grid_item("1.jpg"), QString());
     f.set_current(2, COL_FOLDER);
     const Json saved = f.tab->to_state();

@@ -1,0 +1,52 @@
+#include "photobook_tab/photo_icons.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "photobook_tab/page_layout.h"
+
+namespace photobook_tab {
+
+QPixmap numbered_icon(const QPixmap& base, int number, double scale) {
+    scale = std::clamp(scale, 1.0, 4.0);
+    const QSize canvas =
+        base.isNull() ? base.size()
+                      : QSize(THUMB_W, THUMB_H).scaled(base.size(), Qt::KeepAspectRatioByExpanding);
+    const QPoint at((canvas.width() - base.width()) / 2, (canvas.height() - base.height()) / 2);
+    QPixmap copy(canvas);
+    copy.fill(Qt::transparent);
+    QPainter painter(&copy);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(at, base);
+    const QString digits = QString::number(number);
+    const int height = int(26 * scale);
+    const int width = std::max(height, int((14 + 11 * digits.size()) * scale));
+    const int offset = int(4 * scale);
+    const QRectF badge(at.x() + offset, at.y() + offset, width, height);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(211, 47, 47, 225));
+    painter.drawRoundedRect(badge, 6 * scale, 6 * scale);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPointSize(std::max(6, int(12 * scale)));
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, digits);
+    painter.end();
+    return copy;
+}
+
+QPixmap numbered_page_icon(const QPixmap& base, int number, const QSize& box, qreal pixel_ratio) {
+    pixel_ratio = std::max<qreal>(1.0, pixel_ratio);
+    const QSize device(int(box.width() * pixel_ratio), int(box.height() * pixel_ratio));
+    QPixmap picture = base;
+    if (!base.isNull() && device.width() > 0 && device.height() > 0 &&
+        (base.width() > device.width() || base.height() > device.height())) {
+        picture = base.scaled(device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap icon = numbered_icon(picture, number, pixel_ratio);
+    icon.setDevicePixelRatio(pixel_ratio);
+    return icon;
+}
+
+}  // namespace photobook_tab

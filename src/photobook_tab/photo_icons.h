@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPixmap>
+#include <QSize>
+
+namespace photobook_tab {
+
+// A thumbnail with its number badge, on a canvas of the landscape thumbnail's shape with
+// the picture centred: the grid sizes every item like the first, and a narrow portrait
+// icon in front would cut every landscape one after it. scale (1 to 4) grows the badge.
+QPixmap numbered_icon(const QPixmap& base, int number, double scale);
+
+// The icon of a page-view item: base scaled down once to the box the grid draws it in
+// (logical pixels, times pixel_ratio device pixels), badged so that the badge looks as
+// large as in thumbnail view.
+QPixmap numbered_page_icon(const QPixmap& base, int number, const QSize& box, qreal pixel_ratio);
+
+}  // namespace photobook_tab
