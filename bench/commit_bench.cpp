@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         e.stem = QStringLiteral("測点No%1").arg(n - i);
         e.dt = dt;
         e.ftime = true;
-        store.put(_pending_key(e.path), e);
+        store.put(pending_key(e.path), e);
     }
     const double mb = static_cast<double>(base.size()) * n / 1e6;
     std::printf("%d photos of %.0f kB (%.0f MB)\n", n, base.size() / 1e3, mb);

@@ -75,7 +75,7 @@ AboutDialog::AboutDialog(QWidget* parent, int page) : QDialog(parent) {
     license_layout->setContentsMargins(0, 0, 0, 0);
     license_view = page_view(LICENSE_HTML, license_page);
     licenses_btn = new QPushButton(QStringLiteral("LICENSES フォルダを開く"), license_page);
-    connect(licenses_btn, &QPushButton::clicked, this, &AboutDialog::_open_licenses_folder);
+    connect(licenses_btn, &QPushButton::clicked, this, &AboutDialog::open_licenses_folder);
     license_layout->addWidget(license_view);
     license_layout->addWidget(licenses_btn);
 
@@ -91,7 +91,7 @@ AboutDialog::AboutDialog(QWidget* parent, int page) : QDialog(parent) {
     layout->addWidget(buttons);
 }
 
-void AboutDialog::_open_licenses_folder() {
+void AboutDialog::open_licenses_folder() {
     const QString folder = licenses_folder();
     if (!QFileInfo(folder).isDir()) {
         QMessageBox::information(

@@ -33,8 +33,8 @@ class AboutDialog : public QDialog {
     QTextBrowser* license_view = nullptr;
     QPushButton* licenses_btn = nullptr;
 
-  public Q_SLOTS:
-    void _open_licenses_folder();
+  private:
+    void open_licenses_folder();
 };
 
 }  // namespace app

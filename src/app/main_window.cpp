@@ -34,41 +34,41 @@ std::optional<QString> icon_path() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromUtf8(APP_TITLE));
     resize(1280, 800);
-    if (const std::optional<QByteArray> geometry = settings.window_geometry()) {
+    if (const std::optional<QByteArray> geometry = settings_.window_geometry()) {
         restoreGeometry(*geometry);
     }
-    settings.set_failure_handler([this](const QString& message) {
+    settings_.set_failure_handler([this](const QString& message) {
         QMessageBox::warning(this, QStringLiteral("設定"), message);
     });
 
-    tabs = new QTabWidget(this);
-    rename_tab = new renamer::MainWindow(settings, tabs);
-    rename_tab->setWindowFlags(Qt::Widget);
-    tabs->addTab(rename_tab, QStringLiteral("リネーム"));
-    book_tab = new photobook_tab::PhotobookTab(settings, tabs);
-    tabs->addTab(book_tab, QStringLiteral("写真帳"));
-    tabs->setTabToolTip(0, QStringLiteral("写真の名前を整えます(Tab キーで切り替え)"));
-    tabs->setTabToolTip(1, QStringLiteral("写真帳に貼り付けます(Tab キーで切り替え)"));
+    tabs_ = new QTabWidget(this);
+    rename_tab_ = new renamer::MainWindow(settings_, tabs_);
+    rename_tab_->setWindowFlags(Qt::Widget);
+    tabs_->addTab(rename_tab_, QStringLiteral("リネーム"));
+    book_tab_ = new photobook_tab::PhotobookTab(settings_, tabs_);
+    tabs_->addTab(book_tab_, QStringLiteral("写真帳"));
+    tabs_->setTabToolTip(0, QStringLiteral("写真の名前を整えます(Tab キーで切り替え)"));
+    tabs_->setTabToolTip(1, QStringLiteral("写真帳に貼り付けます(Tab キーで切り替え)"));
 
     qApp->installEventFilter(this);
 
-    connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::_on_tab_changed);
-    connect(rename_tab, &renamer::MainWindow::committed, this, &MainWindow::_on_committed);
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::on_tab_changed);
+    connect(rename_tab_, &renamer::MainWindow::committed, this, &MainWindow::on_committed);
     // Photos that changed place keep their exclusion, caption and position in the book,
     // even when the commit stopped part way (then no committed() follows).
-    connect(rename_tab, &renamer::MainWindow::photosMoved, this,
+    connect(rename_tab_, &renamer::MainWindow::photosMoved, this,
             [this](const QList<QPair<QString, QString>>& moves) {
-                book_tab->apply_moves(moves);
-                _on_committed(rename_tab->root_dir());
+                book_tab_->apply_moves(moves);
+                on_committed(rename_tab_->root_dir());
             });
-    connect(rename_tab, &renamer::MainWindow::rootChanged, this, &MainWindow::_on_root_changed);
-    connect(rename_tab, &renamer::MainWindow::openProjectRequested, this,
+    connect(rename_tab_, &renamer::MainWindow::rootChanged, this, &MainWindow::on_root_changed);
+    connect(rename_tab_, &renamer::MainWindow::openProjectRequested, this,
             &MainWindow::open_project);
-    rename_tab->offer_open_project();
+    rename_tab_->offer_open_project();
 
-    tabs->setCornerWidget(_make_corner_buttons(), Qt::TopRightCorner);
-    setCentralWidget(tabs);
-    _focused_once = false;
+    tabs_->setCornerWidget(make_corner_buttons(), Qt::TopRightCorner);
+    setCentralWidget(tabs_);
+    focused_once_ = false;
 }
 
 MainWindow::~MainWindow() {
@@ -77,44 +77,52 @@ MainWindow::~MainWindow() {
     }
 }
 
-QWidget* MainWindow::_make_corner_buttons() {
-    auto* corner = new QWidget(tabs);
+QWidget* MainWindow::make_corner_buttons() {
+    auto* corner = new QWidget(tabs_);
     auto* row = new QHBoxLayout(corner);
     row->setContentsMargins(0, 0, 4, 0);
 
-    new_btn = new QPushButton(QStringLiteral("新規"), corner);
-    new_btn->setToolTip(QStringLiteral(
+    new_btn_ = new QPushButton(QStringLiteral("新規"), corner);
+    new_btn_->setToolTip(QStringLiteral(
         "開いているフォルダと編集内容をすべて閉じて、まっさらな状態から始めます(Ctrl+N)"));
-    connect(new_btn, &QPushButton::clicked, this, &MainWindow::new_project);
+    connect(new_btn_, &QPushButton::clicked, this, &MainWindow::new_project);
 
-    project_btn = new QPushButton(QStringLiteral("プロジェクト"), corner);
-    project_btn->setToolTip(QStringLiteral(
+    project_btn_ = new QPushButton(QStringLiteral("プロジェクト"), corner);
+    project_btn_->setToolTip(QStringLiteral(
         "ここまでの作業をまとめて保存・読み込みします(続きをあとでやるときに使ってください)\n"
         "P で「プロジェクトを開く」、Ctrl+Shift+S で「プロジェクトを保存」"));
-    auto* menu = new QMenu(project_btn);
+    auto* menu = new QMenu(project_btn_);
     connect(menu->addAction(QStringLiteral("プロジェクトを開く...")), &QAction::triggered, this,
             &MainWindow::open_project);
     connect(menu->addAction(QStringLiteral("プロジェクトを保存...")), &QAction::triggered, this,
             &MainWindow::save_project_as);
-    project_btn->setMenu(menu);
+    project_btn_->setMenu(menu);
 
-    settings_btn = new QPushButton(QStringLiteral("設定"), corner);
-    settings_btn->setToolTip(
+    settings_btn_ = new QPushButton(QStringLiteral("設定"), corner);
+    settings_btn_->setToolTip(
         QStringLiteral("写真の持ち方・保存先・テンプレートなどを変えます(Ctrl+,)"));
-    connect(settings_btn, &QPushButton::clicked, this, &MainWindow::open_settings);
+    connect(settings_btn_, &QPushButton::clicked, this, &MainWindow::open_settings);
 
-    help_btn = new QPushButton(QStringLiteral("使い方"), corner);
-    help_btn->setToolTip(QStringLiteral("使い方とライセンスを表示します"));
-    connect(help_btn, &QPushButton::clicked, this, &MainWindow::open_help);
+    help_btn_ = new QPushButton(QStringLiteral("使い方"), corner);
+    help_btn_->setToolTip(QStringLiteral("使い方とライセンスを表示します"));
+    connect(help_btn_, &QPushButton::clicked, this, &MainWindow::open_help);
 
-    for (QPushButton* button : {new_btn, project_btn, settings_btn, help_btn}) {
+    for (QPushButton* button : {new_btn_, project_btn_, settings_btn_, help_btn_}) {
         row->addWidget(button);
     }
 
-    act_new = new QAction(QStringLiteral("新規"), this);
-    act_new->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
-    connect(act_new, &QAction::triggered, this, &MainWindow::new_project);
-    addAction(act_new);
+    act_new_ = new QAction(QStringLiteral("新規"), this);
+    act_new_->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    connect(act_new_, &QAction::triggered, this, &MainWindow::new_project);
+    addAction(act_new_);
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    const std::pair<QObject*, const char*> named[] = {
+        {new_btn_, "new_btn"},   {project_btn_, "project_btn"}, {settings_btn_, "settings_btn"},
+        {help_btn_, "help_btn"}, {act_new_, "act_new"},
+    };
+    for (const auto& [object, name] : named) {
+        object->setObjectName(QString::fromLatin1(name));
+    }
     // The corner buttons are out of the keyboard's way (Tab switches the tabs): each has a key.
     const auto window_key = [this](const char* keys, auto slot) {
         auto* action = new QAction(this);
@@ -129,10 +137,10 @@ QWidget* MainWindow::_make_corner_buttons() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!_focused_once) {
-        _focused_once = true;
-        rename_tab->focus_list(Qt::OtherFocusReason);
-        if (const QStringList warnings = settings.start_warnings(); !warnings.isEmpty()) {
+    if (!focused_once_) {
+        focused_once_ = true;
+        rename_tab_->focus_list(Qt::OtherFocusReason);
+        if (const QStringList warnings = settings_.start_warnings(); !warnings.isEmpty()) {
             // After the window is up, so that the box has a parent to stand on.
             QTimer::singleShot(0, this, [this, warnings] {
                 QMessageBox::warning(this, QStringLiteral("設定"),
@@ -144,54 +152,54 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     const QString word = QStringLiteral("終了");
-    if (!_ask_save(word, word)) {
+    if (!ask_save(word, word)) {
         event->ignore();
         return;
     }
-    settings.set_window_geometry(saveGeometry());
-    book_tab->stop_threads();
+    settings_.set_window_geometry(saveGeometry());
+    book_tab_->stop_threads();
     event->accept();
 }
 
 void MainWindow::switch_tab() {
-    if (tabs->count() > 1) {
-        tabs->setCurrentIndex((tabs->currentIndex() + 1) % tabs->count());
+    if (tabs_->count() > 1) {
+        tabs_->setCurrentIndex((tabs_->currentIndex() + 1) % tabs_->count());
     }
 }
 
-void MainWindow::_on_tab_changed(int index) {
-    QWidget* page = tabs->widget(index);
-    if (page == rename_tab) {
-        rename_tab->focus_list(Qt::TabFocusReason);
-    } else if (page == book_tab) {
-        book_tab->focus_folders();
+void MainWindow::on_tab_changed(int index) {
+    QWidget* page = tabs_->widget(index);
+    if (page == rename_tab_) {
+        rename_tab_->focus_list(Qt::TabFocusReason);
+    } else if (page == book_tab_) {
+        book_tab_->focus_folders();
     }
 }
 
-void MainWindow::_on_root_changed(const QString& root) {
-    if (!root.isEmpty() && book_tab->root().isEmpty()) {
-        book_tab->load_root(root, false);
+void MainWindow::on_root_changed(const QString& root) {
+    if (!root.isEmpty() && book_tab_->root().isEmpty()) {
+        book_tab_->load_root(root, false);
     }
 }
 
-void MainWindow::_on_committed(const QString& root) {
-    const QString target = book_tab->root().isEmpty() ? root : book_tab->root();
+void MainWindow::on_committed(const QString& root) {
+    const QString target = book_tab_->root().isEmpty() ? root : book_tab_->root();
     if (!target.isEmpty()) {
-        book_tab->load_root(target, true);
+        book_tab_->load_root(target, true);
     }
 }
 
 void MainWindow::open_help() {
     const int page =
-        tabs->currentWidget() == book_tab ? AboutDialog::PAGE_BOOK : AboutDialog::PAGE_RENAME;
+        tabs_->currentWidget() == book_tab_ ? AboutDialog::PAGE_BOOK : AboutDialog::PAGE_RENAME;
     AboutDialog dialog(this, page);
     dialog.exec();
 }
 
 void MainWindow::open_settings() {
-    settings_store::SettingsDialog dialog(settings, this);
+    settings_store::SettingsDialog dialog(settings_, this);
     if (dialog.exec() == QDialog::Accepted) {
-        book_tab->on_settings_changed();
+        book_tab_->on_settings_changed();
     }
 }
 

@@ -36,44 +36,20 @@ class MainWindow : public QMainWindow {
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    settings_store::Settings settings;
-    QTabWidget* tabs = nullptr;
-    renamer::MainWindow* rename_tab = nullptr;
-    photobook_tab::PhotobookTab* book_tab = nullptr;
+    // The program's one settings object, and the two tabs.
+    settings_store::Settings& settings() { return settings_; }
+    renamer::MainWindow* rename_tab() const { return rename_tab_; }
+    photobook_tab::PhotobookTab* book_tab() const { return book_tab_; }
 
-    QPushButton* new_btn = nullptr;
-    QPushButton* project_btn = nullptr;
-    QPushButton* settings_btn = nullptr;
-    QPushButton* help_btn = nullptr;
-    QAction* act_new = nullptr;
-
-    std::optional<QString> _project_path;
-    std::optional<nlohmann::ordered_json> _saved_state;
-    bool _focused_once = false;
+    // The project file the window was last saved to or opened from.
+    const std::optional<QString>& project_path() const { return project_path_; }
+    // Work that new, open or quitting would lose without a save.
+    bool has_unsaved_work();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool _typing() const;
-
-    // The project data of both tabs, and handing it back: (rename taken, photobook taken).
-    nlohmann::ordered_json project_state();
-    std::pair<bool, bool> apply_project(const nlohmann::ordered_json& data);
-    nlohmann::ordered_json _comparable_state();
-    void _mark_saved();
-    // Marks the opened project saved again once the photobook tab has checked it.
-    void _mark_saved_when_checked();
-    bool _has_work() const;
-    bool _is_dirty();
-    void _update_title();
-    // Asks for every missing top folder of data in turn; the data with all of them
-    // relinked, or nothing when the user gave up. path is the project file's.
-    std::optional<nlohmann::ordered_json> _relink_project(nlohmann::ordered_json data,
-                                                          const QString& path);
 
   public Q_SLOTS:
     void switch_tab();
-    void _on_tab_changed(int index);
-    void _on_root_changed(const QString& root);
-    void _on_committed(const QString& root);
 
     void open_help();
     void open_settings();
@@ -82,20 +58,55 @@ class MainWindow : public QMainWindow {
     void open_project();
     bool save_project_as();
     bool save_project();
-    // True: go on with `action`; false: stop.
-    bool _ask_save(const QString& title, const QString& action);
 
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    QWidget* _make_corner_buttons();
-    void _show_status(const QString& text);
+    // The corner buttons and the 新規 action. These and the tab widget have their member's
+    // name, without the underscore, as object name.
+    QWidget* make_corner_buttons();
+
+    void on_tab_changed(int index);
+    void on_root_changed(const QString& root);
+    void on_committed(const QString& root);
+
+    // A text field, list of choices or number box has the keyboard: plain keys are typing.
+    bool typing_in_field() const;
+
+    // The project data of both tabs, and handing it back: (rename taken, photobook taken).
+    nlohmann::ordered_json project_state();
+    std::pair<bool, bool> apply_project(const nlohmann::ordered_json& data);
+    nlohmann::ordered_json comparable_state();
+    void mark_saved();
+    // Marks the opened project saved again once the photobook tab has checked it.
+    void mark_saved_when_checked();
+    bool has_work() const;
+    void update_title();
+    // True: go on with `action`; false: stop.
+    bool ask_save(const QString& title, const QString& action);
+    void show_status(const QString& text);
     // Writes the project to path; false after telling the user why it failed.
-    bool _write_project(const QString& path);
-    QString _project_dialog_dir() const;
-    void _remember_project_dir(const QString& project_path);
+    bool write_project(const QString& path);
+    QString project_dialog_start() const;
+    void remember_project_dir(const QString& path);
+
+    settings_store::Settings settings_;
+    QTabWidget* tabs_ = nullptr;
+    renamer::MainWindow* rename_tab_ = nullptr;
+    photobook_tab::PhotobookTab* book_tab_ = nullptr;
+
+    QPushButton* new_btn_ = nullptr;
+    QPushButton* project_btn_ = nullptr;
+    QPushButton* settings_btn_ = nullptr;
+    QPushButton* help_btn_ = nullptr;
+    QAction* act_new_ = nullptr;
+
+    std::optional<QString> project_path_;
+    // The comparable state at the last save or open; none: everything counts as unsaved.
+    std::optional<nlohmann::ordered_json> saved_state_;
+    bool focused_once_ = false;
 };
 
 }  // namespace app

@@ -12,7 +12,7 @@
 
 namespace app {
 
-bool MainWindow::_typing() const {
+bool MainWindow::typing_in_field() const {
     QWidget* focus = QApplication::focusWidget();
     return qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
            qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractSpinBox*>(focus);
@@ -30,24 +30,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const int key = key_event->key();
     const Qt::KeyboardModifiers mods = key_event->modifiers();
     const Qt::KeyboardModifiers mods_no_keypad = mods & ~Qt::KeypadModifier;
-    const bool on_book_tab = tabs->currentWidget() == book_tab;
+    const bool on_book_tab = tabs_->currentWidget() == book_tab_;
 
     if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
         (mods_no_keypad == Qt::NoModifier || mods_no_keypad == Qt::ShiftModifier)) {
         switch_tab();
         return true;
     }
-    if (key == Qt::Key_P && mods == Qt::NoModifier && !_typing()) {
+    if (key == Qt::Key_P && mods == Qt::NoModifier && !typing_in_field()) {
         open_project();
         return true;
     }
-    if (key == Qt::Key_V && mods == Qt::NoModifier && on_book_tab && !_typing()) {
-        book_tab->toggle_view_mode();
+    if (key == Qt::Key_V && mods == Qt::NoModifier && on_book_tab && !typing_in_field()) {
+        book_tab_->toggle_view_mode();
         return true;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods_no_keypad == Qt::ControlModifier &&
         on_book_tab) {
-        book_tab->trigger_build();
+        book_tab_->trigger_build();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -45,7 +45,7 @@ QString date_text(const QString& style, const QDate& d) {
                QString::fromUtf8("日");
     }
     if (style == QLatin1String("wareki")) {
-        return _date_wareki(QDateTime(d, QTime(0, 0)));
+        return date_wareki(QDateTime(d, QTime(0, 0)));
     }
     return y + u'/' + m + u'/' + day;
 }
@@ -98,7 +98,7 @@ std::pair<QString, QString> to_wareki(const QDateTime& dt) {
     return {QString(), QString::number(day.year())};
 }
 
-QString _date_wareki(const QDateTime& dt) {
+QString date_wareki(const QDateTime& dt) {
     const auto [era, year] = to_wareki(dt);
     const QDate d = dt.date();
     return era + year + QString::fromUtf8("年") + QString::number(d.month()) +

@@ -58,6 +58,6 @@ inline const DateFormat DEFAULT_DATE_FORMAT{};
 // (era name, era-year text): 2019-05-01 -> ("令和", "元"); before 1868-01-25 the era
 // name is empty and the year text is the Western year.
 std::pair<QString, QString> to_wareki(const QDateTime& dt);
-QString _date_wareki(const QDateTime& dt);
+QString date_wareki(const QDateTime& dt);
 
 }  // namespace photobook_core

@@ -152,7 +152,7 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         throw base::Error(
             QStringLiteral("テンプレートから帳票の雛形シートを検出できませんでした。"));
     }
-    _strip_template_sheets(wb, forms);
+    strip_template_sheets(wb, forms);
 
     BuildResult result;
     result.output_path = out;
@@ -179,7 +179,7 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
                                        .arg(kind_label(job->kind), job->sheet_name));
             continue;
         }
-        auto prepared = _prepare_sheet(wb, *job, forms, result);
+        auto prepared = prepare_sheet(wb, *job, forms, result);
         if (!prepared) {
             continue;
         }
@@ -255,7 +255,7 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
             }
         }
         fill_page(0);
-        _setup_page_view(ws, layout, total);
+        setup_page_view(ws, layout, total);
 
         if (link) {
             plan[name] = std::move(anchors);

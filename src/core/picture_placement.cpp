@@ -45,7 +45,7 @@ std::pair<int, long long> walk(int start, long long distance, int last, SizeOf s
 
 }  // namespace
 
-std::pair<long long, long long> _fit_box(int iw, int ih, const SheetLayout& layout) {
+std::pair<long long, long long> fit_box(int iw, int ih, const SheetLayout& layout) {
     if (iw <= 0 || ih <= 0) {
         throw base::Error(QStringLiteral("写真の大きさが正しくありません（%1 × %2）。")
                               .arg(QString::number(iw), QString::number(ih)));
@@ -68,11 +68,11 @@ std::pair<int, long long> walk_rows(const ooxml::Worksheet& ws, int from_row0,
 std::pair<int, long long> walk_cols(const ooxml::Worksheet& ws, int from_col0,
                                     long long distance_emu) {
     return walk(from_col0, distance_emu, LAST_COL0,
-                [&ws](int col0) { return col_width_to_emu(_col_width_units(ws, col0 + 1)); });
+                [&ws](int col0) { return col_width_to_emu(col_width_units(ws, col0 + 1)); });
 }
 
-PictureAnchor _anchor_of(const ooxml::Worksheet& ws, const SheetLayout& layout, const Slot& slot,
-                         int row_shift, const QString& src_path, bool apply_exif) {
+PictureAnchor anchor_of(const ooxml::Worksheet& ws, const SheetLayout& layout, const Slot& slot,
+                        int row_shift, const QString& src_path, bool apply_exif) {
     return anchor_of_size(ws, layout, slot, row_shift, src_path, image_size(src_path, apply_exif));
 }
 
@@ -80,7 +80,7 @@ PictureAnchor anchor_of_size(const ooxml::Worksheet& ws, const SheetLayout& layo
                              const Slot& slot, int row_shift, const QString& src_path,
                              std::pair<int, int> size) {
     const auto [iw, ih] = size;
-    const auto [cx, cy] = _fit_box(iw, ih, layout);
+    const auto [cx, cy] = fit_box(iw, ih, layout);
     const long long rowoff = std::max(0LL, (layout.cell_h - cy) / 2);
     const long long coloff = std::max(0LL, (layout.cell_w - cx) / 2);
 

@@ -17,14 +17,14 @@ struct PictureAnchor : ooxml::TwoCellAnchor {
     bool operator==(const PictureAnchor&) const = default;
 };
 
-std::pair<long long, long long> _fit_box(int iw, int ih, const SheetLayout& layout);
+std::pair<long long, long long> fit_box(int iw, int ih, const SheetLayout& layout);
 // (0-based row, offset) of the point distance_emu below the top edge of from_row0.
 std::pair<int, long long> walk_rows(const ooxml::Worksheet& ws, int from_row0,
                                     long long distance_emu);
 std::pair<int, long long> walk_cols(const ooxml::Worksheet& ws, int from_col0,
                                     long long distance_emu);
-PictureAnchor _anchor_of(const ooxml::Worksheet& ws, const SheetLayout& layout, const Slot& slot,
-                         int row_shift, const QString& src_path, bool apply_exif);
+PictureAnchor anchor_of(const ooxml::Worksheet& ws, const SheetLayout& layout, const Slot& slot,
+                        int row_shift, const QString& src_path, bool apply_exif);
 // The same for a picture of the given size (image_size), read before with the photo's other
 // facts.
 PictureAnchor anchor_of_size(const ooxml::Worksheet& ws, const SheetLayout& layout,

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "core/capture_time.h"
 #include "base/error.h"
+#include "core/capture_time.h"
 #include "core/photos.h"
 
 namespace photobook_core {
@@ -92,7 +92,7 @@ QString safe_sheet_name(const QString& name, const ooxml::Workbook& wb) {
     }
 }
 
-void _strip_template_sheets(ooxml::Workbook& wb, const std::map<int, QString>& forms) {
+void strip_template_sheets(ooxml::Workbook& wb, const std::map<int, QString>& forms) {
     std::set<QString> keep;
     for (const auto& [kind, name] : forms) {
         keep.insert(name);
@@ -108,7 +108,7 @@ void _strip_template_sheets(ooxml::Workbook& wb, const std::map<int, QString>& f
     }
 }
 
-std::optional<std::pair<ooxml::Worksheet, SheetLayout>> _prepare_sheet(
+std::optional<std::pair<ooxml::Worksheet, SheetLayout>> prepare_sheet(
     ooxml::Workbook& wb, const SheetJob& job, const std::map<int, QString>& forms,
     BuildResult& result) {
     const auto form_name = forms.find(job.kind);
@@ -246,7 +246,7 @@ void write_photo_texts(ooxml::Worksheet& ws, const SheetLayout& layout, const Sh
             write_text(ws, shift + cell.row, cell.col, value_of(values, kind));
         }
     }
-    _clear_frame(ws, slot, shift);
+    clear_frame(ws, slot, shift);
 }
 
 namespace {
@@ -254,7 +254,7 @@ namespace {
 constexpr long long MAX_FRAME_CELLS_WALKED = 65536;
 }  // namespace
 
-void _clear_frame(ooxml::Worksheet& ws, const Slot& slot, int row_shift) {
+void clear_frame(ooxml::Worksheet& ws, const Slot& slot, int row_shift) {
     ws.clear_value(row_shift + slot.first_row, slot.first_col);
     const long long area = static_cast<long long>(slot.last_row - slot.first_row + 1) *
                            (slot.last_col - slot.first_col + 1);
@@ -296,7 +296,7 @@ int total_pages(const SheetLayout& layout, int photo_count) {
     return std::max(1, (photo_count + per_page - 1) / per_page);
 }
 
-void _setup_page_view(ooxml::Worksheet& ws, const SheetLayout& layout, int total_page) {
+void setup_page_view(ooxml::Worksheet& ws, const SheetLayout& layout, int total_page) {
     ws.set_page_break_preview(PAGE_PREVIEW_ZOOM);
     ws.set_print_area(QStringLiteral("A1:%1%2")
                           .arg(ooxml::column_letters(layout.print_right()))

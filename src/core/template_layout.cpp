@@ -61,7 +61,7 @@ std::optional<int> read_kind(const ooxml::Worksheet& ws) {
 
 bool is_frame_candidate(const ooxml::Worksheet& ws, const ooxml::CellRange& range) {
     return range.last_row > range.first_row && range.last_col > range.first_col &&
-           !_is_hidden_col(ws, range.first_col);
+           !is_hidden_col(ws, range.first_col);
 }
 
 // Candidates are in reading order; among equally frequent shapes the one met first wins,
@@ -204,17 +204,17 @@ long long col_width_to_emu(double width) {
     return static_cast<long long>(pixels) * EMU_PER_PIXEL;
 }
 
-double _row_height_points(const ooxml::Worksheet& ws, int row) {
+double row_height_points(const ooxml::Worksheet& ws, int row) {
     const std::optional<double> own = ws.row_height(row);
     return own && is_usable_length(*own) ? *own : DEFAULT_ROW_HEIGHT;
 }
 
 long long row_height_emu(const ooxml::Worksheet& ws, int row) {
     // nearbyint keeps the default rounding mode: halves go to the even neighbour.
-    return static_cast<long long>(std::nearbyint(_row_height_points(ws, row) * EMU_PER_POINT));
+    return static_cast<long long>(std::nearbyint(row_height_points(ws, row) * EMU_PER_POINT));
 }
 
-double _col_width_units(const ooxml::Worksheet& ws, int col) {
+double col_width_units(const ooxml::Worksheet& ws, int col) {
     const std::vector<ooxml::ColumnDef> defs = ws.column_defs();
     const auto usable = [](const std::optional<double>& width) {
         return width && is_usable_length(*width);
@@ -235,7 +235,7 @@ double _col_width_units(const ooxml::Worksheet& ws, int col) {
     return DEFAULT_COL_WIDTH;
 }
 
-bool _is_hidden_col(const ooxml::Worksheet& ws, int col) {
+bool is_hidden_col(const ooxml::Worksheet& ws, int col) {
     const std::vector<ooxml::ColumnDef> defs = ws.column_defs();
     for (const auto& def : defs) {
         if (def.min == col && def.max == col) {
@@ -250,8 +250,8 @@ bool _is_hidden_col(const ooxml::Worksheet& ws, int col) {
     return false;
 }
 
-std::pair<int, int> _print_area_of(const ooxml::Worksheet& ws, const std::vector<Slot>& slots,
-                                   int per_page) {
+std::pair<int, int> print_area_of(const ooxml::Worksheet& ws, const std::vector<Slot>& slots,
+                                  int per_page) {
     if (slots.empty()) {
         return {0, 0};
     }
@@ -277,9 +277,9 @@ std::pair<int, int> _print_area_of(const ooxml::Worksheet& ws, const std::vector
     return {step * rows_per_page, 0};
 }
 
-std::vector<std::pair<TextKind, ooxml::CellRef>> _read_labels(const ooxml::Worksheet& ws,
-                                                              std::vector<Slot>& slots,
-                                                              int page_rows) {
+std::vector<std::pair<TextKind, ooxml::CellRef>> read_labels(const ooxml::Worksheet& ws,
+                                                             std::vector<Slot>& slots,
+                                                             int page_rows) {
     std::vector<std::pair<TextKind, ooxml::CellRef>> page_labels;
     std::map<std::pair<int, int>, ooxml::CellRange> merged_at;
     for (const auto& range : ws.merged_ranges()) {
@@ -370,13 +370,12 @@ std::optional<SheetLayout> analyze_sheet(const ooxml::Worksheet& ws) {
     }
     layout.per_page = static_cast<int>(layout.slots.size());
 
-    std::tie(layout.page_rows, layout.right_col) =
-        _print_area_of(ws, layout.slots, layout.per_page);
-    layout.page_labels = _read_labels(ws, layout.slots, layout.page_rows);
+    std::tie(layout.page_rows, layout.right_col) = print_area_of(ws, layout.slots, layout.per_page);
+    layout.page_labels = read_labels(ws, layout.slots, layout.page_rows);
 
     const Slot& first = layout.slots.front();
     for (int col = first.first_col; col <= first.last_col; ++col) {
-        layout.cell_w += col_width_to_emu(_col_width_units(ws, col));
+        layout.cell_w += col_width_to_emu(col_width_units(ws, col));
     }
     for (int row = first.first_row; row <= first.last_row; ++row) {
         layout.cell_h += row_height_emu(ws, row);

@@ -64,20 +64,20 @@ struct SheetLayout {
 };
 
 long long col_width_to_emu(double width);
-double _row_height_points(const ooxml::Worksheet& ws, int row);
+double row_height_points(const ooxml::Worksheet& ws, int row);
 long long row_height_emu(const ooxml::Worksheet& ws, int row);
-double _col_width_units(const ooxml::Worksheet& ws, int col);
-bool _is_hidden_col(const ooxml::Worksheet& ws, int col);
+double col_width_units(const ooxml::Worksheet& ws, int col);
+bool is_hidden_col(const ooxml::Worksheet& ws, int col);
 
 // Nothing when the sheet is not a usable form.
 std::optional<SheetLayout> analyze_sheet(const ooxml::Worksheet& ws);
 // (rows per page, right column or 0).
-std::pair<int, int> _print_area_of(const ooxml::Worksheet& ws, const std::vector<Slot>& slots,
-                                   int per_page);
+std::pair<int, int> print_area_of(const ooxml::Worksheet& ws, const std::vector<Slot>& slots,
+                                  int per_page);
 // Returns the page labels and fills the labels of the given slots.
-std::vector<std::pair<TextKind, ooxml::CellRef>> _read_labels(const ooxml::Worksheet& ws,
-                                                              std::vector<Slot>& slots,
-                                                              int page_rows);
+std::vector<std::pair<TextKind, ooxml::CellRef>> read_labels(const ooxml::Worksheet& ws,
+                                                             std::vector<Slot>& slots,
+                                                             int page_rows);
 
 // Form kind -> template sheet name.
 std::map<int, QString> find_form_templates(ooxml::Workbook& wb);

@@ -84,8 +84,8 @@ QString resolve_template() {
     return QDir(app_dir()).filePath(name);
 }
 
-std::optional<QString> _find_template_in(const QString& installed, const QString& program_dir,
-                                         const QString& start_dir) {
+std::optional<QString> find_template_in(const QString& installed, const QString& program_dir,
+                                        const QString& start_dir) {
     if (is_file(installed)) {
         return installed;
     }
@@ -106,8 +106,8 @@ std::optional<QString> _find_template_in(const QString& installed, const QString
 }
 
 std::optional<QString> find_template(const QString& start_dir) {
-    return _find_template_in(QDir(resource_dir()).filePath(QString::fromUtf8(TEMPLATE_NAME)),
-                             app_dir(), start_dir);
+    return find_template_in(QDir(resource_dir()).filePath(QString::fromUtf8(TEMPLATE_NAME)),
+                            app_dir(), start_dir);
 }
 
 }  // namespace photobook_core

@@ -19,7 +19,7 @@ QString resolve_template();
 // executable or up to three levels above start_dir (each with its "Excel" sub-folder).
 std::optional<QString> find_template(const QString& start_dir);
 // The search of find_template with the installed template and the program folder given.
-std::optional<QString> _find_template_in(const QString& installed, const QString& program_dir,
-                                         const QString& start_dir);
+std::optional<QString> find_template_in(const QString& installed, const QString& program_dir,
+                                        const QString& start_dir);
 
 }  // namespace photobook_core

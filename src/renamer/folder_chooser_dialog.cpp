@@ -61,15 +61,15 @@ FolderChooserDialog::FolderChooserDialog(const QString& root, const QString& cur
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(make, &QPushButton::clicked, this, &FolderChooserDialog::_make_subdir);
+    connect(make, &QPushButton::clicked, this, &FolderChooserDialog::make_subdir);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         tree->setCurrentItem(item);
         accept();
     });
     // A shortcut, because the tree would take K as the start of a keyboard search.
     auto* make_key = new QShortcut(QKeySequence(Qt::Key_K), this);
-    connect(make_key, &QShortcut::activated, this, &FolderChooserDialog::_make_subdir);
-    _reload(current);
+    connect(make_key, &QShortcut::activated, this, &FolderChooserDialog::make_subdir);
+    reload(current);
     tree->setFocus();
 }
 
@@ -80,12 +80,12 @@ std::optional<QString> FolderChooserDialog::selected_path() const {
     return std::nullopt;
 }
 
-void FolderChooserDialog::_reload(const QString& select) {
+void FolderChooserDialog::reload(const QString& select) {
     tree->clear();
-    _count = 0;
+    dir_count_ = 0;
     auto* top = new QTreeWidgetItem(tree, {name_or_path(root)});
     top->setData(0, PATH_DATA, root);
-    _add_children(top, root);
+    add_children(top, root);
     top->setExpanded(true);
     for (int i = 0; i < top->childCount(); ++i) {
         top->child(i)->setExpanded(true);
@@ -105,8 +105,8 @@ void FolderChooserDialog::_reload(const QString& select) {
     }
 }
 
-void FolderChooserDialog::_add_children(QTreeWidgetItem* item, const QString& path) {
-    if (_count >= MAX_DIRS) {
+void FolderChooserDialog::add_children(QTreeWidgetItem* item, const QString& path) {
+    if (dir_count_ >= MAX_DIRS) {
         return;
     }
     FolderEntries entries;
@@ -116,18 +116,18 @@ void FolderChooserDialog::_add_children(QTreeWidgetItem* item, const QString& pa
     }
     natural_sort(entries.dirs);
     for (const QString& name : entries.dirs) {
-        if (_count >= MAX_DIRS) {
+        if (dir_count_ >= MAX_DIRS) {
             return;
         }
-        ++_count;
+        ++dir_count_;
         const QString child_path = pt::join(path, name);
         auto* child = new QTreeWidgetItem(item, {name});
         child->setData(0, PATH_DATA, child_path);
-        _add_children(child, child_path);
+        add_children(child, child_path);
     }
 }
 
-void FolderChooserDialog::_make_subdir() {
+void FolderChooserDialog::make_subdir() {
     const QString base = selected_path().value_or(root);
     NameInputDialog input(QStringLiteral("新規フォルダ"),
                           QStringLiteral("「%1」の下に作成する名前:").arg(name_or_path(base)),
@@ -154,7 +154,7 @@ void FolderChooserDialog::_make_subdir() {
             history.prepend(name);
         }
     }
-    _reload(path);
+    reload(path);
 }
 
 }  // namespace renamer

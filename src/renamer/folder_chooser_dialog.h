@@ -26,14 +26,15 @@ class FolderChooserDialog : public QDialog {
     // The path of the current tree item.
     std::optional<QString> selected_path() const;
 
-    void _reload(const QString& select = {});
-    void _make_subdir();
-
     QTreeWidget* tree = nullptr;
-    int _count = 0;
 
   private:
-    void _add_children(QTreeWidgetItem* item, const QString& path);
+    void reload(const QString& select = {});
+    void make_subdir();
+    void add_children(QTreeWidgetItem* item, const QString& path);
+
+    // Folders listed below the top one, up to MAX_DIRS.
+    int dir_count_ = 0;
 
     QString root;
     QStringList history;

@@ -4,7 +4,7 @@
 
 namespace renamer {
 
-QString _pending_key(const QString& path) {
+QString pending_key(const QString& path) {
     return base::path_text::same_path_key(path);
 }
 

@@ -23,7 +23,7 @@ struct PendingEntry {
 
 // The key under which a path's entry is kept: two paths name the same thing when their
 // keys are equal (see base::path_text::same_path_key).
-QString _pending_key(const QString& path);
+QString pending_key(const QString& path);
 
 // Pending entries by pending key, in the order their keys were first entered; replacing
 // an entry keeps its place, removing and entering again puts it at the end.

@@ -61,7 +61,7 @@ QString display_name(const RenameRow& row, const QString& shown_folder) {
     }
     QString text = row.proposed_name();
     if (!row.move.isEmpty() && !shown_folder.isEmpty() &&
-        _pending_key(row.move) == _pending_key(shown_folder)) {
+        pending_key(row.move) == pending_key(shown_folder)) {
         text += QStringLiteral("  (移動予定)");
     }
     return text;

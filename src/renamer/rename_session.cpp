@@ -71,7 +71,7 @@ RenameSession::~RenameSession() {
 }
 
 bool RenameSession::same_folder(const QString& a, const QString& b) {
-    return !a.isEmpty() && !b.isEmpty() && _pending_key(a) == _pending_key(b);
+    return !a.isEmpty() && !b.isEmpty() && pending_key(a) == pending_key(b);
 }
 
 int RenameSession::active_count() const {
@@ -111,7 +111,7 @@ int RenameSession::row_of_path(const QString& path) const {
 QSet<QString> RenameSession::pending_dirs() const {
     QSet<QString> dirs;
     for (const auto& [key, entry] : pending_) {
-        dirs.insert(_pending_key(pt::parent(pt::absolute(entry.path))));
+        dirs.insert(pending_key(pt::parent(pt::absolute(entry.path))));
     }
     return dirs;
 }
@@ -151,7 +151,7 @@ void RenameSession::restore(const QString& root, const QString& folder,
     pending_.clear();
     drop_cache();
     for (const PendingEntry& e : entries) {
-        pending_.put(_pending_key(e.path), e);
+        pending_.put(pending_key(e.path), e);
     }
     root_ = pt::absolute(root);
     folder_ = pt::absolute(folder);
@@ -267,7 +267,7 @@ void RenameSession::build_rows(const FolderListing& listing) {
 }
 
 void RenameSession::restore_row(RenameRow& row) const {
-    const PendingEntry* entry = pending_.find(_pending_key(row.path));
+    const PendingEntry* entry = pending_.find(pending_key(row.path));
     if (entry == nullptr) {
         return;
     }
@@ -442,7 +442,7 @@ void RenameSession::record(int index) {
         return;
     }
     update_hidden(row);
-    const QString key = _pending_key(row.path);
+    const QString key = pending_key(row.path);
     if (!row.is_pending()) {
         pending_.remove(key);
         return;
@@ -615,7 +615,7 @@ void RenameSession::start_commit(const QString& style, int start, const QString&
     std::vector<PendingEntry> entries;
     entries.reserve(static_cast<size_t>(pending_.size()));
     int current_entry = -1;
-    const QString current_key = current_path.isEmpty() ? QString() : _pending_key(current_path);
+    const QString current_key = current_path.isEmpty() ? QString() : pending_key(current_path);
     for (const auto& [key, entry] : pending_) {
         if (key == current_key) {
             current_entry = static_cast<int>(entries.size());
@@ -663,7 +663,7 @@ void RenameSession::apply_commit() {
     commit_control_.reset();
     pending_.clear();
     for (const PendingEntry& e : report.kept) {
-        pending_.put(_pending_key(e.path), e);
+        pending_.put(pending_key(e.path), e);
     }
     // Paths now name other photos (swapped names): nothing cached may be used.
     drop_cache();

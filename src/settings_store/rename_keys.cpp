@@ -18,7 +18,7 @@ QString dup_style_of(const QVariant& value) {
 }
 
 int dup_start_of(const QVariant& value) {
-    return std::clamp(_as_int(value, DEFAULT_DUP_START), MIN_DUP_START, MAX_DUP_START);
+    return std::clamp(as_int(value, DEFAULT_DUP_START), MIN_DUP_START, MAX_DUP_START);
 }
 
 QString read_dup_style(const QSettings& q) {
@@ -30,7 +30,7 @@ int read_dup_start(const QSettings& q) {
 }
 
 QStringList read_list(const QSettings& q, const QString& key) {
-    return _as_list(q.value(key));
+    return as_list(q.value(key));
 }
 
 QStringList with_remembered(QStringList list, const QString& text) {
@@ -65,7 +65,7 @@ void Settings::set_dup_start(int start) {
 }
 
 QStringList Settings::words() const {
-    return _as_list(value(QStringLiteral("words")));
+    return as_list(value(QStringLiteral("words")));
 }
 
 void Settings::set_words(const QStringList& words) {
@@ -73,7 +73,7 @@ void Settings::set_words(const QStringList& words) {
 }
 
 QStringList Settings::name_history() const {
-    return _as_list(value(QStringLiteral("name_history")));
+    return as_list(value(QStringLiteral("name_history")));
 }
 
 void Settings::set_name_history(const QStringList& names) {
@@ -81,7 +81,7 @@ void Settings::set_name_history(const QStringList& names) {
 }
 
 QStringList Settings::dir_history() const {
-    return _as_list(value(QStringLiteral("dir_history")));
+    return as_list(value(QStringLiteral("dir_history")));
 }
 
 void Settings::set_dir_history(const QStringList& names) {

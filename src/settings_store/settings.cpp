@@ -141,7 +141,7 @@ void Settings::set_image_mode(const QString& mode) {
 }
 
 int Settings::max_px() const {
-    return _px_choice(value(key("max_px")));
+    return px_choice(value(key("max_px")));
 }
 
 void Settings::set_max_px(int px) {
@@ -193,7 +193,7 @@ void Settings::set_photo_view_mode(const QString& mode) {
 }
 
 bool Settings::strip_dup() const {
-    return _as_bool(value(key("strip_dup")), true);
+    return as_bool(value(key("strip_dup")), true);
 }
 
 void Settings::set_strip_dup(bool on) {
@@ -201,7 +201,7 @@ void Settings::set_strip_dup(bool on) {
 }
 
 bool Settings::make_pdf() const {
-    return _as_bool(value(key("make_pdf")), false);
+    return as_bool(value(key("make_pdf")), false);
 }
 
 void Settings::set_make_pdf(bool on) {
@@ -209,7 +209,7 @@ void Settings::set_make_pdf(bool on) {
 }
 
 int Settings::default_kind() const {
-    return _as_int(value(key("default_kind")), photobook_core::DEFAULT_KIND);
+    return as_int(value(key("default_kind")), photobook_core::DEFAULT_KIND);
 }
 
 void Settings::set_default_kind(int kind) {

@@ -45,7 +45,7 @@ void select_data(QComboBox* combo, const QVariant& value) {
 
 }  // namespace
 
-std::vector<int> _offered_kinds(const QString& template_path) {
+std::vector<int> offered_kinds(const QString& template_path) {
     std::vector<int> kinds;
     try {
         kinds = photobook_core::available_kinds(template_path);
@@ -254,7 +254,7 @@ void SettingsDialog::_load() {
     make_pdf_check->setChecked(s.make_pdf());
     strip_dup_check->setChecked(s.strip_dup());
 
-    for (int kind : _offered_kinds(s.template_path())) {
+    for (int kind : offered_kinds(s.template_path())) {
         kind_combo->addItem(photobook_core::kind_label(kind), kind);
     }
     select_data(kind_combo, s.default_kind());
@@ -283,7 +283,7 @@ void SettingsDialog::_update_px_note() {
     px_note->setText(known ? utf8(PX_NOTES[static_cast<std::size_t>(index)]) : QString());
 }
 
-QString SettingsDialog::_chosen_prefix() const {
+QString SettingsDialog::chosen_prefix() const {
     const int index = prefix_combo->currentIndex();
     if (index >= 0 && prefix_combo->currentText() == prefix_combo->itemText(index)) {
         return prefix_combo->itemData(index).toString();
@@ -292,7 +292,7 @@ QString SettingsDialog::_chosen_prefix() const {
 }
 
 void SettingsDialog::_update_date_sample() {
-    const photobook_core::DateFormat format{_chosen_prefix(), date_combo->currentData().toString(),
+    const photobook_core::DateFormat format{chosen_prefix(), date_combo->currentData().toString(),
                                             time_combo->currentData().toString()};
     date_sample->setText(format.format(SAMPLE_DATETIME));
 }
@@ -325,7 +325,7 @@ void SettingsDialog::accept() {
 
         s.set_make_pdf(make_pdf_check->isChecked());
 
-        s.set_date_prefix(_chosen_prefix());
+        s.set_date_prefix(chosen_prefix());
         const QVariant date = date_combo->currentData();
         s.set_date_style(date.isValid() ? date.toString()
                                         : utf8(photobook_core::DEFAULT_DATE_STYLE));

@@ -33,7 +33,7 @@ inline const QDateTime SAMPLE_DATETIME{QDate(2026, 7, 24), QTime(11, 25, 0)};
 
 // The form kinds of the template to offer as the default form; 2 and 3 when the
 // template cannot be read or offers none.
-std::vector<int> _offered_kinds(const QString& template_path);
+std::vector<int> offered_kinds(const QString& template_path);
 
 // The photobook settings: paste method and quality, output folder and
 // whether a PDF comes with the workbook, capture-date writing,
@@ -71,7 +71,7 @@ class SettingsDialog : public QDialog {
     QLabel* path_label = nullptr;
 
     // The prefix as chosen from the list, or exactly as typed.
-    QString _chosen_prefix() const;
+    QString chosen_prefix() const;
 
   public Q_SLOTS:
     void accept() override;

@@ -8,7 +8,7 @@
 
 namespace settings_store {
 
-bool _as_bool(const QVariant& value, bool def) {
+bool as_bool(const QVariant& value, bool def) {
     if (!value.isValid()) {
         return def;
     }
@@ -28,7 +28,7 @@ bool _as_bool(const QVariant& value, bool def) {
     return def;
 }
 
-QStringList _as_list(const QVariant& value) {
+QStringList as_list(const QVariant& value) {
     QStringList out;
     if (!value.isValid()) {
         return out;
@@ -49,7 +49,7 @@ QStringList _as_list(const QVariant& value) {
     return out;
 }
 
-std::optional<qlonglong> _as_whole_number(const QVariant& value) {
+std::optional<qlonglong> as_whole_number(const QVariant& value) {
     switch (value.typeId()) {
         case QMetaType::Int:
         case QMetaType::UInt:
@@ -81,8 +81,8 @@ std::optional<qlonglong> _as_whole_number(const QVariant& value) {
     }
 }
 
-int _as_int(const QVariant& value, int def) {
-    const std::optional<qlonglong> number = _as_whole_number(value);
+int as_int(const QVariant& value, int def) {
+    const std::optional<qlonglong> number = as_whole_number(value);
     if (!number || *number < std::numeric_limits<int>::min() ||
         *number > std::numeric_limits<int>::max()) {
         return def;
@@ -90,9 +90,9 @@ int _as_int(const QVariant& value, int def) {
     return static_cast<int>(*number);
 }
 
-int _px_choice(const QVariant& value) {
+int px_choice(const QVariant& value) {
     const std::optional<qlonglong> number =
-        value.isValid() ? _as_whole_number(value)
+        value.isValid() ? as_whole_number(value)
                         : std::optional<qlonglong>(photobook_core::DEFAULT_MAX_PX);
     if (!number) {
         return photobook_core::DEFAULT_MAX_PX;

@@ -7,7 +7,7 @@
 
 namespace theme {
 
-Colors _colors(bool dark) {
+Colors scheme_colors(bool dark) {
     if (dark) {
         return {"#4a4a4a", "#3a3a3a", "#2b2b2b", "#353535", "#424242",
                 "#282828", "#e6e6e6", "#9a9a9a", "#323232"};
@@ -16,7 +16,7 @@ Colors _colors(bool dark) {
             "#eef1ef", "#202020", "#6b6b6b", "#f0f0f0"};
 }
 
-bool _is_dark_palette(const QPalette& palette) {
+bool is_dark_palette(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
@@ -31,11 +31,11 @@ bool is_dark(const QGuiApplication& app) {
             break;
     }
 #endif
-    return _is_dark_palette(app.palette());
+    return is_dark_palette(app.palette());
 }
 
 QString stylesheet(bool dark) {
-    const Colors c = _colors(dark);
+    const Colors c = scheme_colors(dark);
     const QString accent = QString::fromLatin1(ACCENT);
     const QString danger = QString::fromLatin1(DANGER);
     const QString accent_text = QString::fromLatin1(dark ? ACCENT_TEXT_DARK : ACCENT_TEXT_LIGHT);

@@ -32,12 +32,12 @@ struct Colors {
     QString head;
 };
 
-Colors _colors(bool dark);
+Colors scheme_colors(bool dark);
 
 // Whether the system runs a dark colour scheme; without an answer from the platform,
 // a window background darker than the middle counts as dark.
 bool is_dark(const QGuiApplication& app);
-bool _is_dark_palette(const QPalette& palette);
+bool is_dark_palette(const QPalette& palette);
 
 QString stylesheet(bool dark);
 

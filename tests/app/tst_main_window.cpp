@@ -24,6 +24,7 @@
 #include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
 #include "renamer/main_window.h"
+#include "shell_parts.h"
 #include "support/modal_answer.h"
 #include "support/photo_fixtures.h"
 #include "support/settings_sandbox.h"
@@ -57,7 +58,7 @@ struct Shown {
 
     Shown() {
         // At the front: the tool bar's last items may sit in its overflow menu.
-        auto* toolbar = window.rename_tab->findChild<QToolBar*>(QStringLiteral("toolbar"));
+        auto* toolbar = window.rename_tab()->findChild<QToolBar*>(QStringLiteral("toolbar"));
         QAction* first = toolbar->actions().value(0);
         toolbar->insertWidget(first, rename_spin);
         toolbar->insertWidget(first, rename_combo);
@@ -66,7 +67,7 @@ struct Shown {
     }
 
     QListView* rename_list() {
-        return window.rename_tab->findChild<QListView*>(QStringLiteral("list"));
+        return window.rename_tab()->findChild<QListView*>(QStringLiteral("list"));
     }
 
     QWidget* widget(const QString& name) {
@@ -75,8 +76,8 @@ struct Shown {
             {"rename_edit", rename_edit},
             {"rename_combo", rename_combo},
             {"rename_spin", rename_spin},
-            {"table", window.book_tab->findChild<photobook_tab::FolderTable*>("table")},
-            {"outname", window.book_tab->findChild<QLineEdit*>("outname_edit")},
+            {"table", window.book_tab()->findChild<photobook_tab::FolderTable*>("table")},
+            {"outname", window.book_tab()->findChild<QLineEdit*>("outname_edit")},
         };
         return widgets.at(name);
     }
@@ -163,12 +164,12 @@ void TestMainWindow::window_wide_keys() {
     QVERIFY(QTest::qWaitForWindowActive(&shown.window));
     // A fresh photobook tab starts with its build button enabled (no status update yet);
     // these rows are about the keys, not about a build.
-    shown.window.book_tab->findChild<QPushButton*>("build_btn")->setEnabled(false);
-    shown.window.tabs->setCurrentIndex(tab);
+    shown.window.book_tab()->findChild<QPushButton*>("build_btn")->setEnabled(false);
+    shell_parts::tabs_of(shown.window)->setCurrentIndex(tab);
     QWidget* target = shown.widget(focus);
     target->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), target);
-    QSignalSpy clicks(shown.window.book_tab->findChild<QPushButton*>("build_btn"),
+    QSignalSpy clicks(shown.window.book_tab()->findChild<QPushButton*>("build_btn"),
                       &QPushButton::clicked);
 
     KeyProbe probe(target, key);
@@ -182,9 +183,9 @@ void TestMainWindow::window_wide_keys() {
         QVERIFY(dialog.answered());
         QCOMPARE(dialog.title(), QStringLiteral("プロジェクトを開く"));
     }
-    QCOMPARE(shown.window.tabs->currentIndex(), tab_after);
-    QCOMPARE(shown.window.book_tab->view_mode(), view_after);
-    QCOMPARE(shown.window.settings.photo_view_mode(), view_after);
+    QCOMPARE(shell_parts::tabs_of(shown.window)->currentIndex(), tab_after);
+    QCOMPARE(shown.window.book_tab()->view_mode(), view_after);
+    QCOMPARE(shown.window.settings().photo_view_mode(), view_after);
     QTest::qWait(150);
     QCOMPARE(clicks.count(), 0);
 }
@@ -206,7 +207,7 @@ void TestMainWindow::keys_in_a_dialog_stay_in_the_dialog() {
 
     QTest::keyClick(first, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), second);
-    QCOMPARE(shown.window.tabs->currentIndex(), 0);
+    QCOMPARE(shell_parts::tabs_of(shown.window)->currentIndex(), 0);
 
     list->setFocus();
     KeyProbe probe(list, Qt::Key_P);
@@ -217,12 +218,12 @@ void TestMainWindow::keys_in_a_dialog_stay_in_the_dialog() {
 void TestMainWindow::ctrl_enter_clicks_an_enabled_build_button() {
     Shown shown;
     QVERIFY(QTest::qWaitForWindowActive(&shown.window));
-    shown.window.tabs->setCurrentIndex(1);
-    QLineEdit* outname = shown.window.book_tab->findChild<QLineEdit*>("outname_edit");
+    shell_parts::tabs_of(shown.window)->setCurrentIndex(1);
+    QLineEdit* outname = shown.window.book_tab()->findChild<QLineEdit*>("outname_edit");
     outname->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), outname);
-    shown.window.book_tab->findChild<QPushButton*>("build_btn")->setEnabled(true);
-    QSignalSpy clicks(shown.window.book_tab->findChild<QPushButton*>("build_btn"),
+    shown.window.book_tab()->findChild<QPushButton*>("build_btn")->setEnabled(true);
+    QSignalSpy clicks(shown.window.book_tab()->findChild<QPushButton*>("build_btn"),
                       &QPushButton::clicked);
 
     // The click builds: with no parent folder open, the tab says so in a message box.
@@ -241,13 +242,13 @@ void TestMainWindow::focus_follows_the_first_show_and_tab_changes() {
     QCOMPARE(QApplication::focusWidget(), shown.rename_list());
 
     QTest::keyClick(shown.rename_list(), Qt::Key_Tab);
-    QCOMPARE(shown.window.tabs->currentIndex(), 1);
+    QCOMPARE(shell_parts::tabs_of(shown.window)->currentIndex(), 1);
     QCOMPARE(QApplication::focusWidget(),
-             shown.window.book_tab->findChild<photobook_tab::FolderTable*>("table"));
+             shown.window.book_tab()->findChild<photobook_tab::FolderTable*>("table"));
 
-    QTest::keyClick(shown.window.book_tab->findChild<photobook_tab::FolderTable*>("table"),
+    QTest::keyClick(shown.window.book_tab()->findChild<photobook_tab::FolderTable*>("table"),
                     Qt::Key_Tab);
-    QCOMPARE(shown.window.tabs->currentIndex(), 0);
+    QCOMPARE(shell_parts::tabs_of(shown.window)->currentIndex(), 0);
     QCOMPARE(QApplication::focusWidget(), shown.rename_list());
 }
 
@@ -301,16 +302,16 @@ void TestMainWindow::rename_tab_folders_reach_the_photobook_tab() {
     book_root_after = real(book_root_after);
     app::MainWindow window;
     if (!book_root.isEmpty()) {
-        window.book_tab->load_root(book_root, false);
-        QTRY_VERIFY(!window.book_tab->loading());
+        window.book_tab()->load_root(book_root, false);
+        QTRY_VERIFY(!window.book_tab()->loading());
     }
     if (signal == u"committed") {
-        Q_EMIT window.rename_tab->committed(root);
+        Q_EMIT window.rename_tab()->committed(root);
     } else {
-        Q_EMIT window.rename_tab->rootChanged(root);
+        Q_EMIT window.rename_tab()->rootChanged(root);
     }
-    QTRY_VERIFY(!window.book_tab->loading());
-    QCOMPARE(window.book_tab->root(), book_root_after);
+    QTRY_VERIFY(!window.book_tab()->loading());
+    QCOMPARE(window.book_tab()->root(), book_root_after);
 }
 
 // The rename tab reports the photos a commit moved, also when the commit stopped part way
@@ -328,16 +329,16 @@ void TestMainWindow::photos_moved_by_a_commit_keep_their_work_in_the_book() {
         test_support::write_marked_photo(photo(name), 32, 24);
     }
     app::MainWindow window;
-    window.book_tab->load_root(root, false);
-    QTRY_VERIFY(!window.book_tab->loading());
-    QCOMPARE(window.book_tab->photos().list(folder).size(), 3);
+    window.book_tab()->load_root(root, false);
+    QTRY_VERIFY(!window.book_tab()->loading());
+    QCOMPARE(window.book_tab()->photos().list(folder).size(), 3);
     // The user leaves P1 out and captions it.
     {
-        auto entries = window.book_tab->photos().list(folder);
+        auto entries = window.book_tab()->photos().list(folder);
         QCOMPARE(QFileInfo(entries[0].path).fileName(), QStringLiteral("P1.jpg"));
     }
-    window.book_tab->show_folder(folder);
-    const auto* grid = window.book_tab->findChild<photobook_tab::PhotoGrid*>("grid");
+    window.book_tab()->show_folder(folder);
+    const auto* grid = window.book_tab()->findChild<photobook_tab::PhotoGrid*>("grid");
     QModelIndex p1;
     for (int i = 0; i < grid->count(); ++i) {
         const QModelIndex row = grid->model()->index(i, 0);
@@ -347,14 +348,14 @@ void TestMainWindow::photos_moved_by_a_commit_keep_their_work_in_the_book() {
     }
     QVERIFY(p1.isValid());
     QVERIFY(grid->model()->setData(p1, int(Qt::Unchecked), Qt::CheckStateRole));
-    window.book_tab->session().set_caption(folder, p1.data(photobook_tab::PATH_ROLE).toString(),
-                                           QStringLiteral("一枚目"));
+    window.book_tab()->session().set_caption(folder, p1.data(photobook_tab::PATH_ROLE).toString(),
+                                             QStringLiteral("一枚目"));
 
     // The commit renamed P1 to Z1, a name that would sort last.
     QVERIFY(QFile::rename(photo("P1.jpg"), photo("Z1.jpg")));
-    Q_EMIT window.rename_tab->photosMoved({{photo("P1.jpg"), photo("Z1.jpg")}});
+    Q_EMIT window.rename_tab()->photosMoved({{photo("P1.jpg"), photo("Z1.jpg")}});
 
-    const auto entries = window.book_tab->photos().list(folder);
+    const auto entries = window.book_tab()->photos().list(folder);
     QCOMPARE(entries.size(), 3);
     QCOMPARE(QFileInfo(entries[0].path).fileName(), QStringLiteral("Z1.jpg"));
     QVERIFY(!entries[0].used);
@@ -396,7 +397,7 @@ void TestMainWindow::failed_settings_save_is_told_in_a_box() {
     window.show();
     test_support::ModalAnswer answer(test_support::reject_dialog());
     base::set_write_fault(1);
-    window.settings.set_photo_view_mode(QStringLiteral("page"));
+    window.settings().set_photo_view_mode(QStringLiteral("page"));
     base::set_write_fault(0);
     QVERIFY(answer.answered());
     QCOMPARE(answer.title(), QStringLiteral("設定"));
@@ -409,30 +410,33 @@ void TestMainWindow::shell_texts() {
     test_support::SettingsSandbox sandbox;
     app::MainWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("カナミル"));
-    QCOMPARE(window.tabs->tabText(0), QStringLiteral("リネーム"));
-    QCOMPARE(window.tabs->tabText(1), QStringLiteral("写真帳"));
-    QCOMPARE(window.tabs->widget(0), window.rename_tab);
-    QCOMPARE(window.tabs->cornerWidget(Qt::TopRightCorner), window.new_btn->parentWidget());
+    QCOMPARE(shell_parts::tabs_of(window)->tabText(0), QStringLiteral("リネーム"));
+    QCOMPARE(shell_parts::tabs_of(window)->tabText(1), QStringLiteral("写真帳"));
+    QCOMPARE(shell_parts::tabs_of(window)->widget(0), window.rename_tab());
+    QCOMPARE(shell_parts::tabs_of(window)->cornerWidget(Qt::TopRightCorner),
+             shell_parts::corner_button(window, "new_btn")->parentWidget());
     QStringList texts;
-    for (QPushButton* b :
-         {window.new_btn, window.project_btn, window.settings_btn, window.help_btn}) {
-        texts << b->text();
+    for (const char* name : {"new_btn", "project_btn", "settings_btn", "help_btn"}) {
+        QPushButton* button = shell_parts::corner_button(window, name);
+        QVERIFY2(button, name);
+        texts << button->text();
     }
     QCOMPARE(texts, (QStringList{"新規", "プロジェクト", "設定", "使い方"}));
     QStringList entries;
-    for (QAction* a : window.project_btn->menu()->actions()) {
+    for (QAction* a : shell_parts::corner_button(window, "project_btn")->menu()->actions()) {
         entries << a->text();
     }
     QCOMPARE(entries, (QStringList{"プロジェクトを開く...", "プロジェクトを保存..."}));
-    QCOMPARE(window.act_new->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    QVERIFY(window.actions().contains(window.act_new));
-    auto* open_project = window.rename_tab->findChild<QAction*>(QStringLiteral("act_open_project"));
+    QCOMPARE(shell_parts::new_action(window)->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QVERIFY(window.actions().contains(shell_parts::new_action(window)));
+    auto* open_project =
+        window.rename_tab()->findChild<QAction*>(QStringLiteral("act_open_project"));
     QVERIFY(open_project->isVisible());
     QCOMPARE(open_project->text(), QStringLiteral("プロジェクトを開く(P)"));
     QCOMPARE(
         open_project->toolTip(),
         QStringLiteral("保存しておいた作業内容(プロジェクト)を読み込みます(ショートカット: P)"));
-    QSignalSpy requested(window.rename_tab, &renamer::MainWindow::openProjectRequested);
+    QSignalSpy requested(window.rename_tab(), &renamer::MainWindow::openProjectRequested);
     test_support::ModalAnswer dialog(test_support::reject_dialog());
     open_project->trigger();
     QCOMPARE(requested.count(), 1);
@@ -454,11 +458,11 @@ void TestMainWindow::tabs_refuse_sections_they_cannot_restore() {
     test_support::SettingsSandbox sandbox;
     app::MainWindow window;
     const auto state = nlohmann::ordered_json::parse(section.toStdString());
-    QVERIFY(!window.rename_tab->from_state(state));
-    QVERIFY(!window.book_tab->from_state(state));
+    QVERIFY(!window.rename_tab()->from_state(state));
+    QVERIFY(!window.book_tab()->from_state(state));
     // Empty tabs have no folder to give back either.
-    QVERIFY(!window.rename_tab->from_state(window.rename_tab->to_state()));
-    QVERIFY(!window.book_tab->from_state(window.book_tab->to_state()));
+    QVERIFY(!window.rename_tab()->from_state(window.rename_tab()->to_state()));
+    QVERIFY(!window.book_tab()->from_state(window.book_tab()->to_state()));
 }
 
 void TestMainWindow::icon_path_is_the_resource_folder_icon() {

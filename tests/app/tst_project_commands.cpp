@@ -15,10 +15,12 @@
 
 #include "app/main_window.h"
 #include "app/project_paths.h"
+#include "app/relink_dialog.h"
 #include "base/write_replacing.h"
 #include "photobook_tab/photobook_tab.h"
 #include "project_store/project_file.h"
 #include "renamer/main_window.h"
+#include "shell_parts.h"
 #include "support/json_qtest.h"
 #include "support/modal_answer.h"
 #include "support/paths.h"
@@ -166,15 +168,23 @@ struct Workspace {
     QString file(const QString& name) const {
         return QDir::toNativeSeparators(QDir(dir).filePath(name));
     }
-    QString status() const { return window.rename_tab->statusBar()->currentMessage(); }
+    QString status() const { return window.rename_tab()->statusBar()->currentMessage(); }
     // The tabs still answer with empty sections only while their state handling is
     // not there; the tests that need real sections wait for it.
     bool tabs_have_sections() {
-        return !window.rename_tab->to_state().empty() && !window.book_tab->to_state().empty();
+        return !window.rename_tab()->to_state().empty() && !window.book_tab()->to_state().empty();
+    }
+    // Saves the window before any work as the project `name`: the window has a project
+    // file then, and the work that follows is unsaved.
+    void save_empty_as(const QString& name) {
+        QDir().mkpath(dir);
+        Answers answers({pick(file(name))});
+        QVERIFY(window.save_project_as());
+        QCOMPARE(answers.count(), 1);
     }
     void make_work() {
-        window.book_tab->load_root(site, false);
-        QVERIFY(QTest::qWaitFor([this] { return !window.book_tab->loading(); }, 30000));
+        window.book_tab()->load_root(site, false);
+        QVERIFY(QTest::qWaitFor([this] { return !window.book_tab()->loading(); }, 30000));
     }
     // Opens the rename tab on a folder through its project section.
     bool open_in_rename_tab(const QString& folder, const ordered_json& pending = ordered_json()) {
@@ -182,7 +192,7 @@ struct Workspace {
         if (!pending.is_null()) {
             state["pending"] = pending;
         }
-        return window.rename_tab->from_state(state);
+        return window.rename_tab()->from_state(state);
     }
 };
 
@@ -321,32 +331,32 @@ void TestProjectCommands::cursor_members_are_left_out_of_the_comparison() {
 
 void TestProjectCommands::new_with_nothing_open_asks_nothing() {
     Workspace w;
-    w.window.tabs->setCurrentIndex(1);
+    shell_parts::tabs_of(w.window)->setCurrentIndex(1);
     Answers answers({});
     w.window.new_project();
     QCOMPARE(answers.unexpected, QString());
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
-    QCOMPARE(w.window.tabs->currentIndex(), 0);
+    QCOMPARE(shell_parts::tabs_of(w.window)->currentIndex(), 0);
     QCOMPARE(w.status(), QStringLiteral("新規: フォルダを開いてください"));
-    QVERIFY(w.window.book_tab->root().isEmpty());
-    QVERIFY(w.window.rename_tab->root_dir().isEmpty());
+    QVERIFY(w.window.book_tab()->root().isEmpty());
+    QVERIFY(w.window.rename_tab()->root_dir().isEmpty());
 }
 
 void TestProjectCommands::new_clears_both_tabs() {
     Workspace w;
+    w.save_empty_as(QStringLiteral("a.qnvl"));
+    const QByteArray saved = read_all(w.file("a.qnvl"));
     w.make_work();
-    w.window._project_path = w.file("a.qnvl");
-    w.window._update_title();
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
     Answers answers({click_button(QStringLiteral("保存せずに新規作成"))});
     w.window.new_project();
     QCOMPARE(answers.count(), 1);
-    QVERIFY(w.window.book_tab->root().isEmpty());
-    QVERIFY(w.window.rename_tab->root_dir().isEmpty());
-    QCOMPARE(w.window._project_path, std::nullopt);
-    QCOMPARE(w.window._saved_state, std::nullopt);
+    QVERIFY(w.window.book_tab()->root().isEmpty());
+    QVERIFY(w.window.rename_tab()->root_dir().isEmpty());
+    QCOMPARE(w.window.project_path(), std::nullopt);
+    QVERIFY(!w.window.has_unsaved_work());
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
-    QVERIFY(!QFileInfo::exists(w.file("a.qnvl")));
+    QCOMPARE(read_all(w.file("a.qnvl")), saved);
 }
 
 void TestProjectCommands::question_in_each_caller_data() {
@@ -377,7 +387,7 @@ void TestProjectCommands::question_in_each_caller_data() {
 static bool run_caller(Workspace& w, const QString& caller) {
     if (caller == u"new") {
         w.window.new_project();
-        return w.window.book_tab->root().isEmpty();
+        return w.window.book_tab()->root().isEmpty();
     }
     if (caller == u"open") {
         const QString before = w.window.windowTitle();
@@ -394,10 +404,10 @@ void TestProjectCommands::question_in_each_caller() {
     QFETCH(QString, title);
     QFETCH(QStringList, buttons);
     Workspace w;
-    w.make_work();
     if (has_path) {
-        w.window._project_path = w.file("a.qnvl");
+        w.save_empty_as(QStringLiteral("a.qnvl"));
     }
+    w.make_work();
     BoxSeen seen;
     Answers answers({inspect(&seen, reject_dialog())});
     QVERIFY(!run_caller(w, caller));
@@ -417,8 +427,8 @@ void TestProjectCommands::question_in_each_caller() {
     QCOMPARE(seen.roles, roles);
     QCOMPARE(seen.default_button, buttons[0]);
     // Cancelled: the work is all there.
-    QCOMPARE(w.window.book_tab->root(), w.site);
-    QCOMPARE(w.window._project_path.has_value(), has_path);
+    QCOMPARE(w.window.book_tab()->root(), w.site);
+    QCOMPARE(w.window.project_path().has_value(), has_path);
 }
 
 void TestProjectCommands::cancelled_save_dialog_stops_the_action_data() {
@@ -445,8 +455,8 @@ void TestProjectCommands::cancelled_save_dialog_stops_the_action() {
     // Offscreen, the static calls show Qt's own widget dialog, which the tests can answer.
     QVERIFY(seen.was_file_dialog);
     QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトを保存"));
-    QCOMPARE(w.window.book_tab->root(), w.site);
-    QCOMPARE(w.window._project_path, std::nullopt);
+    QCOMPARE(w.window.book_tab()->root(), w.site);
+    QCOMPARE(w.window.project_path(), std::nullopt);
     QVERIFY(QDir(w.sandbox.path("work")).entryList({"*.qnvl"}, QDir::Files).isEmpty());
 }
 
@@ -469,8 +479,8 @@ void TestProjectCommands::saving_from_the_question_goes_on() {
                                                   {"photobook", (*saved)["photobook"]}})
                                         .dump()));
     // ... and the new project was made.
-    QVERIFY(w.window.book_tab->root().isEmpty());
-    QCOMPARE(w.window._project_path, std::nullopt);
+    QVERIFY(w.window.book_tab()->root().isEmpty());
+    QCOMPARE(w.window.project_path(), std::nullopt);
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
 }
 
@@ -518,10 +528,10 @@ void TestProjectCommands::save_as_proposes_and_appends_the_extension() {
     QCOMPARE(QDir::fromNativeSeparators(seen.start_file),
              QDir::fromNativeSeparators(w.file(QStringLiteral("現場A.qnvl"))));
     QVERIFY(QFileInfo(w.file(written)).isFile());
-    QCOMPARE(same_form(w.window._project_path), same_form(w.file(written)));
+    QCOMPARE(same_form(w.window.project_path()), same_form(w.file(written)));
     QCOMPARE(w.window.windowTitle(), title);
     QCOMPARE(w.status(), QStringLiteral("プロジェクトを保存: ") + w.file(written));
-    QVERIFY(!w.window._is_dirty());
+    QVERIFY(!w.window.has_unsaved_work());
 
     // The next save-as starts at the project itself; a plain save keeps the title.
     Answers again({inspect(&seen, reject_dialog())});
@@ -542,7 +552,7 @@ void TestProjectCommands::save_as_asks_before_overwriting_a_name_it_completed() 
         QCOMPARE(answers.count(), 2);
         QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトを保存"));
         QCOMPARE(read_all(w.file("b.qnvl")), QByteArray("{\"old\": true}"));
-        QCOMPARE(w.window._project_path, std::nullopt);
+        QCOMPARE(w.window.project_path(), std::nullopt);
     }
     Answers answers({pick(w.file("b")), click_button(QStringLiteral("上書きする"))});
     QVERIFY(w.window.save_project_as());
@@ -551,12 +561,11 @@ void TestProjectCommands::save_as_asks_before_overwriting_a_name_it_completed() 
 
 void TestProjectCommands::failed_save_keeps_the_window_open_and_the_old_file() {
     Workspace w;
+    w.save_empty_as(QStringLiteral("a.qnvl"));
     w.make_work();
-    QDir().mkpath(w.dir);
     const QString path = w.file("a.qnvl");
     write_all(path, "{\"format\": 1, \"old\": true}");
     base::set_write_fault(1);  // the disk fills up during the write
-    w.window._project_path = path;
     w.window.show();
     Answers answers({click_button(QStringLiteral("保存して終了(a.qnvl に上書き)")),
                      click_button(QStringLiteral("OK"))});
@@ -569,7 +578,7 @@ void TestProjectCommands::failed_save_keeps_the_window_open_and_the_old_file() {
              qPrintable(answers[1].text()));
     QVERIFY(w.window.isVisible());
     QCOMPARE(read_all(path), QByteArray("{\"format\": 1, \"old\": true}"));
-    QCOMPARE(w.window._saved_state, std::nullopt);
+    QVERIFY(w.window.has_unsaved_work());
     Answers leave({click_button(QStringLiteral("保存せずに終了"))});
     QVERIFY(w.window.close());
 }
@@ -586,21 +595,19 @@ void TestProjectCommands::unreadable_file_changes_nothing_data() {
 void TestProjectCommands::unreadable_file_changes_nothing() {
     QFETCH(QByteArray, bytes);
     Workspace w;
+    w.save_empty_as(QStringLiteral("a.qnvl"));
     w.make_work();
-    QDir().mkpath(w.dir);
     write_all(w.file("bad.qnvl"), bytes);
-    w.window._project_path = w.file("a.qnvl");
-    w.window._update_title();
     Answers answers({click_button(QStringLiteral("保存せずに開く")), pick(w.file("bad.qnvl")),
                      click_button(QStringLiteral("OK"))});
     w.window.open_project();
     QCOMPARE(answers.count(), 3);
     QCOMPARE(answers[2].title(), QStringLiteral("プロジェクトを開く"));
     QCOMPARE(answers[2].text(), UNREADABLE_TEXT);
-    QCOMPARE(same_form(w.window._project_path), same_form(w.file("a.qnvl")));
+    QCOMPARE(same_form(w.window.project_path()), same_form(w.file("a.qnvl")));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
-    QCOMPARE(w.window.book_tab->root(), w.site);
-    QVERIFY(w.window._is_dirty());
+    QCOMPARE(w.window.book_tab()->root(), w.site);
+    QVERIFY(w.window.has_unsaved_work());
 }
 
 void TestProjectCommands::wrong_types_are_read_with_fallbacks_data() {
@@ -658,11 +665,11 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
     if (taken) {
         QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － odd"));
         QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: odd.qnvl"));
-        QCOMPARE(w.window.book_tab->root(), w.site);
+        QCOMPARE(w.window.book_tab()->root(), w.site);
     } else {
         // Nothing was opened: the window is not this project, so no save goes into it.
         QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
-        QVERIFY(!w.window._project_path);
+        QVERIFY(!w.window.project_path());
         QCOMPARE(answers[1].title(), QStringLiteral("プロジェクトを開く"));
         QCOMPARE(answers[1].text(),
                  damaged
@@ -671,12 +678,11 @@ void TestProjectCommands::wrong_types_are_read_with_fallbacks() {
                            QDir::toNativeSeparators(w.file("odd.qnvl")) +
                            QStringLiteral("\n\n今の作業はそのままです。")
                      : NOT_FOUND_TEXT);
-        QVERIFY(w.window.book_tab->root().isEmpty());
-        QVERIFY(w.window.rename_tab->root_dir().isEmpty());
+        QVERIFY(w.window.book_tab()->root().isEmpty());
+        QVERIFY(w.window.rename_tab()->root_dir().isEmpty());
     }
     // Whatever was read, the window still saves a well-formed project.
     Answers save({pick(w.file("again.qnvl"))});
-    w.window._project_path.reset();
     QVERIFY(w.window.save_project_as());
     QVERIFY(project_store::load(w.file("again.qnvl")));
 }
@@ -691,7 +697,8 @@ void TestProjectCommands::relink_asks_once_for_a_shared_folder() {
     BoxSeen folder;
     Answers answers({inspect(&question, click_button(QStringLiteral("フォルダを選び直す"))),
                      inspect(&folder, pick(w.site))});
-    const std::optional<ordered_json> out = w.window._relink_project(data, w.file("p.qnvl"));
+    const std::optional<ordered_json> out =
+        app::relink_missing_folders(&w.window, data, w.file("p.qnvl"));
     QCOMPARE(answers.count(), 2);
     QCOMPARE(answers.unexpected, QString());
     QCOMPARE(answers[0].title(), QStringLiteral("プロジェクトを開く"));
@@ -743,7 +750,7 @@ void TestProjectCommands::relink_cancelled_changes_nothing() {
     QCOMPARE(answers.count(), int(acts.size()));
     QCOMPARE(answers.unexpected, QString());
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル"));
-    QCOMPARE(w.window._project_path, std::nullopt);
+    QCOMPARE(w.window.project_path(), std::nullopt);
     QCOMPARE(w.status(), status_before);
 }
 
@@ -761,12 +768,11 @@ void TestProjectCommands::relinked_open_keeps_no_snapshot() {
     w.window.open_project();
     QCOMPARE(answers.count(), int(acts.size()));
     QCOMPARE(answers.unexpected, QString());
-    QCOMPARE(same_form(w.window._project_path), same_form(w.file("moved.qnvl")));
+    QCOMPARE(same_form(w.window.project_path()), same_form(w.file("moved.qnvl")));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － moved"));
-    QCOMPARE(w.window._saved_state, std::nullopt);
     if (taken) {
-        QCOMPARE(w.window.book_tab->root(), w.site);
-        QVERIFY(w.window._is_dirty());
+        QCOMPARE(w.window.book_tab()->root(), w.site);
+        QVERIFY(w.window.has_unsaved_work());
     } else {
         QCOMPARE(answers[3].text(), NOT_FOUND_TEXT);
     }
@@ -794,7 +800,7 @@ void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
         QCOMPARE(answers.count(), 1);
         QCOMPARE(answers[0].title(), QStringLiteral("プロジェクトを開く"));
         QCOMPARE(QDir(seen.start_dir).absolutePath(), QFileInfo(w.file("a.qnvl")).absolutePath());
-        QCOMPARE(QDir(w.window.settings.last_project_dir()).absolutePath(),
+        QCOMPARE(QDir(w.window.settings().last_project_dir()).absolutePath(),
                  QFileInfo(w.file("a.qnvl")).absolutePath());
         // Without one, or when it is gone: the documents folder.
         QCOMPARE(app::project_dialog_dir(QString(), QStringLiteral("/docs")),
@@ -804,9 +810,9 @@ void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
     }
     QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: a.qnvl"));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
-    QCOMPARE(same_form(w.window._project_path), same_form(w.file("a.qnvl")));
+    QCOMPARE(same_form(w.window.project_path()), same_form(w.file("a.qnvl")));
     if (w.tabs_have_sections()) {
-        QCOMPARE(w.window.book_tab->root(), w.site);
+        QCOMPARE(w.window.book_tab()->root(), w.site);
     }
     // Saved again unchanged: the same bytes.
     QVERIFY(w.window.save_project());
@@ -823,7 +829,7 @@ void TestProjectCommands::saved_project_opens_again_and_counts_as_saved() {
 void TestProjectCommands::a_project_opened_while_the_book_loads_is_applied_whole() {
     Workspace w;
     w.make_work();
-    auto& session = w.window.book_tab->session();
+    auto& session = w.window.book_tab()->session();
     // The session keys folders and photos by the platform's own spelling of their paths.
     const QString before =
         QDir::toNativeSeparators(QDir(w.site).filePath(QStringLiteral("着手前")));
@@ -848,14 +854,14 @@ void TestProjectCommands::a_project_opened_while_the_book_loads_is_applied_whole
     }
     {
         Answers answers({[&](QWidget* dialog) {
-            w.window.book_tab->load_root(other, false);
+            w.window.book_tab()->load_root(other, false);
             pick(w.file("a.qnvl"))(dialog);
         }});
         w.window.open_project();
         QCOMPARE(answers.count(), 1);
     }
-    QTRY_VERIFY(!w.window.book_tab->loading());
-    QCOMPARE(w.window.book_tab->root(), w.site);
+    QTRY_VERIFY(!w.window.book_tab()->loading());
+    QCOMPARE(w.window.book_tab()->root(), w.site);
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
     const auto entries = session.photos().list(before);
     QVERIFY(!entries.isEmpty());
@@ -865,7 +871,7 @@ void TestProjectCommands::a_project_opened_while_the_book_loads_is_applied_whole
     for (const QString& folder : session.photos().folders()) {
         QVERIFY2(!folder.startsWith(other), qPrintable(folder));
     }
-    QVERIFY(!w.window._is_dirty());
+    QVERIFY(!w.window.has_unsaved_work());
     QVERIFY(w.window.save_project());
     QCOMPARE(read_all(w.file("a.qnvl")), saved);
 }
@@ -873,7 +879,8 @@ void TestProjectCommands::a_project_opened_while_the_book_loads_is_applied_whole
 void TestProjectCommands::project_menu_and_ctrl_n_reach_the_commands() {
     Workspace w;
     w.make_work();
-    const QList<QAction*> entries = w.window.project_btn->menu()->actions();
+    const QList<QAction*> entries =
+        shell_parts::corner_button(w.window, "project_btn")->menu()->actions();
     QCOMPARE(entries.size(), 2);
     {
         Answers answers({reject_dialog(), reject_dialog()});
@@ -889,13 +896,13 @@ void TestProjectCommands::project_menu_and_ctrl_n_reach_the_commands() {
     }
     {
         Answers answers({reject_dialog()});
-        w.window.act_new->trigger();
+        shell_parts::new_action(w.window)->trigger();
         QCOMPARE(answers.count(), 1);
         QCOMPARE(answers[0].title(), QStringLiteral("新規"));
     }
     {
         Answers answers({reject_dialog()});
-        Q_EMIT w.window.rename_tab->openProjectRequested();
+        Q_EMIT w.window.rename_tab()->openProjectRequested();
         QCOMPARE(answers.count(), 1);
         QCOMPARE(answers[0].title(), QStringLiteral("プロジェクトを開く"));
     }
@@ -910,25 +917,25 @@ void TestProjectCommands::cursor_moves_are_no_change_but_a_rename_is() {
     QVERIFY(w.open_in_rename_tab(folder));
     w.make_work();
     QTRY_VERIFY(
-        w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
+        w.window.book_tab()->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
         2);
-    auto* rename_list = w.window.rename_tab->findChild<QListView*>(QStringLiteral("list"));
+    auto* rename_list = w.window.rename_tab()->findChild<QListView*>(QStringLiteral("list"));
     QTRY_VERIFY(rename_list->model()->rowCount() >= 2);
     {
         Answers answers({pick(w.file("a.qnvl"))});
         QVERIFY(w.window.save_project_as());
     }
     rename_list->setCurrentIndex(rename_list->model()->index(1, 0));
-    auto* table = w.window.book_tab->findChild<photobook_tab::FolderTable*>("table");
+    auto* table = w.window.book_tab()->findChild<photobook_tab::FolderTable*>("table");
     table->setCurrentIndex(table->model()->index(1, 0));
-    QVERIFY(!w.window._is_dirty());
+    QVERIFY(!w.window.has_unsaved_work());
 
     // One pending rename, as the rename tab records it.
     const QString photo = QDir(folder).filePath(QStringLiteral("001.jpg"));
     QVERIFY(w.open_in_rename_tab(
         folder, ordered_json::array({{{"path", photo.toStdString()}, {"stem", "外観"}}})));
-    QCOMPARE(w.window.rename_tab->pending_count(), 1);
-    QVERIFY(w.window._is_dirty());
+    QCOMPARE(w.window.rename_tab()->pending_count(), 1);
+    QVERIFY(w.window.has_unsaved_work());
     w.window.show();
     Answers answers({reject_dialog()});
     QVERIFY(!w.window.close());
@@ -951,7 +958,7 @@ void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
     QVERIFY(w.open_in_rename_tab(w.site));
     w.make_work();
     QTRY_VERIFY(
-        w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
+        w.window.book_tab()->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
         2);
     {
         Answers answers({pick(w.file("p.qnvl"))});
@@ -972,15 +979,15 @@ void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
     QCOMPARE(answers.count(), 3);  // one question for the folder both tabs share
     QCOMPARE(answers.unexpected, QString());
     QVERIFY(answers[1].text().contains(w.site));
-    QCOMPARE(QDir(w.window.book_tab->root()).canonicalPath(), QDir(moved).canonicalPath());
-    QCOMPARE(QDir(w.window.rename_tab->root_dir()).canonicalPath(), QDir(moved).canonicalPath());
+    QCOMPARE(QDir(w.window.book_tab()->root()).canonicalPath(), QDir(moved).canonicalPath());
+    QCOMPARE(QDir(w.window.rename_tab()->root_dir()).canonicalPath(), QDir(moved).canonicalPath());
     QVERIFY(
-        w.window.book_tab->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
+        w.window.book_tab()->findChild<photobook_tab::FolderTable*>("table")->model()->rowCount() >=
         2);
     QCOMPARE(w.status(), QStringLiteral("フォルダを選び直して読み込みました: p.qnvl"
                                         "(保存しておくと、次からはそのまま開けます)"));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － p"));
-    QCOMPARE(w.window._saved_state, std::nullopt);
+    QVERIFY(w.window.has_unsaved_work());
     w.window.show();
     Answers ask({reject_dialog()});
     QVERIFY(!w.window.close());

@@ -16,6 +16,7 @@
 #include "app/license_html.h"
 #include "app/main_window.h"
 #include "settings_store/settings_dialog.h"
+#include "shell_parts.h"
 #include "support/modal_answer.h"
 #include "support/settings_sandbox.h"
 
@@ -44,7 +45,7 @@ int page_opened_from(app::MainWindow& window) {
         }
         static_cast<QDialog*>(dialog)->reject();
     });
-    window.help_btn->click();
+    shell_parts::corner_button(window, "help_btn")->click();
     return answer.answered() ? page : -1;
 }
 
@@ -70,11 +71,11 @@ void TestShellDialogs::help_opens_on_the_page_of_the_current_tab() {
     test_support::SettingsSandbox sandbox;
     app::MainWindow window;
     window.show();
-    window.tabs->setCurrentIndex(0);
+    shell_parts::tabs_of(window)->setCurrentIndex(0);
     QCOMPARE(page_opened_from(window), AboutDialog::PAGE_RENAME);
-    window.tabs->setCurrentIndex(1);
+    shell_parts::tabs_of(window)->setCurrentIndex(1);
     QCOMPARE(page_opened_from(window), AboutDialog::PAGE_BOOK);
-    window.tabs->setCurrentIndex(0);
+    shell_parts::tabs_of(window)->setCurrentIndex(0);
     QCOMPARE(page_opened_from(window), AboutDialog::PAGE_RENAME);
 }
 
@@ -197,7 +198,7 @@ void TestShellDialogs::licenses_folder_opens_on_the_desktop() {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     AboutDialog dialog(nullptr, AboutDialog::PAGE_LICENSE);
-    dialog._open_licenses_folder();
+    dialog.licenses_btn->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(folder)}));
 }
@@ -243,21 +244,21 @@ void TestShellDialogs::settings_button_stores_only_on_ok() {
             settings->rb_embed->click();
             settings->reject();
         });
-        window.settings_btn->click();
+        shell_parts::corner_button(window, "settings_btn")->click();
         QVERIFY(answer.answered());
         QCOMPARE(answer.title(), QStringLiteral("設定"));
     }
-    QCOMPARE(window.settings.image_mode(), QStringLiteral("link"));
+    QCOMPARE(window.settings().image_mode(), QStringLiteral("link"));
     {
         ModalAnswer answer([](QWidget* dialog) {
             auto* settings = static_cast<settings_store::SettingsDialog*>(dialog);
             settings->rb_embed->click();
             settings->accept();
         });
-        window.settings_btn->click();
+        shell_parts::corner_button(window, "settings_btn")->click();
         QVERIFY(answer.answered());
     }
-    QCOMPARE(window.settings.image_mode(), QStringLiteral("embed"));
+    QCOMPARE(window.settings().image_mode(), QStringLiteral("embed"));
 }
 
 QTEST_MAIN(TestShellDialogs)

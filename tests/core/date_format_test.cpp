@@ -28,7 +28,7 @@ TEST_P(Wareki, FindsEraAndYear) {
     const auto [era, year] = to_wareki(c.dt);
     EXPECT_EQ(era, u8(c.era)) << c.dt.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(year, u8(c.year)) << c.dt.toString(Qt::ISODate).toStdString();
-    EXPECT_EQ(_date_wareki(c.dt), u8(c.wareki_date));
+    EXPECT_EQ(date_wareki(c.dt), u8(c.wareki_date));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -122,9 +122,9 @@ TEST(FitBox, FillsTheWidthOrTheHeightRoundingHalvesToEven) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.iw << "x" << c.ih << " in " << c.layout.cell_w << "x" << c.layout.cell_h);
-        EXPECT_EQ(photobook_core::_fit_box(c.iw, c.ih, c.layout), std::make_pair(c.cx, c.cy));
+        EXPECT_EQ(photobook_core::fit_box(c.iw, c.ih, c.layout), std::make_pair(c.cx, c.cy));
     }
-    EXPECT_THROW(photobook_core::_fit_box(0, 100, frame_layout()), base::Error);
+    EXPECT_THROW(photobook_core::fit_box(0, 100, frame_layout()), base::Error);
 }
 
 TEST_F(PlacementTest, WalksStepOverRowsAndColumnsOfSizeZero) {
@@ -196,16 +196,16 @@ TEST_F(PlacementTest, AnchorsCentreThePictureInItsFrame) {
         const QString path = fixture().photo(c.photo);
         PictureAnchor expected = c.expected;
         expected.target = path;
-        EXPECT_EQ(photobook_core::_anchor_of(sheet(c.sheet), layout, layout.slots[0], c.row_shift,
-                                             path, c.apply_exif),
+        EXPECT_EQ(photobook_core::anchor_of(sheet(c.sheet), layout, layout.slots[0], c.row_shift,
+                                            path, c.apply_exif),
                   expected);
     }
 }
 
 TEST_F(PlacementTest, AnchorOfAMissingPhotoFails) {
     const SheetLayout layout = frame_layout();
-    EXPECT_THROW(photobook_core::_anchor_of(sheet("frame"), layout, layout.slots[0], 0,
-                                            fixture().photo("missing.jpg"), false),
+    EXPECT_THROW(photobook_core::anchor_of(sheet("frame"), layout, layout.slots[0], 0,
+                                           fixture().photo("missing.jpg"), false),
                  base::Error);
 }
 
@@ -233,10 +233,10 @@ TEST_F(PlacementTest, EmbeddedPicturesKeepTheirAnchorsAndArePreparedOnlyWhenNeed
     const SheetLayout layout = frame_layout();
     ooxml::Worksheet frame = sheet("frame");
     const QString vga = fixture().photo("vga.jpg");
-    const PictureAnchor shrunk = photobook_core::_anchor_of(frame, layout, layout.slots[0], 0,
-                                                            fixture().photo("landscape.jpg"), true);
+    const PictureAnchor shrunk = photobook_core::anchor_of(frame, layout, layout.slots[0], 0,
+                                                           fixture().photo("landscape.jpg"), true);
     const PictureAnchor kept =
-        photobook_core::_anchor_of(frame, layout, layout.slots[0], 57, vga, true);
+        photobook_core::anchor_of(frame, layout, layout.slots[0], 57, vga, true);
     photobook_core::add_embedded_image(frame, shrunk, 800);
     photobook_core::add_embedded_image(frame, kept, 0);
     const QString out = fixture().dir.filePath(QStringLiteral("embedded.xlsx"));

@@ -221,8 +221,8 @@ class SevenPhotosOnThreePerPage : public ::testing::Test {
   protected:
     void SetUp() override {
         forms = find_form_templates(wb);
-        _strip_template_sheets(wb, forms);
-        auto prepared = _prepare_sheet(wb, job, forms, result);
+        strip_template_sheets(wb, forms);
+        auto prepared = prepare_sheet(wb, job, forms, result);
         ASSERT_TRUE(prepared);
         layout = prepared->second;
         ws.emplace(prepared->first);
@@ -242,7 +242,7 @@ class SevenPhotosOnThreePerPage : public ::testing::Test {
             write_photo_texts(*ws, layout, job, i);
         }
         clear_empty_frame_texts(*ws, layout, 7, total);
-        _setup_page_view(*ws, layout, total);
+        setup_page_view(*ws, layout, total);
     }
 
     ooxml::Workbook wb = ooxml::Workbook::open(shipped_template());
@@ -385,10 +385,10 @@ TEST(SheetAssembly, ExactlyOnePageOfPhotosHasNoPageBreak) {
     const auto forms = find_form_templates(wb);
     BuildResult result;
     const SheetJob job = job_of(QStringLiteral("全景"), 2, 2);
-    auto [ws, layout] = *_prepare_sheet(wb, job, forms, result);
+    auto [ws, layout] = *prepare_sheet(wb, job, forms, result);
     const int total = total_pages(layout, 2);
     EXPECT_EQ(total, 1);
-    _setup_page_view(ws, layout, total);
+    setup_page_view(ws, layout, total);
     EXPECT_TRUE(ws.row_breaks().empty());
     EXPECT_TRUE(ws.print_area().value_or(QString()).endsWith(QStringLiteral("$A$1:$D$21")));
 }
@@ -397,7 +397,7 @@ TEST(SheetAssembly, PrepareSheetNeedsAFormOfTheJobsKind) {
     ooxml::Workbook wb = ooxml::Workbook::open(shipped_template());
     const auto forms = find_form_templates(wb);
     BuildResult result;
-    EXPECT_FALSE(_prepare_sheet(wb, job_of(QStringLiteral("四枚"), 1, 4), forms, result));
+    EXPECT_FALSE(prepare_sheet(wb, job_of(QStringLiteral("四枚"), 1, 4), forms, result));
     EXPECT_TRUE(result.created_sheets.isEmpty());
     EXPECT_EQ(wb.sheets().size(), 2u);
 }
@@ -406,7 +406,7 @@ TEST(SheetAssembly, StripKeepsOnlyTheFormSheets) {
     ooxml::Workbook wb = ooxml::Workbook::open(shipped_template());
     wb.copy_sheet(*wb.sheet(QStringLiteral("2枚帳票")), QStringLiteral("メモ"));
     const std::map<int, QString> forms{{3, QStringLiteral("3枚帳票")}};
-    _strip_template_sheets(wb, forms);
+    strip_template_sheets(wb, forms);
     ASSERT_EQ(wb.sheets().size(), 1u);
     EXPECT_EQ(wb.sheets()[0].name(), QStringLiteral("3枚帳票"));
 }

@@ -85,8 +85,8 @@ TEST_P(ColumnDefinitions, WidthAndHiddenFlag) {
     const ColumnCase& c = GetParam();
     ooxml::Workbook wb = ooxml::Workbook::open(fixture("columns.xlsx"));
     const ooxml::Worksheet ws = sheet_of(wb, c.sheet);
-    EXPECT_DOUBLE_EQ(_col_width_units(ws, c.col), c.width);
-    EXPECT_EQ(_is_hidden_col(ws, c.col), c.hidden);
+    EXPECT_DOUBLE_EQ(col_width_units(ws, c.col), c.width);
+    EXPECT_EQ(is_hidden_col(ws, c.col), c.hidden);
 }
 INSTANTIATE_TEST_SUITE_P(
     Rules, ColumnDefinitions,
@@ -112,7 +112,7 @@ TEST(RowHeight, OwnHeightElseDefault) {
     for (const auto& [sheet, row, emu] : cases) {
         EXPECT_EQ(row_height_emu(sheet_of(wb, sheet), row), emu) << sheet << " row " << row;
     }
-    EXPECT_DOUBLE_EQ(_row_height_points(sheet_of(wb, "defs"), 3), 13.5);
+    EXPECT_DOUBLE_EQ(row_height_points(sheet_of(wb, "defs"), 3), 13.5);
 }
 
 // --- slots and layouts ---------------------------------------------------------------

@@ -60,7 +60,7 @@ TEST_P(FindTemplate, NamesFirstThenFolders) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    const auto found = _find_template_in(
+    const auto found = find_template_in(
         root.filePath(QStringLiteral("program/resources/") + QString::fromUtf8(TEMPLATE_NAME)),
         root.filePath(QStringLiteral("program")), start);
     if (!GetParam().expected) {
@@ -93,7 +93,7 @@ TEST(FindTemplateTop, StopsAtTheRoot) {
     QFile f(QDir(program.path()).filePath(QString::fromUtf8(TEMPLATE_FALLBACKS[0])));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    const auto found = _find_template_in(QString(), program.path(), QDir::rootPath());
+    const auto found = find_template_in(QString(), program.path(), QDir::rootPath());
     ASSERT_TRUE(found);
     EXPECT_EQ(canonical(*found), canonical(f.fileName()));
 }

@@ -106,7 +106,7 @@ PendingEntry entry(const QString& path, const QString& stem, const QString& move
 }
 
 void add(PendingStore& store, const PendingEntry& e) {
-    store.put(_pending_key(e.path), e);
+    store.put(pending_key(e.path), e);
 }
 
 // A commit as the tab runs it, with the store settled afterwards.
@@ -120,7 +120,7 @@ CommitOutcome run(PendingStore& store, const QString& root, const QString& style
     CommitOutcome r = run_commit(entries, root, style, start, control);
     store.clear();
     for (const PendingEntry& e : settled_entries(entries, r)) {
-        store.put(_pending_key(e.path), e);
+        store.put(pending_key(e.path), e);
     }
     return r;
 }
@@ -311,7 +311,7 @@ TEST(CommitSteps, PhotoRemovedByAnotherProgramStopsAndTheStoreFollowsTheDisk) {
     ASSERT_EQ(store.size(), 2);
     for (const auto& [key, e] : store) {
         EXPECT_TRUE(QFileInfo(e.path).isFile()) << e.path.toStdString();
-        EXPECT_EQ(key, _pending_key(e.path));
+        EXPECT_EQ(key, pending_key(e.path));
     }
     const PendingEntry& left = store.begin()->second;
     EXPECT_EQ(left.path, first.path);

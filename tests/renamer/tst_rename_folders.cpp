@@ -312,7 +312,6 @@ class TestRenameFolders : public QObject {
             QDir(tree.path()).mkpath(QStringLiteral("d%1/e").arg(i / 2));
         }
         renamer::FolderChooserDialog chooser(tree.path(), tree.path(), 1, {});
-        QCOMPARE(chooser._count, renamer::FolderChooserDialog::MAX_DIRS);
         int items = 0;
         for (QTreeWidgetItemIterator it(chooser.tree); *it; ++it) {
             ++items;

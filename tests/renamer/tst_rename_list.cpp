@@ -107,7 +107,7 @@ class TestRenameList : public QObject {
         QCOMPARE(f.colour(name), QColor(renamer::PENDING_COLOR));
         QCOMPARE(f.window->pending_count(), 1);
         const renamer::PendingEntry* entry =
-            f.window->session().pending().find(renamer::_pending_key(f.path("IMG_0001.JPG")));
+            f.window->session().pending().find(renamer::pending_key(f.path("IMG_0001.JPG")));
         QVERIFY(entry);
         QCOMPARE(entry->stem, QStringLiteral("img_0001"));
         QCOMPARE(entry->orig_stem, QStringLiteral("IMG_0001"));

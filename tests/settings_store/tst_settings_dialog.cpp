@@ -128,15 +128,15 @@ void TestSettingsDialog::empty_stored_prefix_opens_empty() {
     Opened opened({{"date_prefix", ""}});
     QCOMPARE(opened.dialog->prefix_combo->currentText(), QString());
     QCOMPARE(opened.dialog->prefix_combo->itemText(0), QStringLiteral("(付けない)"));
-    QCOMPARE(opened.dialog->_chosen_prefix(), QString());
+    QCOMPARE(opened.dialog->chosen_prefix(), QString());
 
     // Choosing "(付けない)" from the list after typing gives the empty prefix again.
     opened.dialog->prefix_combo->lineEdit()->insert(QStringLiteral("写真："));
-    QCOMPARE(opened.dialog->_chosen_prefix(), QStringLiteral("写真："));
+    QCOMPARE(opened.dialog->chosen_prefix(), QStringLiteral("写真："));
     opened.dialog->prefix_combo->setCurrentIndex(1);
     opened.dialog->prefix_combo->setCurrentIndex(0);
     QCOMPARE(opened.dialog->prefix_combo->currentText(), QStringLiteral("(付けない)"));
-    QCOMPARE(opened.dialog->_chosen_prefix(), QString());
+    QCOMPARE(opened.dialog->chosen_prefix(), QString());
     QCOMPARE(opened.dialog->date_sample->text(), QStringLiteral("2026/7/24 11:25:00"));
 }
 
@@ -217,13 +217,13 @@ void TestSettingsDialog::default_form_list_comes_from_the_template() {
 void TestSettingsDialog::unreadable_template_offers_two_and_three() {
     test_support::SettingsSandbox sandbox;
     const QString missing = sandbox.path(QStringLiteral("無い.xlsx"));
-    QCOMPARE(settings_store::_offered_kinds(missing), (std::vector<int>{2, 3}));
+    QCOMPARE(settings_store::offered_kinds(missing), (std::vector<int>{2, 3}));
     const QString broken = sandbox.path(QStringLiteral("壊れた.xlsx"));
     QFile file(broken);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a workbook");
     file.close();
-    QCOMPARE(settings_store::_offered_kinds(broken), (std::vector<int>{2, 3}));
+    QCOMPARE(settings_store::offered_kinds(broken), (std::vector<int>{2, 3}));
 }
 
 void TestSettingsDialog::strip_dup_sample_follows_the_check() {
