@@ -75,6 +75,12 @@ MainWindow::~MainWindow() {
     if (qApp) {
         qApp->removeEventFilter(this);
     }
+    // The tabs hold the settings by reference, and members go before the children: the
+    // tabs (and the threads they stop) must go while the settings are still there.
+    delete tabs_;
+    tabs_ = nullptr;
+    rename_tab_ = nullptr;
+    book_tab_ = nullptr;
 }
 
 QWidget* MainWindow::make_corner_buttons() {

@@ -1,5 +1,7 @@
 #include "settings_store/settings.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QtGlobal>
 #include <algorithm>
 
@@ -11,6 +13,7 @@
 #include "settings_store/app_settings.h"
 #include "settings_store/settings_file.h"
 #include "settings_store/settings_keys.h"
+#include "settings_store/settings_saver.h"
 #include "settings_store/value_rules.h"
 
 namespace settings_store {
@@ -43,9 +46,17 @@ Settings::Settings() {
     OpenedSettings opened = open_app_settings();
     file_ = std::move(opened.file);
     start_warnings_ = std::move(opened.warnings);
+    if (saves_in_background()) {
+        saver_ = std::make_unique<SettingsSaver>([this](const SettingsSaver::Outcome& ended) {
+            background_save_ended(ended.changes, ended.file_values, ended.failure, ended.quiet);
+        });
+    }
 }
 
 Settings::~Settings() {
+    // The window that showed failures may be half gone: what fails now goes to the log.
+    failure_handler_ = nullptr;
+    wait_for_saves();
     // The last chance for changes whose save failed: no window is left to show a failure.
     if (file_->unsaved()) {
         try {
@@ -73,6 +84,8 @@ QStringList Settings::start_warnings() const {
 }
 
 void Settings::save() {
+    // A background save ending after this one would take its outcome for the newer one.
+    wait_for_saves();
     try {
         file_->save();
         last_failure_.clear();
@@ -84,6 +97,10 @@ void Settings::save() {
 }
 
 void Settings::sync() {
+    if (saver_ && saves_in_background()) {
+        save_in_background(false);
+        return;
+    }
     const QString told = last_failure_;
     try {
         save();
@@ -91,6 +108,42 @@ void Settings::sync() {
         if (error.message() != told) {
             report(error.message());
         }
+    }
+}
+
+void Settings::wait_for_saves() {
+    if (saver_) {
+        saver_->wait();
+    }
+}
+
+bool Settings::saves_in_background() const {
+    // Without an application on this thread no event loop brings an outcome back: the
+    // command line, and a Settings used from a worker, save as they go.
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+void Settings::save_in_background(bool quiet) {
+    const QVariantMap changes = file_->unsaved_changes();
+    if (!changes.isEmpty()) {
+        saver_->request(file_->path(), changes, quiet);
+    }
+}
+
+void Settings::background_save_ended(const QVariantMap& changes, const QVariantMap& file_values,
+                                     const std::optional<QString>& failure, bool quiet) {
+    if (!failure) {
+        file_->mark_saved(changes, file_values);
+        last_failure_.clear();
+        return;
+    }
+    const QString told = last_failure_;
+    last_failure_ = *failure;
+    if (quiet) {
+        qWarning("%s", qUtf8Printable(*failure));
+    } else if (*failure != told) {
+        report(*failure);
     }
 }
 
@@ -255,7 +308,9 @@ std::optional<QByteArray> Settings::window_geometry() const {
 void Settings::set_window_geometry(const QByteArray& data) {
     // Stored while the program closes: a failure goes to the warning log, not into a box.
     file_->set_value(key("window_geometry"), data);
-    if (batches_ == 0 && file_->unsaved()) {
+    if (batches_ == 0 && saver_ && saves_in_background()) {
+        save_in_background(true);
+    } else if (batches_ == 0 && file_->unsaved()) {
         try {
             save();
         } catch (const base::Error& error) {

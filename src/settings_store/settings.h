@@ -13,11 +13,18 @@
 namespace settings_store {
 
 class SettingsFile;
+class SettingsSaver;
 
 // Typed access to the settings file. Every getter applies its key's reading rule each
 // time it reads, so a hand-edited or damaged file falls back to the defaults silently;
-// setters store what they are given and write the file at once, except while a Batch is
-// alive. One object per program, handed to everything that reads or writes settings.
+// setters store what they are given and have the file written at once, except while a
+// Batch is alive. One object per program, handed to everything that reads or writes
+// settings.
+//
+// Made on the application's thread while a QCoreApplication exists, the saves setters ask
+// for run in the background (see SettingsSaver) and their outcomes come back through the
+// event loop; elsewhere (no application object, another thread) they run before the setter
+// returns. Reading never waits for a save.
 //
 // A save that fails leaves the file as it was; the changes stay in effect for this run and
 // are written by the next save that succeeds. Where the user asked for the save (a
@@ -59,8 +66,10 @@ class Settings {
     // start_warnings), is no failure.
     void save();
     // save(), with a failure told to the failure handler instead of thrown (the same
-    // failure once, until a save succeeds again).
+    // failure once, until a save succeeds again). In the background where setters save so.
     void sync();
+    // Returns once the background saves asked for have ended, their failures told.
+    void wait_for_saves();
     // Receives the Japanese message of a save the program made by itself that failed.
     // Without one, the message goes to the warning log.
     void set_failure_handler(std::function<void(const QString& message)> handler);
@@ -138,8 +147,16 @@ class Settings {
     // Stores a value and, outside a Batch, saves.
     void store(const QString& key, const QVariant& value);
     void report(const QString& message);
+    bool saves_in_background() const;
+    // Has the changes not yet saved written in the background; quiet sends a failure to
+    // the warning log instead of the failure handler.
+    void save_in_background(bool quiet);
+    void background_save_ended(const QVariantMap& changes, const QVariantMap& file_values,
+                               const std::optional<QString>& failure, bool quiet);
 
     std::unique_ptr<SettingsFile> file_;
+    // After file_: it is gone first, having waited for its last save.
+    std::unique_ptr<SettingsSaver> saver_;
     QStringList start_warnings_;
     std::function<void(const QString&)> failure_handler_;
     // The failure last told, so that one full disk is not told at every change.

@@ -51,6 +51,19 @@ QVariantMap read_settings_values(const QString& path) {
     }
 }
 
+QVariantMap write_settings_changes(const QString& path, const QVariantMap& changes) {
+    try {
+        QVariantMap merged = read_settings_values(path);
+        for (auto it = changes.begin(); it != changes.end(); ++it) {
+            merged.insert(it.key(), it.value());
+        }
+        base::write_file_replacing(write_target(path), format_ini(merged));
+        return merged;
+    } catch (const base::Error& error) {
+        throw base::Error(QStringLiteral("設定を保存できませんでした:\n%1").arg(error.message()));
+    }
+}
+
 SettingsFile::SettingsFile(QString path, QVariantMap values, bool kept)
     : path_(std::move(path)), values_(std::move(values)), kept_(kept) {}
 
@@ -63,21 +76,25 @@ void SettingsFile::set_value(const QString& key, const QVariant& value) {
     changed_.insert(key, value);
 }
 
+void SettingsFile::mark_saved(const QVariantMap& changes, const QVariantMap& file_values) {
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const auto held = changed_.constFind(it.key());
+        if (held != changed_.cend() && held->typeId() == it->typeId() && *held == *it) {
+            changed_.erase(held);
+        }
+    }
+    values_ = file_values;
+    for (auto it = changed_.begin(); it != changed_.end(); ++it) {
+        values_.insert(it.key(), it.value());
+    }
+}
+
 void SettingsFile::save() {
     if (!unsaved()) {
         return;
     }
-    try {
-        QVariantMap merged = read_settings_values(path_);
-        for (auto it = changed_.begin(); it != changed_.end(); ++it) {
-            merged.insert(it.key(), it.value());
-        }
-        base::write_file_replacing(write_target(path_), format_ini(merged));
-        values_ = std::move(merged);
-        changed_.clear();
-    } catch (const base::Error& error) {
-        throw base::Error(QStringLiteral("設定を保存できませんでした:\n%1").arg(error.message()));
-    }
+    const QVariantMap changes = changed_;
+    mark_saved(changes, write_settings_changes(path_, changes));
 }
 
 }  // namespace settings_store

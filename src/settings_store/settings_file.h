@@ -14,6 +14,12 @@ namespace settings_store {
 // be read (see read_settings_file).
 QVariantMap read_settings_values(const QString& path);
 
+// Writes changes into the settings file at path, keeping the keys another running copy of
+// the program stored meanwhile (a key in changes wins), and returns the file's values as
+// written. Touches nothing but the file, so it may run on any thread. Throws base::Error
+// with the Japanese message when the file cannot be written; the file then stays as it was.
+QVariantMap write_settings_changes(const QString& path, const QVariantMap& changes);
+
 class SettingsFile {
   public:
     // A file at path holding values now. A file that is not kept is never written: its
@@ -29,6 +35,11 @@ class SettingsFile {
 
     // True while changes wait for save().
     bool unsaved() const { return kept_ && !changed_.isEmpty(); }
+    // What a save now would write: the changes not yet saved; none for a file not kept.
+    QVariantMap unsaved_changes() const { return kept_ ? changed_ : QVariantMap(); }
+    // After changes were written by write_settings_changes, which found the file holding
+    // file_values: the keys changed again since stay unsaved, the others are saved.
+    void mark_saved(const QVariantMap& changes, const QVariantMap& file_values);
 
     // Writes the changes into the file. Keys another running copy of the program stored
     // meanwhile are kept (a key changed here wins). Throws base::Error with the Japanese

@@ -185,6 +185,7 @@ class TestRenameList : public QObject {
         QCOMPARE(f.settings.dir_history().at(1), QStringLiteral("d20"));
         QCOMPARE(f.settings.dir_history().at(2), QStringLiteral("d0"));
         QVERIFY(!f.settings.dir_history().contains(QStringLiteral("d29")));
+        f.settings.wait_for_saves();
         QSettings stored(f.sandbox.settings_file(), QSettings::IniFormat);
         QCOMPARE(settings_store::read_list(stored, QStringLiteral("dir_history")),
                  f.settings.dir_history());

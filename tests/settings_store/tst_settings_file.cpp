@@ -2,8 +2,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,14 @@ QVariantMap qt_reads(const QString& path) {
     }
     return values;
 }
+
+// Takes the hook of a test out of base::write_replacing when the test ends, however it ends.
+struct HookRemoved {
+    HookRemoved() = default;
+    HookRemoved(const HookRemoved&) = delete;
+    HookRemoved& operator=(const HookRemoved&) = delete;
+    ~HookRemoved() { base::set_before_replace({}); }
+};
 
 // Whatever shares the settings file's folder besides the files named.
 QStringList others_in(const QString& folder, const QStringList& expected) {
@@ -117,6 +128,9 @@ class TestSettingsFile : public QObject {
     void two_programs_keep_each_others_keys();
     void linked_settings_file_stays_a_link();
     void file_that_turned_into_a_pipe_is_not_written_over();
+    void changes_in_a_burst_are_written_together_in_the_background();
+    void failed_background_save_is_told_once_on_the_owners_thread();
+    void save_still_queued_when_the_settings_go_is_written();
 };
 
 void TestSettingsFile::saved_file_reads_back_through_a_plain_qt_reader() {
@@ -265,6 +279,7 @@ void TestSettingsFile::full_file_system_keeps_the_old_file() {
         words << QStringLiteral("とても長い登録語その%1").arg(i);
     }
     s.set_words(words);
+    s.wait_for_saves();
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(QStringLiteral("ディスクの空き容量が足りません")),
              qPrintable(told.first()));
@@ -274,6 +289,7 @@ void TestSettingsFile::full_file_system_keeps_the_old_file() {
         QStringList());
     QFile::remove(QDir(small.path()).filePath(QStringLiteral("filler")));
     s.sync();
+    s.wait_for_saves();
     QCOMPARE(told.size(), 1);
     QCOMPARE(Settings().words(), words);
 }
@@ -283,9 +299,10 @@ void TestSettingsFile::failed_saves_of_changes_are_told_once_until_one_works() {
     Settings s;
     QStringList told;
     s.set_failure_handler([&](const QString& message) { told << message; });
-    const auto failing = [](const std::function<void()>& change) {
+    const auto failing = [&s](const std::function<void()>& change) {
         base::set_write_fault(1);
         change();
+        s.wait_for_saves();
         base::set_write_fault(0);
     };
     failing([&] { s.set_image_mode(QStringLiteral("embed")); });
@@ -297,6 +314,7 @@ void TestSettingsFile::failed_saves_of_changes_are_told_once_until_one_works() {
     QCOMPARE(told.size(), 1);  // the same trouble is not told at every change
 
     s.set_date_style(QStringLiteral("dot"));
+    s.wait_for_saves();
     const QVariantMap stored = qt_reads(sandbox.settings_file());
     QCOMPARE(stored.value("image_mode").toString(), QStringLiteral("embed"));
     QCOMPARE(stored.value("dup_start").toString(), QStringLiteral("5"));
@@ -326,6 +344,7 @@ void TestSettingsFile::changes_not_saved_at_the_end_go_to_the_warning_log() {
         s.set_failure_handler([](const QString&) { QFAIL("no box while the program ends"); });
         base::set_write_fault(1);
         s.set_window_geometry("geometry");
+        s.wait_for_saves();
         base::set_write_fault(1);
     }
     base::set_write_fault(0);
@@ -337,14 +356,18 @@ void TestSettingsFile::two_programs_keep_each_others_keys() {
     Settings first;
     Settings second;
     first.set_image_mode(QStringLiteral("embed"));
+    first.wait_for_saves();
     second.set_date_style(QStringLiteral("wareki"));
+    second.wait_for_saves();
     first.set_name_history({QStringLiteral("測点1")});
+    first.wait_for_saves();
     Settings later;
     QCOMPARE(later.image_mode(), QStringLiteral("embed"));
     QCOMPARE(later.date_style(), QStringLiteral("wareki"));
     QCOMPARE(later.name_history(), QStringList{QStringLiteral("測点1")});
     // A key changed here wins over what the other program stored.
     second.set_image_mode(QStringLiteral("link"));
+    second.wait_for_saves();
     QCOMPARE(Settings().image_mode(), QStringLiteral("link"));
 }
 
@@ -386,6 +409,7 @@ void TestSettingsFile::file_that_turned_into_a_pipe_is_not_written_over() {
     QVERIFY(QFile::remove(sandbox.settings_file()));
     QCOMPARE(::mkfifo(QFile::encodeName(sandbox.settings_file()).constData(), 0600), 0);
     s.set_max_px(200);
+    s.wait_for_saves();
     QCOMPARE(told.size(), 1);
     QVERIFY2(told.first().contains(QStringLiteral("通常のファイルではありません")),
              qPrintable(told.first()));
@@ -394,6 +418,101 @@ void TestSettingsFile::file_that_turned_into_a_pipe_is_not_written_over() {
     QVERIFY(S_ISFIFO(info.st_mode));
     QCOMPARE(s.max_px(), 200);
 #endif
+}
+
+void TestSettingsFile::changes_in_a_burst_are_written_together_in_the_background() {
+    test_support::SettingsSandbox sandbox;
+    QSemaphore entered;
+    QSemaphore go_on;
+    std::atomic<int> writes{0};
+    const HookRemoved hook_removed;
+    Settings s;
+    base::set_before_replace([&](const QString&, const QString&) {
+        if (writes.fetch_add(1) == 0) {
+            entered.release();
+            go_on.tryAcquire(1, 60000);
+        }
+    });
+    s.set_max_px(1600);
+    QVERIFY(entered.tryAcquire(1, 60000));  // the first save is running, held
+    for (int start = 1; start <= 10; ++start) {
+        s.set_dup_start(start);
+    }
+    s.set_words({QStringLiteral("測点No")});
+    // Reading does not wait for the file.
+    QCOMPARE(s.dup_start(), 10);
+    go_on.release();
+    s.wait_for_saves();
+    // The burst behind the running save became one more write.
+    QCOMPARE(writes.load(), 2);
+    const QVariantMap stored = qt_reads(sandbox.settings_file());
+    QCOMPARE(stored.value("max_px").toString(), QStringLiteral("1600"));
+    QCOMPARE(stored.value("dup_start").toString(), QStringLiteral("10"));
+    QCOMPARE(stored.value("words").toString(), QStringLiteral("測点No"));
+    // All of it counts as saved: nothing is written again.
+    s.wait_for_saves();
+    s.sync();
+    s.wait_for_saves();
+    QCOMPARE(writes.load(), 2);
+}
+
+void TestSettingsFile::failed_background_save_is_told_once_on_the_owners_thread() {
+    test_support::SettingsSandbox sandbox;
+    const HookRemoved hook_removed;
+    Settings s;
+    QStringList told;
+    QThread* told_on = nullptr;
+    s.set_failure_handler([&](const QString& message) {
+        told << message;
+        told_on = QThread::currentThread();
+    });
+    base::set_before_replace([](const QString&, const QString&) {
+        throw base::Error(QStringLiteral("ディスクの空き容量が足りません"));
+    });
+    s.set_max_px(200);
+    // Told through the event loop, without anyone waiting.
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 60000);
+    QCOMPARE(told_on, QThread::currentThread());
+    QVERIFY2(told.first().startsWith(QStringLiteral("設定を保存できませんでした:\n")),
+             qPrintable(told.first()));
+    s.set_dup_start(5);
+    s.wait_for_saves();
+    QCOMPARE(told.size(), 1);
+    QVERIFY(!QFileInfo::exists(sandbox.settings_file()));
+
+    base::set_before_replace({});
+    s.set_date_style(QStringLiteral("dot"));
+    s.wait_for_saves();
+    QCOMPARE(told.size(), 1);
+    const QVariantMap stored = qt_reads(sandbox.settings_file());
+    QCOMPARE(stored.value("max_px").toString(), QStringLiteral("200"));
+    QCOMPARE(stored.value("dup_start").toString(), QStringLiteral("5"));
+    QCOMPARE(stored.value("date_style").toString(), QStringLiteral("dot"));
+}
+
+void TestSettingsFile::save_still_queued_when_the_settings_go_is_written() {
+    test_support::SettingsSandbox sandbox;
+    QSemaphore entered;
+    QSemaphore go_on;
+    std::atomic<int> writes{0};
+    const HookRemoved hook_removed;
+    base::set_before_replace([&](const QString&, const QString&) {
+        if (writes.fetch_add(1) == 0) {
+            entered.release();
+            go_on.tryAcquire(1, 60000);
+        }
+    });
+    {
+        Settings s;
+        s.set_max_px(1600);
+        QVERIFY(entered.tryAcquire(1, 60000));
+        s.set_date_style(QStringLiteral("dot"));  // waits behind the running save
+        go_on.release();
+    }
+    const QVariantMap stored = qt_reads(sandbox.settings_file());
+    QCOMPARE(stored.value("max_px").toString(), QStringLiteral("1600"));
+    QCOMPARE(stored.value("date_style").toString(), QStringLiteral("dot"));
+    QCOMPARE(others_in(sandbox.program_dir(), {QStringLiteral("カナミル設定.ini")}), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

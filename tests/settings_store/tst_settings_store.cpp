@@ -175,7 +175,8 @@ void TestSettingsStore::values_survive_a_round_trip_through_the_file() {
         s.set_date_prefix(QString());
         s.set_last_root(QStringLiteral("C:/現場, 第1工区"));
         s.set_window_geometry(geometry);
-        // The geometry is on disk at once, while the object is still alive.
+        // The geometry is on disk once the save it asked for ends, the object still alive.
+        s.wait_for_saves();
         QVERIFY(read_file(sandbox.settings_file()).contains("window_geometry="));
         s.set_words(QStringList{QStringLiteral("安全対策")});
         s.set_dir_history(QStringList{});
@@ -347,7 +348,8 @@ void TestSettingsStore::history_keeps_newest_first_without_repeats() {
     {
         Settings s;
         s.set_name_history(cut);
-        // Stored at once, while the object is still alive.
+        // Stored once the save it asked for ends, while the object is still alive.
+        s.wait_for_saves();
         QCOMPARE(settings_store::read_list(QSettings(sandbox.settings_file(), QSettings::IniFormat),
                                            QStringLiteral("name_history")),
                  cut);
