@@ -16,8 +16,10 @@
 //   against `vipsthumbnail -s 800` over the same files (one process, sequential).
 // The medians are printed with their ratio, the processor time of each and, for the
 // builds, the peak memory (resident set of the process). --memory-only runs only the
-// embed build, for its peak memory at scale. A first vipsheader pass, not timed, brings the photos
-// into the file cache. --keep leaves the site folder in place and prints where it is.
+// embed build, for its peak memory at scale. After the embed comparison, the same build with
+// --pdf: the PDF's time beyond the build, its size beside the workbook's, the peak memory. A first
+// vipsheader pass, not timed, brings the photos into the file cache. --keep leaves the site folder
+// in place and prints where it is.
 #include <vips/vips8>
 
 #include <QCoreApplication>
@@ -49,6 +51,7 @@ namespace {
 constexpr int FOLDERS = 10;
 constexpr double LINK_GOAL = 1.5;
 constexpr double EMBED_GOAL = 0.3;
+constexpr double PDF_SIZE_GOAL = 1.3;
 
 struct Run {
     double secs = 0;
@@ -310,10 +313,34 @@ int main(int argc, char** argv) {
                     double(QFileInfo(workbook).size()) / 1e6);
         // On a machine busy with other work the threads get no more processor time than
         // the one-thread reference: the processor time tells what idle cores would give.
-        std::printf("  processor time ratio %.2f (%u cores give a time ratio of at least "
-                    "%.2f)\n",
-                    ours.median_secs(true) / theirs.median_secs(true), cores,
-                    ours.median_secs(true) / theirs.median_secs(true) / cores);
+        std::printf(
+            "  processor time ratio %.2f (%u cores give a time ratio of at least "
+            "%.2f)\n",
+            ours.median_secs(true) / theirs.median_secs(true), cores,
+            ours.median_secs(true) / theirs.median_secs(true) / cores);
+        std::fflush(stdout);
+
+        // The PDF is drawn from the finished workbook in the same process: its time is what
+        // a build with --pdf takes beyond the build alone.
+        Series with_pdf;
+        for (int i = 0; i < runs; ++i) {
+            with_pdf.runs.push_back(
+                run_process(cli,
+                            {QStringLiteral("--embed"), QStringLiteral("--pdf"),
+                             QStringLiteral("--out"), out, QStringLiteral("--fail-exit"), site},
+                            site));
+        }
+        const QString pdf = QDir(out).filePath(QStringLiteral("現場_写真帳.pdf"));
+        const double pdf_secs = with_pdf.median_secs() - ours.median_secs();
+        const double book_mb = double(QFileInfo(workbook).size()) / 1e6;
+        const double pdf_mb = double(QFileInfo(pdf).size()) / 1e6;
+        std::printf("embed mode with --pdf, median of %d runs:\n", runs);
+        row("kanamiru-photobook --embed --pdf", with_pdf, count, true);
+        std::printf(
+            "  the PDF: %.2f s beyond the build (goal at most the build's %.2f s); "
+            "%.1f MB, %.2f x the workbook (goal at most %.1f)\n",
+            pdf_secs, ours.median_secs(), pdf_mb, book_mb > 0 ? pdf_mb / book_mb : 0.0,
+            PDF_SIZE_GOAL);
     }
     std::printf("load average %.1f at the end\n", load_average());
     if (keep) {
