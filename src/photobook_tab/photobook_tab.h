@@ -192,6 +192,8 @@ class PhotobookTab : public QWidget {
     void _on_thumb(const QString& path, const QImage& image, bool to_page);
     void _place_arrived_thumbs();
     void _place_thumb(const QString& path, QImage image, bool to_page);
+    // big: the page view's size, else the thumbnail view's.
+    void _start_loader(const QStringList& paths, bool big);
     void _drop_loader(ThumbLoader* loader);
 
     settings_store::Settings& settings_;

@@ -37,13 +37,7 @@ void PhotobookTab::_start_thumbs(const QStringList& paths) {
     _thumb_done = 0;
     _thumb_total = int(paths.size());
     _show_progress(QStringLiteral("写真を読み込んでいます..."), int(paths.size()));
-    auto* loader = big ? new ThumbLoader(paths, PAGE_THUMB_W, PAGE_THUMB_H, this)
-                       : new ThumbLoader(paths, THUMB_W, THUMB_H, this);
-    connect(loader, &ThumbLoader::loaded, this,
-            [this, big](const QString& path, const QImage& image) { _on_thumb(path, image, big); });
-    connect(loader, &QThread::finished, this, [this, loader] { _drop_loader(loader); });
-    _loaders.push_back(loader);
-    loader->start();
+    _start_loader(paths, big);
 }
 
 namespace {
@@ -72,13 +66,7 @@ void PhotobookTab::_on_thumbnails_wanted(const QStringList& paths) {
     }
     // Only the rows on screen ask, so this loader is small; it runs beside the folder's own.
     const bool big = _view_mode == QLatin1String(VIEW_PAGE);
-    auto* loader = big ? new ThumbLoader(missing, PAGE_THUMB_W, PAGE_THUMB_H, this)
-                       : new ThumbLoader(missing, THUMB_W, THUMB_H, this);
-    connect(loader, &ThumbLoader::loaded, this,
-            [this, big](const QString& path, const QImage& image) { _on_thumb(path, image, big); });
-    connect(loader, &QThread::finished, this, [this, loader] { _drop_loader(loader); });
-    _loaders.push_back(loader);
-    loader->start();
+    _start_loader(missing, big);
 }
 
 void PhotobookTab::_on_thumb(const QString& path, const QImage& image, bool to_page) {
@@ -135,6 +123,16 @@ void PhotobookTab::_drop_loader(ThumbLoader* loader) {
     if (_loaders.empty()) {
         _hide_progress();
     }
+}
+
+void PhotobookTab::_start_loader(const QStringList& paths, bool big) {
+    auto* loader = big ? new ThumbLoader(paths, PAGE_THUMB_W, PAGE_THUMB_H, this)
+                       : new ThumbLoader(paths, THUMB_W, THUMB_H, this);
+    connect(loader, &ThumbLoader::loaded, this,
+            [this, big](const QString& path, const QImage& image) { _on_thumb(path, image, big); });
+    connect(loader, &QThread::finished, this, [this, loader] { _drop_loader(loader); });
+    _loaders.push_back(loader);
+    loader->start();
 }
 
 }  // namespace photobook_tab

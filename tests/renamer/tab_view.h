@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <functional>
 
 #include "renamer/elided_label.h"
 #include "renamer/file_list_widget.h"
@@ -22,6 +23,20 @@
 // The rename tab as its user sees it: the list's rows read from its model, its widgets
 // found by name, and the keys and buttons that act on it.
 namespace rename_test {
+
+// Chooses the tree item of path in the move chooser and accepts it.
+inline std::function<void(QWidget*)> choose_folder(const QString& path) {
+    return [path](QWidget* dialog) {
+        auto* chooser = qobject_cast<renamer::FolderChooserDialog*>(dialog);
+        QVERIFY(chooser);
+        for (QTreeWidgetItemIterator it(chooser->tree); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toString() == path) {
+                chooser->tree->setCurrentItem(*it);
+            }
+        }
+        chooser->accept();
+    };
+}
 
 class TabView {
   public:
@@ -169,16 +184,7 @@ class TabView {
     // 移動(M) for the row, choosing folder (a path) in the chooser.
     void move(const QString& name, const QString& folder) const {
         cursor(name);
-        test_support::ModalAnswer answer([folder](QWidget* dialog) {
-            auto* chooser = qobject_cast<renamer::FolderChooserDialog*>(dialog);
-            QVERIFY(chooser);
-            for (QTreeWidgetItemIterator it(chooser->tree); *it; ++it) {
-                if ((*it)->data(0, Qt::UserRole).toString() == folder) {
-                    chooser->tree->setCurrentItem(*it);
-                }
-            }
-            chooser->accept();
-        });
+        test_support::ModalAnswer answer(choose_folder(folder));
         trigger("act_move");
         QVERIFY(answer.answered());
     }

@@ -12,22 +12,9 @@
 
 using namespace list_test;
 using namespace test_support;
+using rename_test::choose_folder;
 
 namespace {
-
-// Chooses the tree item of `path` in the move chooser and accepts it.
-std::function<void(QWidget*)> choose_folder(const QString& path) {
-    return [path](QWidget* dialog) {
-        auto* chooser = qobject_cast<renamer::FolderChooserDialog*>(dialog);
-        QVERIFY(chooser);
-        for (QTreeWidgetItemIterator it(chooser->tree); *it; ++it) {
-            if ((*it)->data(0, Qt::UserRole).toString() == path) {
-                chooser->tree->setCurrentItem(*it);
-            }
-        }
-        chooser->accept();
-    };
-}
 
 // Answers a dialog with `first`, then the dialog that follows it with `then`.
 class Chain {
