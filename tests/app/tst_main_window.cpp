@@ -396,6 +396,7 @@ void TestMainWindow::failed_settings_save_is_told_in_a_box() {
     app::MainWindow window;
     window.show();
     test_support::ModalAnswer answer(test_support::reject_dialog());
+    window.settings().wait_for_saves();
     base::set_write_fault(1);
     window.settings().set_photo_view_mode(QStringLiteral("page"));
     window.settings().wait_for_saves();

@@ -565,6 +565,8 @@ void TestProjectCommands::failed_save_keeps_the_window_open_and_the_old_file() {
     w.make_work();
     const QString path = w.file("a.qnvl");
     write_all(path, "{\"format\": 1, \"old\": true}");
+    // A settings save still running in the background would take the failure.
+    w.window.settings().wait_for_saves();
     base::set_write_fault(1);  // the disk fills up during the write
     w.window.show();
     Answers answers({click_button(QStringLiteral("保存して終了(a.qnvl に上書き)")),

@@ -343,6 +343,8 @@ class TestRenameNaming : public QObject {
             box.emplace(test_support::reject_dialog());
             d->accept();
         });
+        // A settings save still running in the background would take the failure.
+        f.settings.wait_for_saves();
         base::set_write_fault(1);
         f.settings_btn()->click();
         base::set_write_fault(0);

@@ -304,6 +304,8 @@ void TestSettingsDialog::ok_on_a_full_disk_says_so_and_keeps_the_file() {
     choose(d.date_combo, "dot");
 
     test_support::ModalAnswer answer(test_support::reject_dialog());
+    // A settings save still running in the background would take the failure.
+    opened.settings->wait_for_saves();
     base::set_write_fault(1);
     d.accept();
     base::set_write_fault(0);
