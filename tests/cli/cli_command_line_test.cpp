@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <sstream>
@@ -271,6 +274,29 @@ TEST(CommandLinePdf, APdfThatFailsKeepsTheWorkbookAndFailsTheFolder) {
     EXPECT_TRUE(out.lines.last().startsWith(
         QStringLiteral("NG %1: PDF を作成できませんでした (ブックはできています): ").arg(site)))
         << out.lines.last().toStdString();
+}
+
+// The program prints its own lines only: no notice of Qt's on standard error, also when the
+// session has no runtime folder (cron, ssh, a service).
+TEST(CommandLinePdf, StandardErrorStaysQuietWithoutARuntimeFolder) {
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/kanamiru-photobook");
+    if (!QFileInfo(program).isExecutable()) {
+        GTEST_SKIP() << "kanamiru-photobook is not built beside the tests";
+    }
+    QTemporaryDir dir;
+    const QString site = test_support::build::copy_sample(dir.path());
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(program, {QStringLiteral("--pdf"), site});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("PDF 完了: 現場A_写真帳.pdf"))) << out.toStdString();
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString());
 }
 
 // The shipped template with its 3枚帳票 form (sheet2.xml) changed by each replacement.

@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "core/build_types.h"
+#include "core/ooxml/zip_archive.h"
 #include "core/photobook_build.h"
 #include "core/photos.h"
 #include "pdf/pdf_export.h"
@@ -150,6 +151,50 @@ TEST(PdfExport, TheDrawnPagesGoToAWorkFileThatLeftoversCleanUp) {
     EXPECT_TRUE(QDir(dir.path())
                     .entryList({QStringLiteral(".~kanamiru-*")}, QDir::Files | QDir::Hidden)
                     .isEmpty());
+}
+
+// A drawing whose numbers place or size a picture beyond any sheet is refused, naming the
+// sheet, rather than drawn as a picture of billions of pixels or into a broken file.
+TEST(PdfExport, PicturesPlacedOrSizedBeyondAnySheetAreRefused) {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("a.jpg"));
+    test_support::write_marked_photo(photo, 64, 48);
+    const QString book = build_book(dir.path(), {{photo, {}}}, IMAGE_MODE_EMBED);
+    const struct {
+        const char* name;
+        const char* pattern;
+        const char* replacement;
+    } cases[] = {
+        {"size", R"(<a:ext cx="\d+")", R"(<a:ext cx="999999999999999999")"},
+        {"negative size", R"(<a:ext cx="\d+")", R"(<a:ext cx="-5")"},
+        {"offset", R"(<xdr:colOff>\d+</xdr:colOff>)", R"(<xdr:colOff>99999999999999</xdr:colOff>)"},
+        {"row", R"(<xdr:row>\d+</xdr:row>)", R"(<xdr:row>-3</xdr:row>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ooxml::ZipEntry> entries = ooxml::read_zip(book);
+        for (ooxml::ZipEntry& entry : entries) {
+            if (entry.name.startsWith(QLatin1String("xl/drawings/drawing"))) {
+                entry.data = QString::fromUtf8(entry.data)
+                                 .replace(QRegularExpression(QString::fromUtf8(c.pattern)),
+                                          QString::fromUtf8(c.replacement))
+                                 .toUtf8();
+            }
+        }
+        const QString hostile = dir.filePath(QStringLiteral("hostile.xlsx"));
+        ooxml::write_zip(hostile, entries);
+        const QString target = dir.filePath(QStringLiteral("hostile.pdf"));
+        try {
+            pdf::write_workbook_pdf(hostile, target);
+            ADD_FAILURE() << "printed";
+        } catch (const base::Error& e) {
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral(
+                    "シート「写真」は印刷できない書式です: 図の位置か大きさが正しくありません"));
+        }
+        EXPECT_FALSE(QFile::exists(target));
+    }
 }
 
 TEST(PdfExport, PicturesAreUprightStoredOnceAndAtMostAbout300Dpi) {
