@@ -301,6 +301,10 @@ void remove_leftover_work_files(const QString& target) {
     }
 }
 
+QString create_scratch_work_file(const QString& target) {
+    return create_work_file(target);
+}
+
 void set_write_fault(int nth_write) {
     writes_counted.store(0);
     write_fault_at.store(nth_write);

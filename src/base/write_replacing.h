@@ -21,6 +21,12 @@ void write_replacing(const QString& target, const std::function<void(const QStri
 // processes and every other file stay.
 void remove_leftover_work_files(const QString& target);
 
+// One more work file beside target, for a writer that needs a second file while it fills
+// its work file (the PDF, drawn first and then given its pictures). Named like the work
+// files, so that what a killed run leaves of it is removed with them by the next writer
+// of target (remove_leftover_work_files). The caller removes it when done.
+QString create_scratch_work_file(const QString& target);
+
 // Writes data into the new file at path in chunks, each write and the close checked, and
 // flushes it to the disk. Throws Error with the system's reason (a full disk, for one).
 void write_new_file(const QString& path, const QByteArray& data);

@@ -64,8 +64,8 @@ struct Options {
 };
 
 // The PDF beside a workbook just written. A failure leaves the workbook as it is and is
-// told as a warning of the folder.
-bool write_pdf(const QString& workbook, std::ostream& out) {
+// told as a failure of the folder: a script that asked for the PDF did not get it.
+bool write_pdf(const QString& arg, const QString& workbook, std::ostream& out) {
     const QString pdf_path = pdf::pdf_path_for(workbook);
     try {
         const auto result = pdf::write_workbook_pdf(
@@ -77,8 +77,8 @@ bool write_pdf(const QString& workbook, std::ostream& out) {
         }
         return true;
     } catch (const std::exception& e) {
-        print(out, QStringLiteral("   ! PDF を作成できませんでした (ブックはできています): %1")
-                       .arg(QString::fromUtf8(e.what())));
+        print(out, QStringLiteral("NG %1: PDF を作成できませんでした (ブックはできています): %2")
+                       .arg(arg, QString::fromUtf8(e.what())));
         return false;
     }
 }
@@ -109,7 +109,7 @@ bool build_folder(const QString& arg, const Options& options, std::ostream& out)
         for (const QString& warning : result.warnings) {
             print(out, QStringLiteral("   ! ") + warning);
         }
-        return !options.pdf || write_pdf(result.output_path, out);
+        return !options.pdf || write_pdf(arg, result.output_path, out);
     } catch (const std::exception& e) {
         print(out, QStringLiteral("NG %1: %2").arg(arg, QString::fromUtf8(e.what())));
         return false;

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cstdio>
 #include <iostream>
 #include <string_view>
 
@@ -24,6 +25,25 @@ bool wants_pdf(int argc, char** argv) {
     return false;
 }
 
+QtMessageHandler qt_handler = nullptr;
+
+// Qt tells on standard error that it made a runtime folder of its own whenever the session
+// has none, as under cron, ssh or a service: no news for a script reading this program's
+// lines. Every other message of Qt still reaches standard error.
+void without_runtime_notice(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    if (qt_handler) {
+        qt_handler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n",
+                     qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+    }
+}
+
 int run(const QStringList& arguments) {
 #ifdef _WIN32
     // The messages are Japanese UTF-8; the console shows them only in the UTF-8 code page.
@@ -45,6 +65,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 #endif
+    qt_handler = qInstallMessageHandler(without_runtime_notice);
     QGuiApplication app(argc, argv);
     return run(QGuiApplication::arguments());
 }

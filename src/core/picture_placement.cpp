@@ -67,8 +67,9 @@ std::pair<int, long long> walk_rows(const ooxml::Worksheet& ws, int from_row0,
 
 std::pair<int, long long> walk_cols(const ooxml::Worksheet& ws, int from_col0,
                                     long long distance_emu) {
+    const CellSizeRule rule = cell_size_rule(ws);
     return walk(from_col0, distance_emu, LAST_COL0,
-                [&ws](int col0) { return col_width_to_emu(col_width_units(ws, col0 + 1)); });
+                [&](int col0) { return col_width_emu(ws, rule, col0 + 1); });
 }
 
 PictureAnchor anchor_of(const ooxml::Worksheet& ws, const SheetLayout& layout, const Slot& slot,

@@ -14,15 +14,6 @@ namespace {
 constexpr int MARKER_LAST_COL = 60;
 // More digits than this cannot be a sensible number of photos and would overflow an int.
 constexpr int MAX_NUMBER_DIGITS = 9;
-// Far beyond any width or height a spreadsheet application writes, yet small enough that
-// sums of EMU over a whole sheet stay far inside a long long.
-constexpr double MAX_LENGTH = 1e6;
-
-// Widths and heights come from the file: a value that is not a finite, non-negative length
-// within MAX_LENGTH is treated as absent rather than turned into a negative or undefined size.
-bool is_usable_length(double value) {
-    return std::isfinite(value) && value >= 0 && value <= MAX_LENGTH;
-}
 
 // A whole number written with decimal digits of any script; nothing for other text.
 std::optional<int> whole_number(const QString& text) {
@@ -195,44 +186,64 @@ std::optional<ooxml::CellRef> SheetLayout::page_label(TextKind kind) const {
 }
 
 long long col_width_to_emu(double width) {
-    if (!std::isfinite(width) || width <= 0) {
-        return 0;
+    return col_width_px(width, MAX_DIGIT_WIDTH) * EMU_PER_PIXEL;
+}
+
+CellSizeRule cell_size_rule(const ooxml::Worksheet& ws) {
+    CellSizeRule rule;
+    const auto [font, size] = ws.standard_font();
+    rule.digit_px = max_digit_width_px(font, size);
+    rule.default_col_width = ws.default_col_width();
+    rule.default_row_height = ws.default_row_height();
+    if (const auto base = ws.base_col_width(); base && *base >= 0 && *base <= MAX_COL_WIDTH) {
+        rule.base_col_width = static_cast<int>(*base);
     }
-    width = std::min(width, MAX_LENGTH);
-    const double pixels =
-        std::trunc((256.0 * width + std::trunc(128.0 / MAX_DIGIT_WIDTH)) / 256.0 * MAX_DIGIT_WIDTH);
-    return static_cast<long long>(pixels) * EMU_PER_PIXEL;
+    return rule;
 }
 
 double row_height_points(const ooxml::Worksheet& ws, int row) {
-    const std::optional<double> own = ws.row_height(row);
-    return own && is_usable_length(*own) ? *own : DEFAULT_ROW_HEIGHT;
+    CellSizeRule rule;
+    rule.default_row_height = ws.default_row_height();
+    return rule.row_points(ws.row_height(row));
 }
 
 long long row_height_emu(const ooxml::Worksheet& ws, int row) {
-    // nearbyint keeps the default rounding mode: halves go to the even neighbour.
-    return static_cast<long long>(std::nearbyint(row_height_points(ws, row) * EMU_PER_POINT));
+    CellSizeRule rule;
+    rule.default_row_height = ws.default_row_height();
+    return rule.row_emu(ws.row_height(row));
 }
 
-double col_width_units(const ooxml::Worksheet& ws, int col) {
+std::optional<double> own_col_width(const ooxml::Worksheet& ws, int col) {
     const std::vector<ooxml::ColumnDef> defs = ws.column_defs();
     const auto usable = [](const std::optional<double>& width) {
-        return width && is_usable_length(*width);
+        return width && is_valid_col_width(*width);
     };
     for (const auto& def : defs) {
         if (def.min == col && usable(def.width)) {
-            return *def.width;
+            return def.width;
         }
     }
     for (const auto& def : defs) {
         if (def.min <= col && col <= def.max && usable(def.width)) {
-            return *def.width;
+            return def.width;
         }
     }
-    if (const auto width = ws.default_col_width(); usable(width) && *width != 0.0) {
+    return std::nullopt;
+}
+
+double col_width_units(const ooxml::Worksheet& ws, int col) {
+    if (const auto own = own_col_width(ws, col)) {
+        return *own;
+    }
+    if (const auto width = ws.default_col_width();
+        width && is_valid_col_width(*width) && *width != 0.0) {
         return *width;
     }
     return DEFAULT_COL_WIDTH;
+}
+
+long long col_width_emu(const ooxml::Worksheet& ws, const CellSizeRule& rule, int col) {
+    return rule.col_emu(own_col_width(ws, col));
 }
 
 bool is_hidden_col(const ooxml::Worksheet& ws, int col) {
@@ -374,8 +385,9 @@ std::optional<SheetLayout> analyze_sheet(const ooxml::Worksheet& ws) {
     layout.page_labels = read_labels(ws, layout.slots, layout.page_rows);
 
     const Slot& first = layout.slots.front();
+    const CellSizeRule rule = cell_size_rule(ws);
     for (int col = first.first_col; col <= first.last_col; ++col) {
-        layout.cell_w += col_width_to_emu(col_width_units(ws, col));
+        layout.cell_w += col_width_emu(ws, rule, col);
     }
     for (int row = first.first_row; row <= first.last_row; ++row) {
         layout.cell_h += row_height_emu(ws, row);

@@ -6,16 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/cell_size.h"
 #include "core/ooxml/cell_ref.h"
 #include "core/ooxml/workbook.h"
 
 namespace photobook_core {
 
-inline constexpr long long EMU_PER_POINT = 12700;
-inline constexpr long long EMU_PER_PIXEL = 9525;
-inline constexpr int MAX_DIGIT_WIDTH = 8;
-inline constexpr double DEFAULT_ROW_HEIGHT = 13.5;
-inline constexpr double DEFAULT_COL_WIDTH = 8.38;
 // AA1, where a form keeps its number of photos per page (its kind).
 inline constexpr int KIND_ROW = 1;
 inline constexpr int KIND_COL = 27;
@@ -63,10 +59,17 @@ struct SheetLayout {
     std::optional<ooxml::CellRef> page_label(TextKind kind) const;
 };
 
+// A column width in characters to EMU with the shipped template's digit width.
 long long col_width_to_emu(double width);
+// The sizes of the sheet's cells: its workbook's standard font and its defaults.
+CellSizeRule cell_size_rule(const ooxml::Worksheet& ws);
 double row_height_points(const ooxml::Worksheet& ws, int row);
 long long row_height_emu(const ooxml::Worksheet& ws, int row);
+// The width a column definition gives the column, when one does.
+std::optional<double> own_col_width(const ooxml::Worksheet& ws, int col);
 double col_width_units(const ooxml::Worksheet& ws, int col);
+// The width of a column in EMU, by the sheet's rule (cell_size_rule).
+long long col_width_emu(const ooxml::Worksheet& ws, const CellSizeRule& rule, int col);
 bool is_hidden_col(const ooxml::Worksheet& ws, int col);
 
 // Nothing when the sheet is not a usable form.

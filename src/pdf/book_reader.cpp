@@ -409,12 +409,14 @@ SheetModel BookReader::read_sheet(int index) {
         sheet.default_col_width = format.attribute("defaultColWidth").as_double();
     }
     sheet.base_col_width = format.attribute("baseColWidth").as_int(8);
-    sheet.default_row_height = attr_double(format, "defaultRowHeight", 15.0);
+    if (format.attribute("defaultRowHeight")) {
+        sheet.default_row_height = format.attribute("defaultRowHeight").as_double();
+    }
 
     for (pugi::xml_node col : xml::children(xml::child(root, "cols"), "col")) {
         ColumnSpec spec;
         spec.min = col.attribute("min").as_int(0);
-        spec.max = col.attribute("max").as_int(0);
+        spec.max = std::min(col.attribute("max").as_int(0), ooxml::MAX_COL);
         if (col.attribute("width")) {
             spec.width = col.attribute("width").as_double();
         }
@@ -521,8 +523,12 @@ SheetModel BookReader::read_sheet(int index) {
     page.fit_width = setup.attribute("fitToWidth").as_int(1);
     page.fit_height = setup.attribute("fitToHeight").as_int(1);
     page.over_then_down = xml::attr(setup, "pageOrder") == QLatin1String("overThenDown");
+    // Page numbers are printed as they count up from the first: a number that would run
+    // out of range on the way is not one a sheet means.
+    constexpr int MAX_FIRST_PAGE = 1000000;
     if (attr_bool(setup, "useFirstPageNumber") && setup.attribute("firstPageNumber")) {
-        page.first_page_number = setup.attribute("firstPageNumber").as_int();
+        page.first_page_number = std::clamp(setup.attribute("firstPageNumber").as_int(),
+                                            -MAX_FIRST_PAGE, MAX_FIRST_PAGE);
     }
     const pugi::xml_node hf = xml::child(root, "headerFooter");
     page.header_text = xml::text(xml::child(hf, "oddHeader"));
@@ -585,7 +591,12 @@ void BookReader::read_drawing(const std::string& part, SheetModel& sheet) {
         } else {
             continue;
         }
-        const pugi::xml_node ext = xml::child(anchor, "ext");
+        // A one-cell or absolute anchor carries the size; a two-cell anchor's picture has it
+        // in its shape properties.
+        pugi::xml_node ext = xml::child(anchor, "ext");
+        if (!ext) {
+            ext = xml::child(xml::child(xml::child(pic, "spPr"), "xfrm"), "ext");
+        }
         spec.cx = ext.attribute("cx").as_llong();
         spec.cy = ext.attribute("cy").as_llong();
         if (kind == "absoluteAnchor") {

@@ -141,10 +141,6 @@ double widest_of(const FontSpec& spec, const QString& chars) {
 
 }  // namespace
 
-double max_digit_width(const FontSpec& spec) {
-    return widest_of(spec, QStringLiteral("0123456789"));
-}
-
 double space_width(const FontSpec& spec) {
     return widest_of(spec, QStringLiteral(" "));
 }

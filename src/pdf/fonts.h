@@ -12,8 +12,6 @@ namespace pdf {
 // point_size is the printed size, zoom included.
 QFont page_font(const FontSpec& spec, double point_size);
 
-// The width of the font's widest digit in points, the unit of column widths.
-double max_digit_width(const FontSpec& spec);
 // The width of the font's blank in points; an indent level is three of them.
 double space_width(const FontSpec& spec);
 

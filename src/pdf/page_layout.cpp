@@ -10,14 +10,7 @@ namespace {
 
 constexpr double POINTS_PER_INCH = 72.0;
 constexpr double EMU_PER_POINT = 12700.0;
-// The padding a column gets on top of its characters when the sheet names only a base
-// width: five pixels of a 96 dpi screen.
-constexpr double DEFAULT_WIDTH_PADDING = 5 * 0.75;
-
-// Column widths and row heights are kept to whole twips, as spreadsheets store them.
-double twips(double points) {
-    return std::round(points * 20.0) / 20.0;
-}
+constexpr double POINTS_PER_PIXEL = 0.75;
 
 struct Band {
     int first = 0;
@@ -90,10 +83,12 @@ Split split_areas(const SheetModel& sheet, const SheetGeometry& geometry,
 
 }  // namespace
 
-SheetGeometry::SheetGeometry(const SheetModel& sheet, double digit_width) : sheet_(sheet) {
-    default_col_width_ =
-        twips(sheet.default_col_width ? *sheet.default_col_width * digit_width
-                                      : sheet.base_col_width * digit_width + DEFAULT_WIDTH_PADDING);
+SheetGeometry::SheetGeometry(const SheetModel& sheet, int digit_px) : sheet_(sheet) {
+    rule_.digit_px = digit_px;
+    rule_.default_col_width = sheet.default_col_width;
+    rule_.base_col_width = sheet.base_col_width;
+    rule_.default_row_height = sheet.default_row_height;
+    default_col_width_ = static_cast<double>(rule_.col_px(std::nullopt)) * POINTS_PER_PIXEL;
     int last = 0;
     for (const ColumnSpec& c : sheet.columns) {
         last = std::max(last, std::min(c.max, ooxml::MAX_COL));
@@ -101,9 +96,8 @@ SheetGeometry::SheetGeometry(const SheetModel& sheet, double digit_width) : shee
     col_widths_.assign(static_cast<size_t>(last) + 1, default_col_width_);
     for (const ColumnSpec& c : sheet.columns) {
         for (int col = c.min; col <= std::min(c.max, last); ++col) {
-            col_widths_[col] = c.hidden  ? 0.0
-                               : c.width ? twips(*c.width * digit_width)
-                                         : default_col_width_;
+            col_widths_[col] =
+                c.hidden ? 0.0 : static_cast<double>(rule_.col_px(c.width)) * POINTS_PER_PIXEL;
         }
     }
 }
@@ -116,12 +110,12 @@ double SheetGeometry::col_width(int col) const {
 double SheetGeometry::row_height(int row) const {
     const auto it = sheet_.rows.find(row);
     if (it == sheet_.rows.end()) {
-        return sheet_.default_row_height;
+        return rule_.row_points(std::nullopt);
     }
     if (it->second.hidden) {
         return 0.0;
     }
-    return it->second.height.value_or(sheet_.default_row_height);
+    return rule_.row_points(it->second.height);
 }
 
 double SheetGeometry::edge(std::vector<double>& prefix, int index, bool columns) const {
@@ -165,9 +159,10 @@ QRectF SheetGeometry::picture_rect(const PictureSpec& p) const {
     };
     const double x = x_at(p.from_col, p.from_coloff);
     const double y = y_at(p.from_row, p.from_rowoff);
-    if (p.one_cell) {
+    if (p.one_cell || (p.cx > 0 && p.cy > 0)) {
         return {x, y, p.cx / EMU_PER_POINT, p.cy / EMU_PER_POINT};
     }
+    // No extent of its own: the anchor's cells are all there is.
     return QRectF(QPointF(x, y), QPointF(x_at(p.to_col, p.to_coloff), y_at(p.to_row, p.to_rowoff)))
         .normalized();
 }

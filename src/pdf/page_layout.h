@@ -4,15 +4,18 @@
 #include <QSizeF>
 #include <vector>
 
+#include "core/cell_size.h"
 #include "pdf/sheet_model.h"
 
 namespace pdf {
 
-// Column widths and row heights of a sheet in points, converted as the spreadsheet does:
-// a column width counts characters of the default font's widest digit.
+// Column widths and row heights of a sheet in points, by the rule the engine places the
+// pictures with (photobook_core::CellSizeRule): a column width counts whole pixels of the
+// standard font's widest digit.
 class SheetGeometry {
   public:
-    SheetGeometry(const SheetModel& sheet, double digit_width);
+    // digit_px: the standard font's digit width in whole pixels (max_digit_width_px).
+    SheetGeometry(const SheetModel& sheet, int digit_px);
 
     double col_width(int col) const;
     double row_height(int row) const;
@@ -21,13 +24,15 @@ class SheetGeometry {
     double row_top(int row) const;
     // The rectangle of a cell range relative to A1's top-left corner.
     QRectF rect(const ooxml::CellRange& range) const;
-    // Where a picture lies relative to A1's top-left corner.
+    // Where a picture lies relative to A1's top-left corner: its own size (the shape's
+    // extent) at its anchor's top-left corner, never stretched to the anchor's far cell.
     QRectF picture_rect(const PictureSpec& picture) const;
 
   private:
     double edge(std::vector<double>& prefix, int index, bool columns) const;
 
     const SheetModel& sheet_;
+    photobook_core::CellSizeRule rule_;
     std::vector<double> col_widths_;  // by column, index 0 unused, up to the last defined
     double default_col_width_ = 0;
     mutable std::vector<double> col_prefix_;

@@ -16,6 +16,7 @@
 
 #include "base/error.h"
 #include "base/write_replacing.h"
+#include "core/cell_size.h"
 #include "pdf/book_reader.h"
 #include "pdf/fonts.h"
 #include "pdf/header_footer.h"
@@ -23,6 +24,7 @@
 #include "pdf/page_layout.h"
 #include "pdf/page_painter.h"
 #include "pdf/picture_loader.h"
+#include "pdf/sheet_check.h"
 
 namespace pdf {
 
@@ -150,7 +152,11 @@ PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
     };
     tell(QStringLiteral("PDF を作成中: %1").arg(QFileInfo(pdf_path).fileName()));
     BookReader reader(xlsx_path);
-    const double digit_width = max_digit_width(reader.styles().default_font);
+    // Columns are as wide as the spreadsheet application makes them with the standard
+    // font, whatever font this machine draws in its place: the engine placed the pictures
+    // by the same rule.
+    const FontSpec& standard_font = reader.styles().default_font;
+    const int digit_px = photobook_core::max_digit_width_px(standard_font.name, standard_font.size);
     // An indent level is three blanks of the default font wide.
     const double indent_width = 3 * space_width(reader.styles().default_font);
 
@@ -166,7 +172,8 @@ PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
         auto prepared = std::make_unique<PreparedSheet>();
         PreparedSheet& sheet = *prepared;
         sheet.model = reader.read_sheet(i);
-        sheet.geometry = std::make_unique<SheetGeometry>(sheet.model, digit_width);
+        check_printable(sheet.model);
+        sheet.geometry = std::make_unique<SheetGeometry>(sheet.model, digit_px);
         sheet.pages = paginate(sheet.model, *sheet.geometry);
         for (const SheetPage& page : sheet.pages.pages) {
             const QRectF cells = sheet.geometry->rect(page.cells);
@@ -197,8 +204,8 @@ PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
     facts.time = now.time().toString(QStringLiteral("H:mm"));
 
     base::write_replacing(pdf_path, [&](const QString& work_path) {
-        // Qt's writer draws into a file beside the work file, which then gets the pictures.
-        const QString drawn_path = work_path + QStringLiteral(".qt");
+        // Qt's writer draws into a second work file, which then gets the pictures.
+        const QString drawn_path = base::create_scratch_work_file(pdf_path);
         const auto remove_drawn = qScopeGuard([&drawn_path] { QFile::remove(drawn_path); });
         {
             QPdfWriter writer(drawn_path);

@@ -99,8 +99,10 @@ struct PictureSource {
     bool operator==(const PictureSource&) const = default;
 };
 
-// A picture of the sheet's drawing; columns and rows 0-based, offsets in EMU. A picture
-// anchored at one cell only gets its far corner from its size.
+// A picture of the sheet's drawing; columns and rows 0-based, offsets in EMU. Its size is
+// the shape's own extent (cx, cy) where the drawing gives one: a picture anchored at two
+// cells is drawn at its first cell's corner with that size, as the spreadsheet application
+// shows it, not stretched to the far cell by whatever widths this machine's fonts give.
 struct PictureSpec {
     PictureSource source;
     int from_col = 0, from_row = 0, to_col = 0, to_row = 0;
@@ -116,7 +118,7 @@ struct SheetModel {
     QString name;
     std::optional<double> default_col_width;  // characters, padding included
     int base_col_width = 8;                   // characters, without padding
-    double default_row_height = 15.0;         // points
+    std::optional<double> default_row_height;  // points
     std::vector<ColumnSpec> columns;
     std::map<int, RowSpec> rows;                    // 1-based
     std::map<std::pair<int, int>, CellText> cells;  // (row, col), 1-based

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <sstream>
 
@@ -268,8 +272,134 @@ TEST(CommandLinePdf, APdfThatFailsKeepsTheWorkbookAndFailsTheFolder) {
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Excel/現場A_写真帳.xlsx"))));
     ASSERT_FALSE(out.lines.isEmpty());
     EXPECT_TRUE(out.lines.last().startsWith(
-        QStringLiteral("   ! PDF を作成できませんでした (ブックはできています): ")))
+        QStringLiteral("NG %1: PDF を作成できませんでした (ブックはできています): ").arg(site)))
         << out.lines.last().toStdString();
+}
+
+// The program prints its own lines only: no notice of Qt's on standard error, also when the
+// session has no runtime folder (cron, ssh, a service).
+TEST(CommandLinePdf, StandardErrorStaysQuietWithoutARuntimeFolder) {
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/kanamiru-photobook");
+    if (!QFileInfo(program).isExecutable()) {
+        GTEST_SKIP() << "kanamiru-photobook is not built beside the tests";
+    }
+    QTemporaryDir dir;
+    const QString site = test_support::build::copy_sample(dir.path());
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(env);
+    process.start(program, {QStringLiteral("--pdf"), site});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("PDF 完了: 現場A_写真帳.pdf"))) << out.toStdString();
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString());
+}
+
+// The shipped template with its 3枚帳票 form (sheet2.xml) changed by each replacement.
+QString hostile_template(const QString& dir,
+                         const std::vector<std::pair<const char*, const char*>>& edits) {
+    std::vector<ooxml::ZipEntry> entries = ooxml::read_zip(
+        test_support::source_dir() + QStringLiteral("/resources/写真帳テンプレート.xlsx"));
+    for (ooxml::ZipEntry& entry : entries) {
+        if (entry.name == QLatin1String("xl/worksheets/sheet2.xml")) {
+            QString xml = QString::fromUtf8(entry.data);
+            for (const auto& [pattern, replacement] : edits) {
+                xml.replace(QRegularExpression(QString::fromUtf8(pattern)),
+                            QString::fromUtf8(replacement));
+            }
+            entry.data = xml.toUtf8();
+        }
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("hostile.xlsx"));
+    ooxml::write_zip(path, entries);
+    return path;
+}
+
+// Hostile forms for the PDF: numbers no printer can follow. Each is refused with a failure
+// naming the form, or printed to a PDF a second reader (pypdf) opens; never a PDF reported
+// good that readers refuse, never a page for every cell, never a work file left behind.
+TEST(CommandLinePdf, HostileFormsAreRefusedOrPrintedReadably) {
+    const char* const MARGINS = R"(<pageMargins [^>]*/>)";
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> edits;
+        bool refused;
+    } cases[] = {
+        {"all margins inf",
+         {{MARGINS,
+           R"(<pageMargins left="inf" right="inf" top="inf" bottom="inf" header="inf" footer="inf"/>)"}},
+         true},
+        {"margins -1e308",
+         {{MARGINS,
+           R"(<pageMargins left="-1e308" right="-1e308" top="-1e308" bottom="-1e308" header="0.2" footer="0.2"/>)"}},
+         true},
+        {"margins nan",
+         {{MARGINS,
+           R"(<pageMargins left="nan" right="0.3" top="0.3" bottom="0.3" header="0.2" footer="0.2"/>)"}},
+         true},
+        {"margins wider than the paper",
+         {{MARGINS,
+           R"(<pageMargins left="4.2" right="4.2" top="0.3" bottom="0.3" header="0.2" footer="0.2"/>)"}},
+         true},
+        {"header beyond the paper",
+         {{MARGINS,
+           R"(<pageMargins left="0.6" right="0.35" top="0.45" bottom="0.55" header="1e308" footer="0.25"/>)"}},
+         true},
+        {"column widths 1e308", {{R"(width="[0-9.]+")", R"(width="1e308")"}}, true},
+        {"column widths inf", {{R"(width="[0-9.]+")", R"(width="inf")"}}, true},
+        {"row heights 1e308", {{R"(ht="[0-9.]+")", R"(ht="1e308")"}}, true},
+        {"default row height nan",
+         {{R"(defaultRowHeight="[0-9.]+")", R"(defaultRowHeight="nan")"}},
+         true},
+        {"scale 1e308", {{R"(scale="100")", R"(scale="1e308")"}}, false},
+        {"scale -5", {{R"(scale="100")", R"(scale="-5")"}}, false},
+        {"paper code 99999", {{R"(paperSize="9")", R"(paperSize="99999")"}}, false},
+    };
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("pypdf"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString site = test_support::build::copy_sample(dir.path());
+        const QString form = hostile_template(dir.path(), c.edits);
+        const Output out = run_cli({QStringLiteral("--pdf"), QStringLiteral("--fail-exit"),
+                                    QStringLiteral("--template"), form, site});
+        const QString log = out.lines.join(u'\n');
+        const QString pdf = dir.filePath(QStringLiteral("Excel/現場A_写真帳.pdf"));
+        if (c.refused) {
+            // Refused by the PDF, which names the form, or already by the build.
+            EXPECT_EQ(out.code, 1) << log.toStdString();
+            const QString last = out.lines.value(out.lines.size() - 1);
+            EXPECT_TRUE(last.startsWith(QStringLiteral("NG %1: ").arg(site))) << log.toStdString();
+            if (last.contains(QStringLiteral("PDF"))) {
+                EXPECT_TRUE(last.contains(QStringLiteral("」は印刷できない書式です: ")))
+                    << log.toStdString();
+            }
+            EXPECT_FALSE(QFileInfo::exists(pdf));
+        } else {
+            EXPECT_EQ(out.code, 0) << log.toStdString();
+            const auto read = test_support::run_program(
+                test_support::system_python(),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, pypdf\n"
+                                "r = pypdf.PdfReader(sys.argv[1], strict=True)\n"
+                                "assert 0 < len(r.pages) < 20, len(r.pages)\n"
+                                "[p.extract_text() for p in r.pages]"),
+                 pdf});
+            EXPECT_EQ(read.exit_code, 0) << read.output.toStdString();
+        }
+        // Only the workbook and, when printed, its PDF: no work file of either.
+        const QStringList left = QDir(dir.filePath(QStringLiteral("Excel")))
+                                     .entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : left) {
+            EXPECT_TRUE(name == QStringLiteral("現場A_写真帳.xlsx") ||
+                        (!c.refused && name == QStringLiteral("現場A_写真帳.pdf")))
+                << name.toStdString();
+        }
+    }
 }
 
 }  // namespace

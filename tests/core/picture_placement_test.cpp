@@ -158,7 +158,8 @@ TEST_F(PlacementTest, WalksStepOverRowsAndColumnsOfSizeZero) {
     } cols[] = {
         {0, 228599, 0, 228599}, {0, 228600, 1, 0},
         {2, 638175, 4, 0},                              // C used up, D of width 0 skipped
-        {1, 638175 * 6, 8, 0},  {7, 638175 + 5, 8, 5},  // H has no definition: 8.38 characters
+        // H has no definition: 8 digits and 5 px, up to a multiple of 8 px (72 px).
+        {1, 638175 * 5 + 685800, 8, 0}, {7, 685800 + 5, 8, 5},
     };
     for (const auto& c : cols) {
         SCOPED_TRACE(testing::Message() << "column " << c.start << " + " << c.distance);
@@ -184,8 +185,9 @@ TEST_F(PlacementTest, AnchorsCentreThePictureInItsFrame) {
         {"frame", "turned6.jpg", false, 0, landscape},  // stored size
         {"frame", "landscape.jpg", false, 57,
          anchor(1, 0, 58, 107156, 7, 0, 75, 64294, 3829050, 2871788)},
+        // Column D takes no room: the far corner lies in H, which has no width of its own.
         {"gaps", "landscape.jpg", false, 0,
-         anchor(1, 0, 1, 107156, 8, 0, 19, 64294, 3829050, 2871788)},
+         anchor(1, 0, 1, 107156, 7, 638175, 19, 64294, 3829050, 2871788)},
         {"gaps", "portrait.jpg", false, 0,
          anchor(1, 757237, 1, 0, 6, 519112, 20, 0, 2314575, 3086100)},
     };

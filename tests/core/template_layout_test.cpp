@@ -102,17 +102,19 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnCase{"malformed", 3, 8.38, false},
                       ColumnCase{"malformed", 4, 8.38, false}));
 
-TEST(RowHeight, OwnHeightElseDefault) {
+TEST(RowHeight, OwnHeightElseTheSheetsDefault) {
     ooxml::Workbook wb = ooxml::Workbook::open(fixture("columns.xlsx"));
-    // Rows 2 to 5 of "malformed" have the heights -5, nan, 1e300 and inf: the default stands.
+    // Both sheets have a default row height of 15 points (190500 EMU), which rows without a
+    // height of their own get, as a spreadsheet shows them. Rows 2 to 5 of "malformed" have
+    // the heights -5, nan, 1e300 and inf: the default stands.
     const std::vector<std::tuple<const char*, int, long long>> cases{
-        {"defs", 2, 200025},      {"defs", 3, 171450},      {"defs", 4, 381000},
-        {"defs", 1000, 171450},   {"malformed", 2, 171450}, {"malformed", 3, 171450},
-        {"malformed", 4, 171450}, {"malformed", 5, 171450}};
+        {"defs", 2, 200025},      {"defs", 3, 190500},      {"defs", 4, 381000},
+        {"defs", 1000, 190500},   {"malformed", 2, 190500}, {"malformed", 3, 190500},
+        {"malformed", 4, 190500}, {"malformed", 5, 190500}};
     for (const auto& [sheet, row, emu] : cases) {
         EXPECT_EQ(row_height_emu(sheet_of(wb, sheet), row), emu) << sheet << " row " << row;
     }
-    EXPECT_DOUBLE_EQ(row_height_points(sheet_of(wb, "defs"), 3), 13.5);
+    EXPECT_DOUBLE_EQ(row_height_points(sheet_of(wb, "defs"), 3), 15.0);
 }
 
 // --- slots and layouts ---------------------------------------------------------------
@@ -212,20 +214,23 @@ INSTANTIATE_TEST_SUITE_P(Producers, AnalyzeSheet,
                                             ::testing::ValuesIn(LAYOUT_CASES)));
 
 TEST(AnalyzeSheetSize, MeasuredOnTheFirstFrame) {
-    // A 10, B 12.5, C without a width; row 2 is 30 pt, rows 3 to 9 have no height.
+    // A 10, B 12.5, C without a width; row 2 is 30 pt, rows 3 to 9 have no height. Both
+    // producers make Calibri 11 the standard font, whose digits are 7 px: A is 70 px, B 87;
+    // C is openpyxl's new column (8 digits and 5 px, up to 64 px) or LibreOffice's default
+    // width 8.54 (60 px). Rows without a height take the sheet's default, 15 points.
     struct {
         const char* file;
         long long c_pixels;
-    } cases[]{{"layouts.xlsx", 67}, {"layouts_libreoffice.xlsx", 68}};
+    } cases[]{{"layouts.xlsx", 64}, {"layouts_libreoffice.xlsx", 60}};
     for (const auto& c : cases) {
         ooxml::Workbook wb = ooxml::Workbook::open(fixture(QString::fromUtf8(c.file)));
         const auto layout = analyze_sheet(sheet_of(wb, "five_frames"));
         ASSERT_TRUE(layout) << c.file;
-        EXPECT_EQ(layout->cell_w, (80 + 100 + c.c_pixels) * EMU_PER_PIXEL) << c.file;
+        EXPECT_EQ(layout->cell_w, (70 + 87 + c.c_pixels) * EMU_PER_PIXEL) << c.file;
     }
     ooxml::Workbook wb = ooxml::Workbook::open(fixture("layouts.xlsx"));
     EXPECT_EQ(analyze_sheet(sheet_of(wb, "five_frames"))->cell_h,
-              static_cast<long long>((30 + 7 * 13.5) * EMU_PER_POINT));
+              static_cast<long long>((30 + 7 * 15) * EMU_PER_POINT));
 }
 
 class Markers : public ::testing::TestWithParam<const char*> {};

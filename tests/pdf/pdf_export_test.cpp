@@ -7,9 +7,11 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdlib>
 
-#include "core/build_types.h"
 #include "base/error.h"
+#include "core/build_types.h"
+#include "core/ooxml/zip_archive.h"
 #include "core/photobook_build.h"
 #include "core/photos.h"
 #include "pdf/pdf_export.h"
@@ -82,6 +84,116 @@ TEST(PdfExport, TheSampleBookPrintsItsCaptionsAsText) {
     for (const QString& row : font_rows) {
         const QStringList f = row.simplified().split(u' ');
         EXPECT_EQ(f.value(f.size() - 5), QStringLiteral("yes")) << row.toStdString();
+    }
+}
+
+// A picture drawn in its own proportions is as many pixels per inch across as down: the
+// sample's photos, linked and embedded, landscape and portrait, upright or turned.
+TEST(PdfExport, EveryPictureOfTheSampleKeepsItsProportions) {
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("poppler"));
+    for (const char* mode : {IMAGE_MODE_LINK, IMAGE_MODE_EMBED}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString site = test_support::build::copy_sample(dir.path());
+        std::vector<SheetJob> jobs;
+        for (const QString& folder : detect_photo_folders(site)) {
+            jobs.push_back(SheetJob::from_folder(folder, 3, true));
+        }
+        const QString book = build_photobook(jobs, dir.filePath(QStringLiteral("book.xlsx")),
+                                             std::nullopt, QString::fromUtf8(mode), 0)
+                                 .output_path;
+        const QString pdf_path = dir.filePath(QStringLiteral("book.pdf"));
+        pdf::write_workbook_pdf(book, pdf_path);
+        const QStringList rows = pdfimages_list(pdf_path);
+        EXPECT_GE(rows.size(), 10);
+        for (const QString& row : rows) {
+            const QStringList f = row.simplified().split(u' ');
+            // page num type width height color comp bpc enc interp object ID x-ppi y-ppi
+            const int x_ppi = f.value(12).toInt();
+            const int y_ppi = f.value(13).toInt();
+            EXPECT_GT(x_ppi, 0) << row.toStdString();
+            EXPECT_LE(std::abs(x_ppi - y_ppi), 1) << row.toStdString();
+        }
+    }
+}
+
+// Qt draws the pages into a second work file before the pictures go in: named like every
+// work file, so that what a killed export leaves of it goes with the next export's
+// clean-up, and removed when the export ends.
+TEST(PdfExport, TheDrawnPagesGoToAWorkFileThatLeftoversCleanUp) {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("a.jpg"));
+    test_support::write_marked_photo(photo, 64, 48);
+    const QString book = build_book(dir.path(), {{photo, {}}}, IMAGE_MODE_EMBED);
+    const QString target = dir.filePath(QStringLiteral("book.pdf"));
+    // What a killed export of the same PDF left: a work file of a process that is gone.
+    const QString old_work = [&] {
+        QStringList seen;
+        pdf::write_workbook_pdf(book, target, {}, [&](const QString& text) {
+            if (text.contains(QStringLiteral(": PDF "))) {
+                seen = QDir(dir.path())
+                           .entryList({QStringLiteral(".~kanamiru-*")}, QDir::Files | QDir::Hidden);
+            }
+        });
+        const QRegularExpression work_name(
+            QStringLiteral(R"(^\.~kanamiru-[0-9a-f]{8}-\d+-[0-9a-z]{8}\.tmp$)"));
+        EXPECT_EQ(seen.size(), 2) << seen.join(u' ').toStdString();
+        for (const QString& name : seen) {
+            EXPECT_TRUE(work_name.match(name).hasMatch()) << name.toStdString();
+        }
+        QString name = seen.value(0);
+        name.replace(QRegularExpression(QStringLiteral(R"(-\d+-)")), QStringLiteral("-999999999-"));
+        return dir.filePath(name);
+    }();
+    test_support::write_bytes(old_work, "left by a killed export");
+    pdf::write_workbook_pdf(book, target);
+    EXPECT_FALSE(QFile::exists(old_work));
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList({QStringLiteral(".~kanamiru-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+}
+
+// A drawing whose numbers place or size a picture beyond any sheet is refused, naming the
+// sheet, rather than drawn as a picture of billions of pixels or into a broken file.
+TEST(PdfExport, PicturesPlacedOrSizedBeyondAnySheetAreRefused) {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("a.jpg"));
+    test_support::write_marked_photo(photo, 64, 48);
+    const QString book = build_book(dir.path(), {{photo, {}}}, IMAGE_MODE_EMBED);
+    const struct {
+        const char* name;
+        const char* pattern;
+        const char* replacement;
+    } cases[] = {
+        {"size", R"(<a:ext cx="\d+")", R"(<a:ext cx="999999999999999999")"},
+        {"negative size", R"(<a:ext cx="\d+")", R"(<a:ext cx="-5")"},
+        {"offset", R"(<xdr:colOff>\d+</xdr:colOff>)", R"(<xdr:colOff>99999999999999</xdr:colOff>)"},
+        {"row", R"(<xdr:row>\d+</xdr:row>)", R"(<xdr:row>-3</xdr:row>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ooxml::ZipEntry> entries = ooxml::read_zip(book);
+        for (ooxml::ZipEntry& entry : entries) {
+            if (entry.name.startsWith(QLatin1String("xl/drawings/drawing"))) {
+                entry.data = QString::fromUtf8(entry.data)
+                                 .replace(QRegularExpression(QString::fromUtf8(c.pattern)),
+                                          QString::fromUtf8(c.replacement))
+                                 .toUtf8();
+            }
+        }
+        const QString hostile = dir.filePath(QStringLiteral("hostile.xlsx"));
+        ooxml::write_zip(hostile, entries);
+        const QString target = dir.filePath(QStringLiteral("hostile.pdf"));
+        try {
+            pdf::write_workbook_pdf(hostile, target);
+            ADD_FAILURE() << "printed";
+        } catch (const base::Error& e) {
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral(
+                    "シート「写真」は印刷できない書式です: 図の位置か大きさが正しくありません"));
+        }
+        EXPECT_FALSE(QFile::exists(target));
     }
 }
 

@@ -86,7 +86,7 @@ std::vector<std::pair<int, int>> row_bands(const SheetPages& pages) {
 TEST(Pagination, ManualBreaksThenFullPaper) {
     SheetModel sheet = tall_sheet();
     sheet.row_breaks = {30, 60};
-    const SheetGeometry geometry(sheet, 7.0);
+    const SheetGeometry geometry(sheet, 7);
     const SheetPages pages = paginate(sheet, geometry);
     const std::vector<std::pair<int, int>> expected{{1, 30}, {31, 60}, {61, 96}, {97, 100}};
     EXPECT_EQ(row_bands(pages), expected);
@@ -97,7 +97,7 @@ TEST(Pagination, ManualBreaksThenFullPaper) {
 TEST(Pagination, ZoomShrinksRowsOntoFewerPages) {
     SheetModel sheet = tall_sheet();
     sheet.page.scale = 50;
-    const SheetGeometry geometry(sheet, 7.0);
+    const SheetGeometry geometry(sheet, 7);
     const std::vector<std::pair<int, int>> expected{{1, 73}, {74, 100}};
     EXPECT_EQ(row_bands(paginate(sheet, geometry)), expected);
 }
@@ -107,7 +107,7 @@ TEST(Pagination, FitToPagesTakesTheLargestWholePercentThatFits) {
     sheet.page.fit_to_page = true;
     sheet.page.fit_width = 1;
     sheet.page.fit_height = 1;
-    const SheetGeometry geometry(sheet, 7.0);
+    const SheetGeometry geometry(sheet, 7);
     const SheetPages pages = paginate(sheet, geometry);
     // 2,000 points of rows into 734: 36 % fits, 37 % does not.
     EXPECT_DOUBLE_EQ(pages.zoom, 0.36);
@@ -120,7 +120,7 @@ TEST(Pagination, PagesGoDownFirstUnlessOverThenDown) {
     SheetModel sheet = tall_sheet();
     sheet.print_areas = {{1, 1, 40, 4}};
     sheet.col_breaks = {2};
-    const SheetGeometry geometry(sheet, 7.0);
+    const SheetGeometry geometry(sheet, 7);
     std::vector<std::pair<int, int>> order;
     for (const SheetPage& p : paginate(sheet, geometry).pages) {
         order.emplace_back(p.cells.first_row, p.cells.first_col);
@@ -134,37 +134,44 @@ TEST(Pagination, PagesGoDownFirstUnlessOverThenDown) {
     EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{1, 1}, {1, 3}, {37, 1}, {37, 3}}));
 }
 
-TEST(Geometry, WidthsCountDigitsAndHiddenThingsTakeNoRoom) {
+TEST(Geometry, WidthsCountWholePixelsOfDigitsAndHiddenThingsTakeNoRoom) {
     SheetModel sheet;
     sheet.base_col_width = 8;
     sheet.default_row_height = 13.5;
     sheet.columns = {{2, 3, 10.0, false, 0}, {4, 4, 5.0, true, 0}};
     sheet.rows[2] = RowSpec{24.0, false};
     sheet.rows[3] = RowSpec{30.0, true};
-    const SheetGeometry geometry(sheet, 6.0);
-    // No width of its own: the base width in digits plus five pixels of padding.
-    EXPECT_DOUBLE_EQ(geometry.col_width(1), 8 * 6.0 + 3.75);
-    EXPECT_DOUBLE_EQ(geometry.col_width(3), 60.0);
+    const SheetGeometry geometry(sheet, 6);
+    // No width of its own: eight digits and five pixels, up to a multiple of eight pixels
+    // (53 -> 56 px); a width of 10 is 60 whole pixels; a pixel is 0.75 points.
+    EXPECT_DOUBLE_EQ(geometry.col_width(1), 42.0);
+    EXPECT_DOUBLE_EQ(geometry.col_width(3), 45.0);
     EXPECT_DOUBLE_EQ(geometry.col_width(4), 0.0);
-    EXPECT_DOUBLE_EQ(geometry.col_left(5), 51.75 + 120.0);
+    EXPECT_DOUBLE_EQ(geometry.col_left(5), 42.0 + 90.0);
     EXPECT_DOUBLE_EQ(geometry.row_top(4), 13.5 + 24.0);
     EXPECT_DOUBLE_EQ(geometry.row_height(5), 13.5);
 
     // An anchor's offsets count from the corners of its cells, also past a cell's edge.
     PictureSpec picture;
     picture.from_col = 1;
-    picture.from_coloff = 12700 * 70;  // beyond column B's 60 points
+    picture.from_coloff = 12700 * 70;  // beyond column B's 45 points
     picture.from_row = 0;
     picture.from_rowoff = 12700 * 2;
     picture.to_col = 4;
     picture.to_coloff = 12700 * 5;
     picture.to_row = 1;
     picture.to_rowoff = 12700 * 20;
-    const QRectF rect = geometry.picture_rect(picture);
-    EXPECT_DOUBLE_EQ(rect.left(), 51.75 + 70);
+    // Without a size of its own the picture fills its anchor's cells.
+    QRectF rect = geometry.picture_rect(picture);
+    EXPECT_DOUBLE_EQ(rect.left(), 42.0 + 70);
     EXPECT_DOUBLE_EQ(rect.top(), 2);
-    EXPECT_DOUBLE_EQ(rect.right(), 51.75 + 120 + 5);
+    EXPECT_DOUBLE_EQ(rect.right(), 132.0 + 5);
     EXPECT_DOUBLE_EQ(rect.bottom(), 13.5 + 20);
+    // With one it keeps it at its first corner, wherever the far cell lies.
+    picture.cx = 12700 * 40;
+    picture.cy = 12700 * 30;
+    rect = geometry.picture_rect(picture);
+    EXPECT_EQ(rect, QRectF(42.0 + 70, 2, 40, 30));
 }
 
 }  // namespace

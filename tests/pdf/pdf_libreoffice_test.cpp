@@ -1,17 +1,30 @@
-// Prints workbooks of several forms and producers to PDF and holds every page against
-// LibreOffice's print of the same workbook: the same pages, the same texts in the same
-// order, each word and each picture within 2 mm of its place there
-// (tests/support/pdf_compare.py reads both PDFs with poppler and pypdf).
+// Prints workbooks of several forms, producers and standard fonts to PDF and holds every
+// page against LibreOffice's print of the same workbook for what LibreOffice gets right
+// (the pages, where they break, the texts in their order and on their lines, the number of
+// pictures), and against the engine's own geometry for where the pictures are: LibreOffice
+// makes columns as wide as the font it puts in the standard font's place, and stretches
+// each picture to its anchor's cells, which the spreadsheet application the books are made
+// for does not. Every frame the engine computed in EMU holds its picture on the page within
+// 0.5 mm, centred, filling its width or its height, in the photo's own proportions within
+// 0.5 % (tests/support/pdf_compare.py reads both PDFs with poppler and pypdf).
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "core/build_types.h"
+#include "core/ooxml/workbook.h"
 #include "core/photobook_build.h"
+#include "core/template_layout.h"
+#include "pdf/book_reader.h"
+#include "pdf/page_layout.h"
 #include "pdf/pdf_export.h"
 #include "support/build_checks.h"
 #include "support/linux_tools.h"
@@ -35,8 +48,8 @@ struct Scenario {
     int pages;
 };
 
-// Link mode shows a portrait photo upright in its frame, LibreOffice on its side in the
-// anchor: those pictures are compared by eye, not by place.
+// The photos are 640 × 480; those turned by their EXIF orientation show upright (3 : 4) in
+// both modes.
 const Scenario SCENARIOS[] = {
     {"shipped3_link", "resources/写真帳テンプレート.xlsx", 3, IMAGE_MODE_LINK, 5, {1}, 2},
     {"shipped2_embed", "resources/写真帳テンプレート.xlsx", 2, IMAGE_MODE_EMBED, 3, {0}, 2},
@@ -63,7 +76,100 @@ const Scenario SCENARIOS[] = {
      4,
      {},
      2},
+    {"yugothic1_embed",
+     "tests/pdf/fixtures/landscape_yugothic.xlsx",
+     1,
+     IMAGE_MODE_EMBED,
+     2,
+     {1},
+     2},
+    {"yugothic_libreoffice2_link",
+     "tests/pdf/fixtures/landscape_yugothic_libreoffice.xlsx",
+     2,
+     IMAGE_MODE_LINK,
+     3,
+     {0},
+     2},
 };
+
+constexpr double EMU_PER_PT = 12700.0;
+
+// Where the engine put every frame that holds a photo, on its printed page: the frames of
+// the form's layout in the engine's EMU, placed on the paper by the sheet's page set-up
+// (margins, centring, zoom or fit to the paper's width) as a spreadsheet prints it. Per
+// page, [{"frame": [x0, y0, x1, y1], "aspect": w / h}] in points from the top-left corner.
+QJsonArray expected_frames(const QString& book, const QString& template_path, const Scenario& s) {
+    // The layout is the form's, measured on the template as the build measures it.
+    ooxml::Workbook forms = ooxml::Workbook::open(template_path);
+    const auto form = forms.sheet(find_form_templates(forms).at(s.kind));
+    const auto layout = form ? analyze_sheet(*form) : std::nullopt;
+    if (!layout) {
+        ADD_FAILURE() << "the form has no layout";
+        return {};
+    }
+    ooxml::Workbook wb = ooxml::Workbook::open(book);
+    const ooxml::Worksheet ws = wb.sheets().front();
+    const CellSizeRule rule = cell_size_rule(ws);
+    const auto col_pt = [&](int col) { return col_width_emu(ws, rule, col) / EMU_PER_PT; };
+    const auto row_pt = [&](int row) { return row_height_emu(ws, row) / EMU_PER_PT; };
+    double area_width = 0;
+    for (int c = 1; c <= layout->print_right(); ++c) {
+        area_width += col_pt(c);
+    }
+
+    pdf::BookReader reader(book);
+    const pdf::PageSetup page = reader.read_sheet(0).page;
+    QSizeF paper = pdf::paper_size(page.paper_size);
+    if (page.landscape) {
+        paper.transpose();
+    }
+    const QRectF body(page.left * 72, page.top * 72, paper.width() - (page.left + page.right) * 72,
+                      paper.height() - (page.top + page.bottom) * 72);
+    double zoom = page.scale / 100.0;
+    if (page.fit_to_page) {
+        // The fixtures fit to the paper's width only: the largest whole percentage.
+        zoom = std::min(100.0, std::floor(body.width() / area_width * 100.0 + 1e-9)) / 100.0;
+    }
+
+    QJsonArray pages;
+    for (int i = 0; i < s.photos; ++i) {
+        const int page_index = i / layout->per_page;
+        const Slot& slot = layout->slots[i % layout->per_page];
+        const int first_row = page_index * layout->page_rows + 1;
+        double page_height = 0;
+        for (int r = first_row; r < first_row + layout->page_rows; ++r) {
+            page_height += row_pt(r);
+        }
+        const double ox = page.center_horizontally
+                              ? body.left() + (body.width() - area_width * zoom) / 2
+                              : body.left();
+        const double oy = page.center_vertically
+                              ? body.top() + (body.height() - page_height * zoom) / 2
+                              : body.top();
+        double x = 0;
+        for (int c = 1; c < slot.first_col; ++c) {
+            x += col_pt(c);
+        }
+        double y = 0;
+        for (int r = first_row; r < first_row - 1 + slot.first_row; ++r) {
+            y += row_pt(r);
+        }
+        const double x0 = ox + x * zoom;
+        const double y0 = oy + y * zoom;
+        const bool upright = std::find(s.portrait.begin(), s.portrait.end(), i) != s.portrait.end();
+        QJsonObject frame;
+        frame[QStringLiteral("frame")] = QJsonArray{x0, y0, x0 + layout->cell_w / EMU_PER_PT * zoom,
+                                                    y0 + layout->cell_h / EMU_PER_PT * zoom};
+        frame[QStringLiteral("aspect")] = upright ? 480.0 / 640.0 : 640.0 / 480.0;
+        while (pages.size() <= page_index) {
+            pages.append(QJsonArray());
+        }
+        QJsonArray on_page = pages[page_index].toArray();
+        on_page.append(frame);
+        pages[page_index] = on_page;
+    }
+    return pages;
+}
 
 QString missing_tools() {
     QStringList missing;
@@ -115,10 +221,15 @@ class LibreOfficeComparison : public ::testing::Test {
             }
             const QString book =
                 dir->filePath(QStringLiteral("books/%1.xlsx").arg(QString::fromLatin1(s.name)));
-            build_photobook({job}, book,
-                            test_support::source_dir() + u'/' + QString::fromUtf8(s.template_file),
-                            QString::fromUtf8(s.mode));
+            const QString form =
+                test_support::source_dir() + u'/' + QString::fromUtf8(s.template_file);
+            build_photobook({job}, book, form, QString::fromUtf8(s.mode));
             books << book;
+            QFile frames(
+                dir->filePath(QStringLiteral("frames/%1.json").arg(QString::fromLatin1(s.name))));
+            QDir().mkpath(QFileInfo(frames).absolutePath());
+            ASSERT_TRUE(frames.open(QIODevice::WriteOnly));
+            frames.write(QJsonDocument(expected_frames(book, form, s)).toJson());
             pdf::write_workbook_pdf(
                 book,
                 dir->filePath(QStringLiteral("mine/%1.pdf").arg(QString::fromLatin1(s.name))));
@@ -130,8 +241,8 @@ class LibreOfficeComparison : public ::testing::Test {
         if (!keep.isEmpty()) {
             // KANAMIRU_PDF_KEEP=FOLDER keeps workbooks and both PDFs for a look by eye.
             QDir().mkpath(keep);
-            for (const QString& sub :
-                 {QStringLiteral("books"), QStringLiteral("mine"), QStringLiteral("lo")}) {
+            for (const QString& sub : {QStringLiteral("books"), QStringLiteral("mine"),
+                                       QStringLiteral("lo"), QStringLiteral("frames")}) {
                 for (const QFileInfo& f : QDir(dir->filePath(sub)).entryInfoList(QDir::Files)) {
                     const QString target = QDir(keep).filePath(sub + u'_' + f.fileName());
                     QFile::remove(target);
@@ -162,15 +273,10 @@ class LibreOfficeComparison : public ::testing::Test {
         const QString theirs =
             dir->filePath(QStringLiteral("lo/%1.pdf").arg(QString::fromLatin1(s.name)));
         EXPECT_EQ(checks::pdf_pages(mine), s.pages);
-        QStringList args{
+        const QStringList args{
             test_support::source_dir() + QStringLiteral("/tests/support/pdf_compare.py"), mine,
-            theirs};
-        if (QString::fromUtf8(s.mode) == QString::fromUtf8(IMAGE_MODE_LINK)) {
-            for (int i : s.portrait) {
-                args << QStringLiteral("--ignore-picture")
-                     << QStringLiteral("%1:%2").arg(i / s.kind + 1).arg(i % s.kind);
-            }
-        }
+            theirs, QStringLiteral("--frames"),
+            dir->filePath(QStringLiteral("frames/%1.json").arg(QString::fromLatin1(s.name)))};
         const auto run = test_support::run_program(test_support::system_python(), args);
         EXPECT_EQ(run.exit_code, 0) << run.output.toStdString();
         std::printf("%s: %s", s.name, run.output.toUtf8().constData());

@@ -7,17 +7,31 @@ picture rectangle within the tolerance of the reference's). Prints every differe
 exits 1 when there is one, 0 otherwise.
 
     pdf_compare.py MINE.pdf REFERENCE.pdf [--tolerance-mm 2] [--ignore-picture N ...]
+                   [--frames FRAMES.json [--frame-tolerance-mm 0.5]]
+
+With --frames the reference is trusted only for what it gets right whatever widths its
+fonts give its columns (the pages and their sizes, where they break, the characters of
+every page, the order of the words that occur once on it, the number of pictures per
+page), not for where things are: its columns, and with them its wrapping and its zoom for
+fitting a sheet to the paper, follow its substitute fonts. The pictures are held against the frames the file names
+instead: a list per page of {"frame": [x0, y0, x1, y1], "aspect": width / height} in
+points from the page's top-left corner. Each frame must hold one picture of that aspect
+(within 0.5 %), centred in it and filling its width or its height, all within the frame
+tolerance.
 
 Needs pdftotext (poppler) and pypdf (Debian: poppler-utils, python3-pypdf).
 """
 import argparse
+import json
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
+from collections import Counter
 
 from pypdf import PdfReader
 
 MM = 72 / 25.4
+ASPECT_TOLERANCE = 0.005
 
 
 def words(path):
@@ -98,6 +112,44 @@ def reading_order(ws):
     return [w for _, line in lines for w in sorted(line, key=lambda w: w[1])]
 
 
+def hold_against_frames(page, rects, frames, tol, faults):
+    """Each frame holds one picture of its aspect, centred, filling its width or height.
+    Returns the largest distance found."""
+    worst = 0.0
+    if len(rects) != len(frames):
+        faults.append(f"page {page}: {len(rects)} pictures for {len(frames)} frames")
+        return worst
+    left = list(rects)
+    for n, entry in enumerate(frames):
+        fx0, fy0, fx1, fy1 = entry["frame"]
+        fcx, fcy = (fx0 + fx1) / 2, (fy0 + fy1) / 2
+        inside = [r for r in left if fx0 - tol <= (r[0] + r[2]) / 2 <= fx1 + tol and
+                  fy0 - tol <= (r[1] + r[3]) / 2 <= fy1 + tol]
+        if not inside:
+            faults.append(f"page {page}: no picture in frame {n} {[round(v, 1) for v in entry['frame']]}")
+            continue
+        r = min(inside, key=lambda r: abs((r[0] + r[2]) / 2 - fcx) + abs((r[1] + r[3]) / 2 - fcy))
+        left.remove(r)
+        w, h = r[2] - r[0], r[3] - r[1]
+        centre = max(abs((r[0] + r[2]) / 2 - fcx), abs((r[1] + r[3]) / 2 - fcy))
+        fill = min(abs(w - (fx1 - fx0)), abs(h - (fy1 - fy0)))
+        over = max(fx0 - r[0], fy0 - r[1], r[2] - fx1, r[3] - fy1, 0.0)
+        aspect = (w / h) / entry["aspect"] - 1 if h > 0 else float("inf")
+        worst = max(worst, centre, fill, over)
+        where = f"page {page}: picture in frame {n} at {[round(v, 2) for v in r]} " \
+                f"(frame {[round(v, 2) for v in entry['frame']]})"
+        if abs(aspect) > ASPECT_TOLERANCE:
+            faults.append(f"{where}: aspect {w / h:.4f} instead of {entry['aspect']:.4f}")
+        if centre > tol:
+            faults.append(f"{where}: {centre / MM:.2f} mm off the frame's centre")
+        if fill > tol:
+            faults.append(f"{where}: fills neither the width nor the height "
+                          f"({fill / MM:.2f} mm short)")
+        if over > tol:
+            faults.append(f"{where}: {over / MM:.2f} mm over the frame's edge")
+    return worst
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("mine")
@@ -105,8 +157,14 @@ def main():
     parser.add_argument("--tolerance-mm", type=float, default=2.0)
     parser.add_argument("--ignore-picture", action="append", default=[],
                         help="PAGE:INDEX (1-based page, 0-based picture) to leave out")
+    parser.add_argument("--frames")
+    parser.add_argument("--frame-tolerance-mm", type=float, default=0.5)
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
+    frames = None
+    if args.frames:
+        with open(args.frames, encoding="utf-8") as f:
+            frames = json.load(f)
     tol = args.tolerance_mm * MM
     faults = []
 
@@ -123,6 +181,17 @@ def main():
         mine, ref = reading_order(mine), reading_order(ref)
         mine_text = [w[0] for w in mine]
         ref_text = [w[0] for w in ref]
+        if frames is not None:
+            # The reference wraps and fits its texts in its own column widths: the page
+            # holds the same characters, and the words that occur once on both pages come
+            # in the same order.
+            if Counter("".join(mine_text)) != Counter("".join(ref_text)):
+                faults.append(f"page {i}: texts {mine_text} instead of {ref_text}")
+            once = [w for w in mine_text if mine_text.count(w) == 1 and ref_text.count(w) == 1]
+            ref_once = [w for w in ref_text if w in once]
+            if once != ref_once:
+                faults.append(f"page {i}: words in the order {once} instead of {ref_once}")
+            continue
         if "".join(mine_text) != "".join(ref_text):
             faults.append(f"page {i}: texts {mine_text} instead of {ref_text}")
             continue
@@ -154,6 +223,12 @@ def main():
         if len(mine) != len(ref):
             faults.append(f"page {i}: {len(mine)} pictures instead of {len(ref)}")
             continue
+        if frames is not None:
+            page_frames = frames[i - 1] if i - 1 < len(frames) else []
+            worst_picture = max(worst_picture,
+                                hold_against_frames(i, mine, page_frames,
+                                                    args.frame_tolerance_mm * MM, faults))
+            continue
         mine = sorted(mine, key=lambda r: (round(r[1] / (5 * MM)), r[0]))
         ref = sorted(ref, key=lambda r: (round(r[1] / (5 * MM)), r[0]))
         for n, (m, r) in enumerate(zip(mine, ref)):
@@ -164,8 +239,10 @@ def main():
             if dist > tol:
                 faults.append(f"page {i}: picture {n} at {[round(v, 1) for v in m]} instead of "
                               f"{[round(v, 1) for v in r]} ({dist / MM:.2f} mm)")
-    print(f"pages {len(mine_reader.pages)}, worst word {worst_word / MM:.2f} mm, "
-          f"worst picture {worst_picture / MM:.2f} mm, picture objects {mine_objects}")
+    words_told = "words not placed" if frames is not None else f"worst word {worst_word / MM:.2f} mm"
+    against = "frame" if frames is not None else "picture"
+    print(f"pages {len(mine_reader.pages)}, {words_told}, "
+          f"worst {against} {worst_picture / MM:.3f} mm, picture objects {mine_objects}")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -400,6 +400,40 @@ std::optional<double> Worksheet::default_col_width() const {
     return attr_double(xml::child(data_->root(), "sheetFormatPr"), "defaultColWidth");
 }
 
+std::optional<double> Worksheet::default_row_height() const {
+    return attr_double(xml::child(data_->root(), "sheetFormatPr"), "defaultRowHeight");
+}
+
+std::optional<double> Worksheet::base_col_width() const {
+    return attr_double(xml::child(data_->root(), "sheetFormatPr"), "baseColWidth");
+}
+
+std::pair<QString, double> Worksheet::standard_font() const {
+    std::pair<QString, double> font{QStringLiteral("Calibri"), 11.0};
+    WorkbookData* book = data_->book;
+    if (book->styles_part.empty() || !book->package.has(book->styles_part)) {
+        return font;
+    }
+    const pugi::xml_node root = book->package.xml(book->styles_part).document_element();
+    // The Normal style is the first cell style format; without one, the first font.
+    const pugi::xml_node normal = xml::child(xml::child(root, "cellStyleXfs"), "xf");
+    const int index = normal ? normal.attribute("fontId").as_int(0) : 0;
+    int i = 0;
+    for (pugi::xml_node f : xml::children(xml::child(root, "fonts"), "font")) {
+        if (i++ == index) {
+            const QString name = xml::attr(xml::child(f, "name"), "val");
+            if (!name.isEmpty()) {
+                font.first = name;
+            }
+            if (const auto size = attr_double(xml::child(f, "sz"), "val")) {
+                font.second = *size;
+            }
+            break;
+        }
+    }
+    return font;
+}
+
 std::optional<QString> Worksheet::print_area() const {
     const int index = data_->book->index_of(data_);
     for (pugi::xml_node name : xml::children(data_->book->defined_names(), "definedName")) {

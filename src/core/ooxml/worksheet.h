@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -84,6 +85,13 @@ class Worksheet {
     std::vector<ColumnDef> column_defs() const;
     // The sheet's default column width in characters (sheetFormatPr), when set.
     std::optional<double> default_col_width() const;
+    // The sheet's default row height in points and base column width in characters
+    // (sheetFormatPr), when set.
+    std::optional<double> default_row_height() const;
+    std::optional<double> base_col_width() const;
+    // The font of the workbook's Normal style, whose digits are the unit of column widths:
+    // its name and size in points (Calibri 11 when the styles name none).
+    std::pair<QString, double> standard_font() const;
     // The reference of the print area as the defined name holds it, for example
     // "'3枚帳票'!$A$1:$I$56" or several areas separated by commas.
     std::optional<QString> print_area() const;
