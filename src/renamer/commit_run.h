@@ -28,6 +28,9 @@ struct CommitControl {
     std::atomic<bool> cancel{false};
     // Called on the working thread before each step: steps done, all steps, the photo.
     std::function<void(int, int, const QString&)> progress;
+    // For tests: called on the working thread before each step; it may stop the run by
+    // throwing or end the process.
+    StepHook step_hook;
 };
 
 struct PhotoFailure {
@@ -49,6 +52,9 @@ struct CommitOutcome {
     // journal stays for the next opening of the tree.
     std::vector<QString> temporaries;
     std::vector<PhotoFailure> failures;
+    // Photos a step was planned for that were gone before the commit began (another
+    // program moved or deleted them): their changes are dropped, and they are named.
+    std::vector<QString> vanished;
     // Per entry: where its photo lies now, whether its file step and its date work are done.
     std::vector<QString> path_now;
     std::vector<bool> file_done;
@@ -56,13 +62,12 @@ struct CommitOutcome {
     // (old path, new path) of every photo that changed place, in the order it happened.
     QList<QPair<QString, QString>> moved_photos;
 
-    bool failed() const { return stopped || !failures.empty() || !temporaries.empty(); }
+    bool failed() const {
+        return stopped || !failures.empty() || !temporaries.empty() || !vanished.empty();
+    }
 };
 
 CommitOutcome run_commit(const std::vector<PendingEntry>& entries, const QString& root,
                          const QString& style, int start, CommitControl& control);
-
-// For tests: called on the working thread before each step of phase with its index.
-void set_commit_step_hook(std::function<void(int phase, int index)> hook);
 
 }  // namespace renamer

@@ -220,7 +220,7 @@ class TestRenameCommit : public QObject {
         }
         open_with(f, {}, entries);
         // Each step takes a while, so that the progress window is up long before the end.
-        renamer::set_commit_step_hook([](int, int) { QThread::msleep(30); });
+        f.window->session().set_step_hook([](int, int) { QThread::msleep(30); });
         std::unique_ptr<ModalAnswer> summary;
         {
             ModalAnswer question(click_button(QStringLiteral("Yes")));
@@ -244,7 +244,7 @@ class TestRenameCommit : public QObject {
         QVERIFY(stop);
         stop->click();
         QTRY_VERIFY_WITH_TIMEOUT(summary && summary->answered(), 20000);
-        renamer::set_commit_step_hook({});
+        f.window->session().set_step_hook({});
         f.settle();
         QVERIFY2(summary->text().contains(QStringLiteral("途中で中止しました")),
                  qPrintable(summary->text()));
