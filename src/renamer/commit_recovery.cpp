@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "base/error.h"
+#include "base/write_replacing.h"
 #include "renamer/capture_dt.h"
 #include "renamer/commit_targets.h"
 #include "renamer/exif_date_texts.h"
@@ -174,6 +175,9 @@ class Recovery {
             return;
         }
         try {
+            // A date write killed half way left its work file beside the photo.
+            base::check_photo_place(plan_.root, d.path, photo_exts());
+            base::remove_leftover_work_files(d.path);
             if (d.dt) {
                 const QString text = exif_datetime_text(*d.dt);
                 const std::optional<QStringList> now = read_date_texts(d.path);
@@ -199,6 +203,8 @@ class Recovery {
             return;
         }
         try {
+            base::check_photo_place(plan_.root, d.path, photo_exts());
+            base::remove_leftover_work_files(d.path);
             if (d.dt) {
                 const std::optional<QStringList> now = read_date_texts(d.path);
                 if (!now || *now != d.orig_texts) {
