@@ -254,10 +254,39 @@ class Recovery {
     RecoveryOutcome out_;
 };
 
+// Every place the journal names, checked before the first step: a journal naming one
+// outside the tree or a file no commit could have planned is refused whole, so that no
+// half of it runs. Each step checks its places again as it acts.
+void check_places(const CommitPlan& plan) {
+    const QStringList exts = photo_exts();
+    for (const auto* steps : {&plan.deletions, &plan.moves, &plan.renames}) {
+        for (const PhotoStep& s : *steps) {
+            for (const QString& place : {s.from, s.temp, s.to}) {
+                if (!place.isEmpty()) {
+                    base::check_photo_place(plan.root, place, exts);
+                }
+            }
+        }
+    }
+    for (const DateStep& d : plan.dates) {
+        base::check_photo_place(plan.root, d.path, exts);
+    }
+    if (!plan.delete_dir.isEmpty() && !base::is_within(plan.root, plan.delete_dir)) {
+        throw base::Error(QStringLiteral("一番上のフォルダの外を指す場所は扱いません: ") +
+                          plan.delete_dir);
+    }
+}
+
 }  // namespace
 
+CommitPlan read_checked_journal(const QString& root) {
+    CommitPlan plan = read_journal(root);
+    check_places(plan);
+    return plan;
+}
+
 RecoveryOutcome recover_commit(const QString& root, bool finish, const StepHook& hook) {
-    Recovery recovery(read_journal(root), hook);
+    Recovery recovery(read_checked_journal(root), hook);
     RecoveryOutcome out = finish ? recovery.finish() : recovery.undo();
     if (!out.journal_kept) {
         remove_journal(root);

@@ -23,6 +23,10 @@ struct RecoveryOutcome {
     bool complete() const { return failures.empty() && kept_dates.empty(); }
 };
 
+// The journal of root, refused (base::Error) when one of its places leads outside the
+// tree or names a file that is no photo. Changes nothing.
+CommitPlan read_checked_journal(const QString& root);
+
 // finish: every photo to its target and the date work done; otherwise every photo back
 // where it was before the commit, with its dates and modification time. Throws
 // base::Error, having changed nothing, when the journal cannot be read or is refused.

@@ -258,7 +258,7 @@ void MainWindow::recover_interrupted(const QString& folder) {
 void MainWindow::recover_tree(const QString& root) {
     QString refused;
     try {
-        read_journal(root);
+        read_checked_journal(root);
     } catch (const base::Error& e) {
         refused = e.message();
     }
