@@ -436,6 +436,28 @@ TEST(CommitJournal, LinkPlantedDuringTheRecoveryLeadsNowhere) {
     }
 }
 
+// A pending move (from a project, say) into a folder through a link out of the tree: the
+// commit makes no folder and moves nothing outside.
+TEST(CommitJournal, CommitMovesNothingOutThroughALink) {
+    HostileTree tree;
+    const QString photo = tree.at(QStringLiteral("A/in.jpg"));
+    const QByteArray bytes = read_all(photo);
+    PendingEntry e;
+    e.path = photo;
+    e.orig_stem = e.stem = QStringLiteral("in");
+    e.ext = QStringLiteral(".jpg");
+    e.move = tree.at(QStringLiteral("link_out/newdir"));
+    CommitControl control;
+    const CommitOutcome out =
+        run_commit({e}, tree.root(), QStringLiteral("underscore"), 2, control);
+    EXPECT_TRUE(out.stopped);
+    ASSERT_EQ(out.failures.size(), 1u);
+    EXPECT_TRUE(out.failures[0].reason.contains(QStringLiteral("外")));
+    EXPECT_EQ(tree.outside_now(), tree.outside_before());
+    EXPECT_EQ(read_all(photo), bytes);
+    EXPECT_FALSE(has_journal(tree.root()));
+}
+
 // A journal that is a link or a pipe is refused without being opened.
 TEST(CommitJournal, JournalThatIsALinkOrAPipeIsRefused) {
     HostileTree tree;

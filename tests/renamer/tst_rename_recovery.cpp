@@ -141,6 +141,68 @@ class TestRenameRecovery : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+    // The tree cut short is "site"; it is opened through one of its folders or the folder
+    // above it, as a project would open it.
+    void journal_is_found_from_a_sub_folder_and_from_above_data() {
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("sub-folder") << QStringLiteral("site/A");
+        QTest::newRow("folder above") << QString();
+    }
+
+    void journal_is_found_from_a_sub_folder_and_from_above() {
+        QFETCH(QString, opened);
+        WindowFixture f;
+        for (int i = 0; i < PHOTOS; ++i) {
+            f.photo(QStringLiteral("site/") + photo_rel(i));
+        }
+        const QString site = f.path(QStringLiteral("site"));
+        QVERIFY(run_child(site, QStringLiteral("commit"), {renamer::FROM_TEMPORARY, 200}));
+        QVERIFY(renamer::has_journal(site));
+
+        TwoAnswers answers(QStringLiteral("書き込みを完了する"));
+        const nlohmann::ordered_json state = {{"root_dir", f.path(opened).toStdString()},
+                                              {"directory", f.path(opened).toStdString()}};
+        QVERIFY(f.window->from_state(state));
+        f.settle();
+        QVERIFY(answers.first->answered());
+        QCOMPARE(answers.first->title(), QStringLiteral("中断された書き込み"));
+        QVERIFY(answers.second && answers.second->answered());
+        QVERIFY2(answers.second->text().contains(QStringLiteral("完了しました")),
+                 qPrintable(answers.second->text()));
+        QVERIFY(!renamer::has_journal(site));
+        QVERIFY(files_named_like(site, QString::fromLatin1(renamer::TEMP_PREFIX)).isEmpty());
+    }
+
+    // A journal that cannot be used is explained, changes nothing, and can be set aside
+    // under another name; the tree opens either way.
+    void damaged_journal_is_explained_and_set_aside() {
+        WindowFixture f;
+        const QString photo = f.photo(QStringLiteral("A/1.jpg"));
+        const QByteArray junk = "{\"journal\":\"kanamiru rename commit\",\"version\":2}\0\0";
+        {
+            QFile file(renamer::journal_path(f.root()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(junk.constData(), junk.size() + 2);
+        }
+        const QByteArray written = read_all(renamer::journal_path(f.root()));
+        TwoAnswers answers(QStringLiteral("記録を別名にして残す"));
+        QVERIFY(f.open(QStringLiteral("A")));
+        QVERIFY(answers.first->answered());
+        const QString text = answers.first->text();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(renamer::journal_path(f.root()))) &&
+                     text.contains(QStringLiteral("写真は一枚も変更していません")),
+                 qPrintable(text));
+        QVERIFY(answers.second && answers.second->answered());
+        QVERIFY(!renamer::has_journal(f.root()));
+        const QStringList aside = QDir(f.root()).entryList(
+            {QStringLiteral("kanamiru-commit-journal-set-aside-*.json")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(read_all(f.path(aside.first())), written);
+        QVERIFY(answers.second->text().contains(aside.first()));
+        QCOMPARE(read_all(photo), exif_photo_bytes(QStringLiteral("A/1.jpg")));
+        QVERIFY(f.row_of(QStringLiteral("1.jpg")) >= 0);  // the folder is listed
+    }
+
     void killed_commit_is_finished_or_undone_data() {
         QTest::addColumn<int>("phase");
         QTest::addColumn<int>("index");
