@@ -141,7 +141,7 @@ class CommitRun {
     }
 
     CommitOutcome run() {
-        drop_vanished();
+        note_originals();
         if (plan_.step_count() == 0) {
             return out_;
         }
@@ -163,40 +163,21 @@ class CommitRun {
     }
 
   private:
-    // Each photo is taken as it is now, its identity and dates kept for the journal; one
-    // that is gone leaves the plan and is named.
-    void drop_vanished() {
-        QSet<int> gone;
+    // Each photo's identity and dates as they are now, kept in the journal so that a
+    // recovery can find the photo wherever it got to and give it its dates back. A photo
+    // already gone makes its step fail when reached, which names it.
+    void note_originals() {
         for (auto* steps : {&plan_.deletions, &plan_.moves, &plan_.renames}) {
-            std::vector<PhotoStep> kept;
             for (PhotoStep& s : *steps) {
                 s.id = base::file_identity(s.from);
-                if (s.id.exists) {
-                    kept.push_back(s);
-                } else {
-                    gone.insert(s.entry);
-                    out_.vanished.push_back(s.from);
-                }
             }
-            *steps = std::move(kept);
         }
-        std::vector<DateStep> dates;
         for (DateStep& d : plan_.dates) {
             const QString before = entries_[d.entry].path;
-            if (gone.contains(d.entry)) {
-                continue;
-            }
-            if (!base::file_identity(before).exists) {
-                out_.vanished.push_back(before);
-                continue;
-            }
             d.orig_texts = read_date_texts(before).value_or(QStringList());
             const QDateTime modified = QFileInfo(before).lastModified();
             d.orig_mtime_ms = modified.isValid() ? modified.toMSecsSinceEpoch() : -1;
-            dates.push_back(d);
         }
-        plan_.dates = std::move(dates);
-        total_ = plan_.step_count();
     }
 
     void step(int phase, int index, const QString& path) {

@@ -52,9 +52,6 @@ struct CommitOutcome {
     // journal stays for the next opening of the tree.
     std::vector<QString> temporaries;
     std::vector<PhotoFailure> failures;
-    // Photos a step was planned for that were gone before the commit began (another
-    // program moved or deleted them): their changes are dropped, and they are named.
-    std::vector<QString> vanished;
     // Per entry: where its photo lies now, whether its file step and its date work are done.
     std::vector<QString> path_now;
     std::vector<bool> file_done;
@@ -62,9 +59,7 @@ struct CommitOutcome {
     // (old path, new path) of every photo that changed place, in the order it happened.
     QList<QPair<QString, QString>> moved_photos;
 
-    bool failed() const {
-        return stopped || !failures.empty() || !temporaries.empty() || !vanished.empty();
-    }
+    bool failed() const { return stopped || !failures.empty() || !temporaries.empty(); }
 };
 
 CommitOutcome run_commit(const std::vector<PendingEntry>& entries, const QString& root,

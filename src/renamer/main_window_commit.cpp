@@ -220,16 +220,6 @@ void MainWindow::on_commit_finished(const CommitReport& report) {
             "\n\n日時を書き込めなかった写真は変更予定のまま残っています。"
             "次の「書き込み」で再び書き込みます。");
     }
-    if (!out.vanished.empty()) {
-        text += QStringLiteral(
-            "\n\n書き込みの前に見つからなくなっていた写真(別のプログラムが移動または削除した"
-            "可能性があります。その変更は取り消しました):");
-        std::vector<PhotoFailure> lines;
-        for (const QString& path : out.vanished) {
-            lines.push_back({path, QStringLiteral("見つかりません")});
-        }
-        text += failure_lines(lines);
-    }
     if (!out.temporaries.empty()) {
         text += QStringLiteral(
             "\n\n次の写真は一時名(.__tmp_...)のままです。このフォルダを次に開くと、"

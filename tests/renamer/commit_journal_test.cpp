@@ -243,6 +243,9 @@ TEST(CommitJournal, StopsAtEveryKindOfStepTwoLevelsDeep) {
     }
 }
 
+// Links and pipes are planted the POSIX way; the same rules hold on Windows, where
+// base::check_photo_place refuses reparse points.
+#ifndef _WIN32
 namespace {
 
 // A tree "site" beside a folder "outside", with a link in the tree that leads out, a
@@ -259,9 +262,7 @@ class HostileTree {
         write_all(at(QStringLiteral("Excel/book.xlsx")), "PK");
         write_exif_photo(pt::join(outside_, QStringLiteral("victim.jpg")), QStringLiteral("v"));
         write_all(pt::join(outside_, QStringLiteral("victim.txt")), "victim");
-#ifndef _WIN32
         ::symlink("../outside", QFile::encodeName(at(QStringLiteral("link_out"))).constData());
-#endif
         outside_before_ = snapshot(outside_);
     }
     QString at(const QString& rel) const { return pt::join(root_, rel); }
@@ -369,7 +370,6 @@ void expect_tree_untouched(const HostileTree& tree, const QByteArray& photo) {
 
 }  // namespace
 
-#ifndef _WIN32
 // Finish and put back of each journal: it is refused, or its steps fail; nothing outside
 // the tree and no file of the tree but its photo changes, and nothing crashes.
 TEST(CommitJournal, HostileJournalsActOnNothingOutsideTheTreeNorOnNonPhotos) {
