@@ -75,8 +75,8 @@ base::FileIdentity id_from(const json& value) {
         damaged(QStringLiteral("写真の識別が不正です"));
     }
     for (const json& n : value) {
-        if (!n.is_number_integer() || (n.is_number_integer() && !n.is_number_unsigned() &&
-                                       n.get<qint64>() < 0)) {
+        if (!n.is_number_integer() ||
+            (n.is_number_integer() && !n.is_number_unsigned() && n.get<qint64>() < 0)) {
             damaged(QStringLiteral("写真の識別が不正です"));
         }
     }
@@ -121,9 +121,9 @@ std::vector<PhotoStep> steps_from(const QString& root, const json& list, bool re
         s.id = id_from(item.value("id", json()));
         // A rename's temporary name is one the program makes, in the photo's own folder.
         if (renames != !s.temp.isEmpty() ||
-            (renames && (!pt::file_name(s.temp).startsWith(QLatin1String(TEMP_PREFIX)) ||
-                         pt::same_path_key(pt::parent(s.temp)) !=
-                             pt::same_path_key(pt::parent(s.from))))) {
+            (renames &&
+             (!pt::file_name(s.temp).startsWith(QLatin1String(TEMP_PREFIX)) ||
+              pt::same_path_key(pt::parent(s.temp)) != pt::same_path_key(pt::parent(s.from))))) {
             damaged(QStringLiteral("一時名が不正です"));
         }
         steps.push_back(s);
@@ -248,8 +248,8 @@ CommitPlan read_journal(const QString& root) {
     }
     check_shape(bytes);
     // Strict: one JSON value and nothing after it but white space.
-    const json doc = json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr,
-                                 false);
+    const json doc =
+        json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
     if (doc.is_discarded()) {
         damaged(QStringLiteral("JSON として読めません"));
     }
@@ -257,8 +257,8 @@ CommitPlan read_journal(const QString& root) {
         damaged(QStringLiteral("このプログラムの記録ではありません"));
     }
     if (doc.value("version", json()) != json(JOURNAL_VERSION)) {
-        throw base::Error(QStringLiteral(
-            "古い形式の記録です。この版では読めません(写真は変更していません)"));
+        throw base::Error(
+            QStringLiteral("古い形式の記録です。この版では読めません(写真は変更していません)"));
     }
     CommitPlan plan;
     plan.root = pt::absolute(root);
@@ -321,8 +321,7 @@ CommitPlan read_journal(const QString& root) {
 }
 
 QString set_journal_aside(const QString& root) {
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 0; n < 100; ++n) {
         const QString name = QStringLiteral("kanamiru-commit-journal-set-aside-%1%2.json")
                                  .arg(stamp, n == 0 ? QString() : QStringLiteral("-%1").arg(n));

@@ -14,13 +14,14 @@ namespace renamer {
 
 namespace {
 
-const QString MISSING = QStringLiteral("写真が見つかりません(別のプログラムが移動または削除した可能性があります)");
+const QString MISSING =
+    QStringLiteral("写真が見つかりません(別のプログラムが移動または削除した可能性があります)");
 
 class Recovery {
   public:
     Recovery(CommitPlan plan, const StepHook& hook) : plan_(std::move(plan)), hook_(hook) {
-        out_.photos = static_cast<int>(plan_.deletions.size() + plan_.moves.size() +
-                                       plan_.renames.size());
+        out_.photos =
+            static_cast<int>(plan_.deletions.size() + plan_.moves.size() + plan_.renames.size());
     }
 
     RecoveryOutcome finish() {
@@ -165,9 +166,7 @@ class Recovery {
             out_.journal_kept = true;
         }
     }
-    void missing(const QString& path) {
-        out_.failures.push_back({path, MISSING});
-    }
+    void missing(const QString& path) { out_.failures.push_back({path, MISSING}); }
 
     void redate(const DateStep& d) {
         if (!base::file_identity(d.path).exists) {

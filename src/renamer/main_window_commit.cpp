@@ -284,12 +284,11 @@ void MainWindow::recover_tree(const QString& root) {
         },
         nullptr);
     if (!error.isEmpty()) {
-        QMessageBox::critical(
-            this, QStringLiteral("中断された書き込み"),
-            QStringLiteral("中断された書き込みの記録を処理できません:\n%1\n\n"
-                           "記録は残してあります。原因を取り除いてから、"
-                           "このフォルダをもう一度開いてください。")
-                .arg(error));
+        QMessageBox::critical(this, QStringLiteral("中断された書き込み"),
+                              QStringLiteral("中断された書き込みの記録を処理できません:\n%1\n\n"
+                                             "記録は残してあります。原因を取り除いてから、"
+                                             "このフォルダをもう一度開いてください。")
+                                  .arg(error));
         return;
     }
     if (out.complete()) {
@@ -299,10 +298,11 @@ void MainWindow::recover_tree(const QString& root) {
         QMessageBox::information(this, QStringLiteral("中断された書き込み"), text.arg(out.photos));
         return;
     }
-    QString text =
-        finishing ? QStringLiteral("中断されていた書き込みを最後まで行えませんでした"
+    QString text = finishing ? QStringLiteral(
+                                   "中断されていた書き込みを最後まで行えませんでした"
                                    "(写真 %1 件のうち %2 件に問題があります)。")
-                  : QStringLiteral("写真を書き込み前の状態に戻しきれませんでした"
+                             : QStringLiteral(
+                                   "写真を書き込み前の状態に戻しきれませんでした"
                                    "(写真 %1 件のうち %2 件に問題があります)。");
     text = text.arg(QString::number(out.photos),
                     QString::number(out.failures.size() + out.kept_dates.size()));
@@ -312,13 +312,14 @@ void MainWindow::recover_tree(const QString& root) {
     if (!out.kept_dates.empty()) {
         text += QStringLiteral("\n\n新しい撮影日時のままの写真:") + failure_lines(out.kept_dates);
     }
-    text += out.journal_kept
-                ? QStringLiteral("\n\n記録は残してあります。原因(ほかのプログラムが使用中、"
-                                 "書き込み禁止など)を取り除いてから、このフォルダをもう一度"
-                                 "開いてください。")
-                : QStringLiteral("\n\nそれ以外の写真は処理を終えたため、記録は削除しました。"
-                                 "見つからない写真は、別のプログラムが移動または削除した"
-                                 "可能性があります。");
+    text += out.journal_kept ? QStringLiteral(
+                                   "\n\n記録は残してあります。原因(ほかのプログラムが使用中、"
+                                   "書き込み禁止など)を取り除いてから、このフォルダをもう一度"
+                                   "開いてください。")
+                             : QStringLiteral(
+                                   "\n\nそれ以外の写真は処理を終えたため、記録は削除しました。"
+                                   "見つからない写真は、別のプログラムが移動または削除した"
+                                   "可能性があります。");
     QMessageBox::warning(this, QStringLiteral("中断された書き込み"), text);
 }
 

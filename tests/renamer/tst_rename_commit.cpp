@@ -74,7 +74,8 @@ class TestRenameCommit : public QObject {
             QTRY_VERIFY_WITH_TIMEOUT(answers.second && answers.second->answered(), 20000);
             f.settle();
         }
-        QVERIFY(QDir(victim.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QVERIFY(
+            QDir(victim.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QCOMPARE(read_bytes(photo), before);
     }
 #endif

@@ -14,10 +14,10 @@
 #include <memory>
 
 #include "base/path_text.h"
+#include "base/write_replacing.h"
 #include "core/capture_time.h"
 #include "renamer/commit_names.h"
 #include "renamer/commit_plan.h"
-#include "base/write_replacing.h"
 #include "renamer/commit_recovery.h"
 #include "renamer/commit_run.h"
 #include "support/exif_photos.h"
@@ -105,8 +105,7 @@ int child_main(const QString& root, const QString& mode, KillAt at) {
     if (mode == QLatin1String("commit")) {
         renamer::CommitControl control;
         control.step_hook = hook;
-        renamer::run_commit(planned_entries(root), root, QStringLiteral("underscore"), 2,
-                            control);
+        renamer::run_commit(planned_entries(root), root, QStringLiteral("underscore"), 2, control);
     } else {
         renamer::recover_commit(root, mode == QLatin1String("finish"), hook);
     }
@@ -219,22 +218,46 @@ class TestRenameRecovery : public QObject {
             KillAt first;
             bool finish;
         } rows[] = {
-            {"second pass, finish killed in its second pass, finish", {FROM_TEMPORARY, 200},
-             true, {FROM_TEMPORARY, 100}, true},
-            {"second pass, put back killed in its last pass, put back", {FROM_TEMPORARY, 200},
-             false, {TO_TEMPORARY, 100}, false},
-            {"first pass, finish killed in its first pass, put back", {TO_TEMPORARY, 200}, true,
-             {TO_TEMPORARY, 100}, false},
-            {"deletions, finish killed in the moves, put back", {DELETIONS, 25}, true,
-             {MOVES, 10}, false},
-            {"moves, put back killed in the deletions, finish", {MOVES, 25}, false,
-             {DELETIONS, 3}, true},
-            {"date step, put back killed in its dates, put back", {DATES, 50}, false,
-             {PUT_BACK_DATES, 20}, false},
-            {"inside a date write, finish killed in its dates, finish", {MID_WRITE, 30}, true,
-             {DATES, 10}, true},
+            {"second pass, finish killed in its second pass, finish",
+             {FROM_TEMPORARY, 200},
+             true,
+             {FROM_TEMPORARY, 100},
+             true},
+            {"second pass, put back killed in its last pass, put back",
+             {FROM_TEMPORARY, 200},
+             false,
+             {TO_TEMPORARY, 100},
+             false},
+            {"first pass, finish killed in its first pass, put back",
+             {TO_TEMPORARY, 200},
+             true,
+             {TO_TEMPORARY, 100},
+             false},
+            {"deletions, finish killed in the moves, put back",
+             {DELETIONS, 25},
+             true,
+             {MOVES, 10},
+             false},
+            {"moves, put back killed in the deletions, finish",
+             {MOVES, 25},
+             false,
+             {DELETIONS, 3},
+             true},
+            {"date step, put back killed in its dates, put back",
+             {DATES, 50},
+             false,
+             {PUT_BACK_DATES, 20},
+             false},
+            {"inside a date write, finish killed in its dates, finish",
+             {MID_WRITE, 30},
+             true,
+             {DATES, 10},
+             true},
             {"inside a date write, put back killed inside a date write, put back",
-             {MID_WRITE, 30}, false, {MID_WRITE, 10}, false},
+             {MID_WRITE, 30},
+             false,
+             {MID_WRITE, 10},
+             false},
         };
         for (const auto& r : rows) {
             QTest::newRow(r.name) << r.commit.phase << r.commit.index << r.first_finish
