@@ -20,6 +20,22 @@ namespace {
 
 enum class OwnKind { none, regular, folder, other };
 
+#ifdef _WIN32
+// A reparse point that leads elsewhere (a symbolic link, a junction). Other reparse
+// points, such as the placeholders of files kept in the cloud, are the files themselves.
+bool leads_elsewhere(const std::wstring& name) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(name.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    FindClose(find);
+    return !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+           data.dwReserved0 == IO_REPARSE_TAG_SYMLINK ||
+           data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT;
+}
+#endif
+
 // What is at path itself, a link not followed.
 OwnKind own_kind(const QString& path) {
 #ifdef _WIN32
@@ -30,7 +46,8 @@ OwnKind own_kind(const QString& path) {
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OwnKind::none
                                                                               : OwnKind::other;
     }
-    if (data.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) ||
+        ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && leads_elsewhere(name))) {
         return OwnKind::other;
     }
     return data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? OwnKind::folder : OwnKind::regular;
@@ -175,8 +192,8 @@ FileIdentity file_identity(const QString& path) {
     const bool known =
         GetFileInformationByHandle(handle, &info) != 0 && GetFileType(handle) == FILE_TYPE_DISK;
     CloseHandle(handle);
-    if (!known || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
-                                            FILE_ATTRIBUTE_REPARSE_POINT))) {
+    if (!known || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
+        ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && leads_elsewhere(name))) {
         return id;
     }
     id.exists = true;
