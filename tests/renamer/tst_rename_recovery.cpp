@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QProcess>
+#include <QStatusBar>
 #include <QtTest>
 #include <csignal>
 #include <memory>
@@ -170,6 +171,21 @@ class TestRenameRecovery : public QObject {
                  qPrintable(answers.second->text()));
         QVERIFY(!renamer::has_journal(site));
         QVERIFY(files_named_like(site, QString::fromLatin1(renamer::TEMP_PREFIX)).isEmpty());
+    }
+
+    // Photos under temporary names with no journal to tell their names: never listed as
+    // ordinary photos, and the status line says what they are.
+    void temporary_names_without_a_journal_are_named_plainly() {
+        WindowFixture f;
+        f.photo(QStringLiteral("A/1.jpg"));
+        f.photo(QStringLiteral("A/.__tmp_0123456789abcdef0123456789abcdef.jpg"));
+        QVERIFY(f.open(QStringLiteral("A")));
+        QVERIFY(f.row_of(QStringLiteral("1.jpg")) >= 0);
+        QCOMPARE(f.row_of(QStringLiteral(".__tmp_0123456789abcdef0123456789abcdef.jpg")), -1);
+        const QString status = f.window->statusBar()->currentMessage();
+        QVERIFY2(status.contains(QStringLiteral("中断された書き込みが残した一時名")) &&
+                     status.contains(QStringLiteral("1 件")),
+                 qPrintable(status));
     }
 
     // A journal that cannot be used is explained, changes nothing, and can be set aside
