@@ -1,14 +1,18 @@
 #include "renamer/commit_plan.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
+#include "base/file_kind.h"
 #include "base/path_text.h"
 #include "base/write_replacing.h"
+#include "renamer/commit_names.h"
 
 namespace renamer {
 
@@ -17,29 +21,70 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
+constexpr int JOURNAL_VERSION = 2;
+constexpr const char* JOURNAL_KIND = "kanamiru rename commit";
+
+[[noreturn]] void damaged(const QString& why) {
+    throw base::Error(QStringLiteral("記録の内容が不正です(") + why + QStringLiteral(")"));
+}
+
 // Paths are kept relative to the top folder, so that a tree moved or relinked since
 // (another drive letter, another mount) is still recovered.
 std::string rel(const QString& root, const QString& path) {
     return QDir(root).relativeFilePath(QDir::fromNativeSeparators(path)).toStdString();
 }
 
-QString abs(const QString& root, const json& value) {
+// A relative path of plain names below root: no "..", no root, drive or stream. Where it
+// leads on the disk is checked again when a step acts on it.
+QString abs(const QString& root, const json& value, bool may_be_empty = false) {
     if (!value.is_string()) {
-        throw base::Error(QStringLiteral("記録の形式が不正です"));
+        damaged(QStringLiteral("場所が文字列ではありません"));
     }
     const QString text = QString::fromStdString(value.get<std::string>());
     if (text.isEmpty()) {
-        return {};
+        if (may_be_empty) {
+            return {};
+        }
+        damaged(QStringLiteral("場所が空です"));
     }
-    const QString path = pt::absolute(QDir(root).filePath(text));
-    const QString root_key = pt::same_path_key(root);
-    const QString key = pt::same_path_key(path);
-    // A damaged or crafted journal must not send photos outside the tree.
-    if (key != root_key && !key.startsWith(root_key + QDir::separator()) &&
-        !key.startsWith(root_key + QLatin1Char('/'))) {
-        throw base::Error(QStringLiteral("記録に一番上のフォルダの外の場所があります"));
+    if (text.size() > 4096 || text.contains(u':') || text.startsWith(u'/') ||
+        text.startsWith(u'\\')) {
+        damaged(QStringLiteral("一番上のフォルダの外の場所があります"));
     }
-    return path;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) {
+            damaged(QStringLiteral("一番上のフォルダの外の場所があります"));
+        }
+    }
+    return pt::absolute(QDir(root).filePath(text));
+}
+
+json id_json(const base::FileIdentity& id) {
+    if (!id.exists) {
+        return json();
+    }
+    return json::array({id.size, id.volume, id.index});
+}
+
+base::FileIdentity id_from(const json& value) {
+    base::FileIdentity id;
+    if (value.is_null()) {
+        return id;
+    }
+    if (!value.is_array() || value.size() != 3) {
+        damaged(QStringLiteral("写真の識別が不正です"));
+    }
+    for (const json& n : value) {
+        if (!n.is_number_integer() ||
+            (n.is_number_integer() && !n.is_number_unsigned() && n.get<qint64>() < 0)) {
+            damaged(QStringLiteral("写真の識別が不正です"));
+        }
+    }
+    id.exists = true;
+    id.size = value[0].get<qint64>();
+    id.volume = value[1].get<quint64>();
+    id.index = value[2].get<quint64>();
+    return id;
 }
 
 json steps_json(const QString& root, const std::vector<PhotoStep>& steps) {
@@ -47,27 +92,74 @@ json steps_json(const QString& root, const std::vector<PhotoStep>& steps) {
     for (const PhotoStep& s : steps) {
         list.push_back({{"from", rel(root, s.from)},
                         {"temp", s.temp.isEmpty() ? std::string() : rel(root, s.temp)},
-                        {"to", rel(root, s.to)}});
+                        {"to", rel(root, s.to)},
+                        {"id", id_json(s.id)}});
     }
     return list;
 }
 
-std::vector<PhotoStep> steps_from(const QString& root, const json& list) {
-    std::vector<PhotoStep> steps;
+const json& member(const json& doc, const char* key) {
+    static const json empty_list = json::array();
+    const auto it = doc.find(key);
+    return it == doc.end() ? empty_list : *it;
+}
+
+std::vector<PhotoStep> steps_from(const QString& root, const json& list, bool renames) {
     if (!list.is_array()) {
-        throw base::Error(QStringLiteral("記録の形式が不正です"));
+        damaged(QStringLiteral("一覧ではありません"));
     }
+    std::vector<PhotoStep> steps;
+    steps.reserve(list.size());
     for (const json& item : list) {
         if (!item.is_object()) {
-            throw base::Error(QStringLiteral("記録の形式が不正です"));
+            damaged(QStringLiteral("手順が不正です"));
         }
         PhotoStep s;
         s.from = abs(root, item.value("from", json()));
-        s.temp = abs(root, item.value("temp", json("")));
+        s.temp = abs(root, item.value("temp", json("")), true);
         s.to = abs(root, item.value("to", json()));
+        s.id = id_from(item.value("id", json()));
+        // A rename's temporary name is one the program makes, in the photo's own folder.
+        if (renames != !s.temp.isEmpty() ||
+            (renames &&
+             (!pt::file_name(s.temp).startsWith(QLatin1String(TEMP_PREFIX)) ||
+              pt::same_path_key(pt::parent(s.temp)) != pt::same_path_key(pt::parent(s.from))))) {
+            damaged(QStringLiteral("一時名が不正です"));
+        }
         steps.push_back(s);
     }
     return steps;
+}
+
+// Depth and raw bytes, before the parser sees anything: the parser and the tree it
+// builds must never meet nesting or input they could choke on.
+void check_shape(const QByteArray& bytes) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && c != '\n' && c != '\r' && c != '\t') {
+            damaged(QStringLiteral("制御文字があります"));
+        }
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > JOURNAL_MAX_DEPTH) {
+                damaged(QStringLiteral("入れ子が深すぎます"));
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
 }
 
 }  // namespace
@@ -77,19 +169,56 @@ QString journal_path(const QString& root) {
 }
 
 bool has_journal(const QString& root) {
-    return !root.isEmpty() && QFileInfo(journal_path(root)).isFile();
+    if (root.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(journal_path(root));
+    return info.exists() || info.isSymLink();
 }
 
-void write_journal(const CommitPlan& plan, int phases_done) {
+QStringList find_journal_roots(const QString& folder) {
+    QStringList roots;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        return roots;
+    }
+    for (QString dir = pt::absolute(folder); !dir.isEmpty();) {
+        if (has_journal(dir)) {
+            roots.append(dir);
+        }
+        const QString up = pt::parent(dir);
+        dir = up == dir ? QString() : up;
+    }
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString child = pt::absolute(it.next());
+        if (has_journal(child)) {
+            roots.append(child);
+        }
+    }
+    return roots;
+}
+
+void write_journal(const CommitPlan& plan) {
     json dates = json::array();
     for (const DateStep& d : plan.dates) {
+        json orig = json();
+        if (!d.orig_texts.isEmpty()) {
+            orig = json::array();
+            for (const QString& t : d.orig_texts) {
+                orig.push_back(t.toStdString());
+            }
+        }
         dates.push_back({{"path", rel(plan.root, d.path)},
                          {"dt", d.dt ? json(d.dt->iso_text().toStdString()) : json()},
-                         {"ftime", d.ftime}});
+                         {"ftime", d.ftime},
+                         {"orig", orig},
+                         {"mtime", d.orig_mtime_ms >= 0 ? json(d.orig_mtime_ms) : json()}});
     }
     const json doc = {
-        {"journal", "kanamiru rename commit"},
-        {"phases_done", phases_done},
+        {"journal", JOURNAL_KIND},
+        {"version", JOURNAL_VERSION},
+        {"state", plan.state.toStdString()},
+        {"files_done", plan.files_done},
         {"delete_dir", plan.delete_dir.isEmpty() ? std::string() : rel(plan.root, plan.delete_dir)},
         {"deletions", steps_json(plan.root, plan.deletions)},
         {"moves", steps_json(plan.root, plan.moves)},
@@ -98,38 +227,115 @@ void write_journal(const CommitPlan& plan, int phases_done) {
     base::write_file_replacing(journal_path(plan.root), QByteArray::fromStdString(doc.dump(1)));
 }
 
-CommitPlan read_journal(const QString& root, int* phases_done) {
-    QFile file(journal_path(root));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw base::Error(QStringLiteral("中断された書き込みの記録を読めません: ") +
-                          file.errorString());
+CommitPlan read_journal(const QString& root) {
+    const QString path = journal_path(root);
+    // A link or a pipe under the journal's name is never opened: a pipe would block and a
+    // link could make the program read any file as its plan.
+    const base::FileIdentity id = base::file_identity(path);
+    if (!id.exists) {
+        throw base::Error(QStringLiteral("記録が通常のファイルではありません"));
     }
-    const json doc = json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!doc.is_object() || !doc.contains("phases_done") ||
-        !doc["phases_done"].is_number_integer()) {
-        throw base::Error(QStringLiteral("中断された書き込みの記録が壊れています"));
+    if (id.size > JOURNAL_MAX_BYTES) {
+        throw base::Error(QStringLiteral("記録が大きすぎます(%1 バイト)").arg(id.size));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw base::Error(QStringLiteral("記録を読めません: ") + file.errorString());
+    }
+    const QByteArray bytes = file.read(JOURNAL_MAX_BYTES + 1);
+    if (bytes.size() > JOURNAL_MAX_BYTES) {
+        throw base::Error(QStringLiteral("記録が大きすぎます"));
+    }
+    check_shape(bytes);
+    // Strict: one JSON value and nothing after it but white space.
+    const json doc =
+        json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (doc.is_discarded()) {
+        damaged(QStringLiteral("JSON として読めません"));
+    }
+    if (!doc.is_object() || doc.value("journal", json()) != json(JOURNAL_KIND)) {
+        damaged(QStringLiteral("このプログラムの記録ではありません"));
+    }
+    if (doc.value("version", json()) != json(JOURNAL_VERSION)) {
+        throw base::Error(
+            QStringLiteral("古い形式の記録です。この版では読めません(写真は変更していません)"));
     }
     CommitPlan plan;
     plan.root = pt::absolute(root);
     try {
-        *phases_done = std::clamp(doc["phases_done"].get<int>(), 0, PHASE_COUNT);
-        plan.delete_dir = abs(plan.root, doc.value("delete_dir", json("")));
-        plan.deletions = steps_from(plan.root, doc.value("deletions", json::array()));
-        plan.moves = steps_from(plan.root, doc.value("moves", json::array()));
-        plan.renames = steps_from(plan.root, doc.value("renames", json::array()));
-        for (const json& item : doc.value("dates", json::array())) {
+        std::size_t count = 0;
+        for (const char* key : {"deletions", "moves", "renames", "dates"}) {
+            const json& list = member(doc, key);
+            count += list.is_array() ? list.size() : 0;
+        }
+        if (count > static_cast<std::size_t>(JOURNAL_MAX_STEPS)) {
+            damaged(QStringLiteral("手順が多すぎます"));
+        }
+        const json& files_done = doc.value("files_done", json(false));
+        if (!files_done.is_boolean()) {
+            damaged(QStringLiteral("進み具合が不正です"));
+        }
+        plan.files_done = files_done.get<bool>();
+        plan.delete_dir = abs(plan.root, doc.value("delete_dir", json("")), true);
+        plan.deletions = steps_from(plan.root, member(doc, "deletions"), false);
+        plan.moves = steps_from(plan.root, member(doc, "moves"), false);
+        plan.renames = steps_from(plan.root, member(doc, "renames"), true);
+        const json& dates = member(doc, "dates");
+        if (!dates.is_array()) {
+            damaged(QStringLiteral("一覧ではありません"));
+        }
+        for (const json& item : dates) {
+            if (!item.is_object()) {
+                damaged(QStringLiteral("手順が不正です"));
+            }
             DateStep d;
             d.path = abs(plan.root, item.value("path", json()));
             if (const json dt = item.value("dt", json()); dt.is_string()) {
                 d.dt = LocalDateTime::from_iso_text(QString::fromStdString(dt.get<std::string>()));
+                if (!d.dt || !d.dt->isValid()) {
+                    damaged(QStringLiteral("日時が不正です"));
+                }
             }
             d.ftime = item.value("ftime", false);
+            if (const json orig = item.value("orig", json()); orig.is_array()) {
+                if (orig.size() != 3) {
+                    damaged(QStringLiteral("元の日時が不正です"));
+                }
+                for (const json& t : orig) {
+                    const QString text = QString::fromStdString(t.get<std::string>());
+                    if (text.size() > 64) {
+                        damaged(QStringLiteral("元の日時が不正です"));
+                    }
+                    d.orig_texts.append(text);
+                }
+            }
+            if (const json mtime = item.value("mtime", json()); mtime.is_number_integer()) {
+                d.orig_mtime_ms = mtime.get<qint64>();
+            }
             plan.dates.push_back(d);
         }
     } catch (const json::exception&) {
-        throw base::Error(QStringLiteral("中断された書き込みの記録が壊れています"));
+        damaged(QStringLiteral("項目の型が違います"));
     }
     return plan;
+}
+
+QString set_journal_aside(const QString& root) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 0; n < 100; ++n) {
+        const QString name = QStringLiteral("kanamiru-commit-journal-set-aside-%1%2.json")
+                                 .arg(stamp, n == 0 ? QString() : QStringLiteral("-%1").arg(n));
+        const QString target = pt::join(root, name);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            continue;
+        }
+        if (!QFile::rename(journal_path(root), target)) {
+            throw base::Error(QStringLiteral("記録の名前を変えられません: ") +
+                              QDir::toNativeSeparators(journal_path(root)));
+        }
+        return target;
+    }
+    throw base::Error(QStringLiteral("記録の名前を変えられません"));
 }
 
 void remove_journal(const QString& root) {

@@ -4,15 +4,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <mutex>
 
 #include "base/error.h"
 #include "base/path_text.h"
 #include "renamer/capture_dt.h"
 #include "renamer/commit_names.h"
-#include "renamer/exif_date_write.h"
-#include "renamer/file_move.h"
-#include "renamer/file_times.h"
+#include "renamer/commit_targets.h"
+#include "renamer/exif_date_texts.h"
 #include "renamer/row_data.h"
 
 namespace renamer {
@@ -20,30 +18,6 @@ namespace renamer {
 namespace pt = base::path_text;
 
 namespace {
-
-std::mutex hook_mutex;
-std::function<void(int, int)> step_hook;
-
-void run_hook(int phase, int index) {
-    std::function<void(int, int)> hook;
-    {
-        const std::lock_guard lock(hook_mutex);
-        hook = step_hook;
-    }
-    if (hook) {
-        hook(phase, index);
-    }
-}
-
-void make_folder(const QString& folder) {
-    if (QFileInfo(folder).isDir()) {
-        return;
-    }
-    if (!QDir().mkpath(folder)) {
-        throw base::Error(QStringLiteral("フォルダを作れません: ") +
-                          QDir::toNativeSeparators(folder));
-    }
-}
 
 // Hands out targets so that, within one phase, no target is the place of a photo that
 // leaves in the same phase: whether a photo reached its target can then be told from the
@@ -114,13 +88,13 @@ CommitPlan make_plan(const std::vector<PendingEntry>& entries, const QString& ro
             // A deleted photo keeps the name it has on disk; its other changes are dropped.
             const QString stem = split_name(pt::file_name(e.path)).first;
             plan.deletions.push_back(
-                {e.path, {}, book.take(plan.delete_dir, stem, e.ext, style, start), i});
+                {e.path, {}, book.take(plan.delete_dir, stem, e.ext, style, start), i, {}});
         }
         book.vacate(plan.deletions);
     }
     for (int i : moves) {
         const PendingEntry& e = entries[i];
-        plan.moves.push_back({e.path, {}, book.take(e.move, e.stem, e.ext, style, start), i});
+        plan.moves.push_back({e.path, {}, book.take(e.move, e.stem, e.ext, style, start), i, {}});
     }
     book.vacate(plan.moves);
     // Two passes through temporary names, so that photos can swap names and a change of
@@ -128,7 +102,7 @@ CommitPlan make_plan(const std::vector<PendingEntry>& entries, const QString& ro
     for (int i : renames) {
         const PendingEntry& e = entries[i];
         plan.renames.push_back(
-            {e.path, pt::join(pt::parent(e.path), temporary_name(e.ext)), QString(), i});
+            {e.path, pt::join(pt::parent(e.path), temporary_name(e.ext)), QString(), i, {}});
     }
     book.vacate(plan.renames);
     for (PhotoStep& s : plan.renames) {
@@ -144,15 +118,10 @@ CommitPlan make_plan(const std::vector<PendingEntry>& entries, const QString& ro
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const PendingEntry& e = entries[i];
         if (!e.delete_ && (e.dt || e.ftime)) {
-            plan.dates.push_back({after.value(i, e.path), e.dt, e.ftime, i});
+            plan.dates.push_back({after.value(i, e.path), e.dt, e.ftime, i, {}, -1});
         }
     }
     return plan;
-}
-
-void set_commit_step_hook(std::function<void(int, int)> hook) {
-    const std::lock_guard lock(hook_mutex);
-    step_hook = std::move(hook);
 }
 
 namespace {
@@ -160,9 +129,8 @@ namespace {
 // Carries out one commit; members are the state between phases.
 class CommitRun {
   public:
-    CommitRun(const std::vector<PendingEntry>& entries, const CommitPlan& plan,
-              CommitControl& control)
-        : entries_(entries), plan_(plan), control_(control) {
+    CommitRun(const std::vector<PendingEntry>& entries, CommitPlan plan, CommitControl& control)
+        : entries_(entries), plan_(std::move(plan)), control_(control) {
         out_.path_now.reserve(entries.size());
         for (const PendingEntry& e : entries) {
             out_.path_now.push_back(e.path);
@@ -173,11 +141,12 @@ class CommitRun {
     }
 
     CommitOutcome run() {
+        note_originals();
         if (plan_.step_count() == 0) {
             return out_;
         }
         try {
-            write_journal(plan_, DELETIONS);
+            write_journal(plan_);
         } catch (const base::Error& e) {
             out_.stopped = true;
             out_.failures.push_back(
@@ -194,8 +163,27 @@ class CommitRun {
     }
 
   private:
+    // Each photo's identity and dates as they are now, kept in the journal so that a
+    // recovery can find the photo wherever it got to and give it its dates back. A photo
+    // already gone makes its step fail when reached, which names it.
+    void note_originals() {
+        for (auto* steps : {&plan_.deletions, &plan_.moves, &plan_.renames}) {
+            for (PhotoStep& s : *steps) {
+                s.id = base::file_identity(s.from);
+            }
+        }
+        for (DateStep& d : plan_.dates) {
+            const QString before = entries_[d.entry].path;
+            d.orig_texts = read_date_texts(before).value_or(QStringList());
+            const QDateTime modified = QFileInfo(before).lastModified();
+            d.orig_mtime_ms = modified.isValid() ? modified.toMSecsSinceEpoch() : -1;
+        }
+    }
+
     void step(int phase, int index, const QString& path) {
-        run_hook(phase, index);
+        if (control_.step_hook) {
+            control_.step_hook(phase, index);
+        }
         if (control_.progress) {
             control_.progress(++done_, total_, path);
         }
@@ -228,8 +216,7 @@ class CommitRun {
                 }
                 step(phase, i, s.from);
                 try {
-                    make_folder(pt::parent(s.to));
-                    move_file(s.from, s.to);
+                    move_within(plan_.root, s.from, s.to, true);
                 } catch (const base::Error& e) {
                     fail(s.from, e.message());
                     return false;
@@ -254,7 +241,7 @@ class CommitRun {
             const PhotoStep& s = renames[at_temp];
             step(TO_TEMPORARY, at_temp, s.from);
             try {
-                move_file(s.from, s.temp);
+                move_within(plan_.root, s.from, s.temp, false);
             } catch (const base::Error& e) {
                 fail(s.from, e.message());
                 put_back(0, at_temp);
@@ -269,7 +256,7 @@ class CommitRun {
             const PhotoStep& s = renames[i];
             step(FROM_TEMPORARY, i, s.from);
             try {
-                move_file(s.temp, s.to);
+                move_within(plan_.root, s.temp, s.to, false);
             } catch (const base::Error& e) {
                 fail(s.from, e.message());
                 put_back(i, static_cast<int>(renames.size()));
@@ -283,9 +270,15 @@ class CommitRun {
         return next_phase(DATES);
     }
 
-    bool next_phase(int phases_done) {
+    // The journal needs rewriting only once every file step is done: until then the disk
+    // itself says how far each photo got.
+    bool next_phase(int phase) {
+        if (phase != DATES) {
+            return true;
+        }
         try {
-            write_journal(plan_, phases_done);
+            plan_.files_done = true;
+            write_journal(plan_);
             return true;
         } catch (const base::Error& e) {
             fail(plan_.root, QStringLiteral("書き込みの記録を更新できません: ") + e.message());
@@ -302,7 +295,7 @@ class CommitRun {
         bool ok = true;
         for (int i = second - 1; i >= 0; --i) {
             try {
-                move_file(renames[i].to, renames[i].temp);
+                move_within(plan_.root, renames[i].to, renames[i].temp, false);
             } catch (const base::Error& e) {
                 ok = false;
                 out_.failures.push_back({renames[i].to, e.message()});
@@ -318,15 +311,10 @@ class CommitRun {
         }
         if (second > 0) {
             first = static_cast<int>(renames.size());
-            try {
-                write_journal(plan_, TO_TEMPORARY);
-            } catch (const base::Error&) {
-                // The journal still says the second pass ran; the disk agrees with it.
-            }
         }
         for (int i = 0; i < first; ++i) {
             try {
-                move_file(renames[i].temp, renames[i].from);
+                move_within(plan_.root, renames[i].temp, renames[i].from, false);
             } catch (const base::Error& e) {
                 out_.failures.push_back({renames[i].temp, e.message()});
                 out_.temporaries.push_back(renames[i].temp);
@@ -344,7 +332,7 @@ class CommitRun {
             try {
                 // The EXIF write changes the modification time, so the file times follow it.
                 if (d.dt) {
-                    write_capture_datetime(d.path, *d.dt);
+                    write_date_within(plan_.root, d.path, *d.dt);
                     ++out_.dt_written;
                 }
                 if (d.ftime) {
@@ -355,7 +343,7 @@ class CommitRun {
                     if (!target.isValid() || target == LocalDateTime::max()) {
                         throw base::Error(QStringLiteral("撮影日時を読めません"));
                     }
-                    set_file_times(d.path, target, true, true);
+                    set_times_within(plan_.root, d.path, target);
                     ++out_.ftime_written;
                 }
                 out_.dates_done[d.entry] = true;
@@ -368,7 +356,7 @@ class CommitRun {
     }
 
     const std::vector<PendingEntry>& entries_;
-    const CommitPlan& plan_;
+    CommitPlan plan_;
     CommitControl& control_;
     CommitOutcome out_;
     int done_ = 0;
@@ -379,8 +367,7 @@ class CommitRun {
 
 CommitOutcome run_commit(const std::vector<PendingEntry>& entries, const QString& root,
                          const QString& style, int start, CommitControl& control) {
-    const CommitPlan plan = make_plan(entries, root, style, start);
-    return CommitRun(entries, plan, control).run();
+    return CommitRun(entries, make_plan(entries, root, style, start), control).run();
 }
 
 }  // namespace renamer

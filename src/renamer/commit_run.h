@@ -28,6 +28,9 @@ struct CommitControl {
     std::atomic<bool> cancel{false};
     // Called on the working thread before each step: steps done, all steps, the photo.
     std::function<void(int, int, const QString&)> progress;
+    // For tests: called on the working thread before each step; it may stop the run by
+    // throwing or end the process.
+    StepHook step_hook;
 };
 
 struct PhotoFailure {
@@ -61,8 +64,5 @@ struct CommitOutcome {
 
 CommitOutcome run_commit(const std::vector<PendingEntry>& entries, const QString& root,
                          const QString& style, int start, CommitControl& control);
-
-// For tests: called on the working thread before each step of phase with its index.
-void set_commit_step_hook(std::function<void(int phase, int index)> hook);
 
 }  // namespace renamer

@@ -1,6 +1,7 @@
 #include "renamer/folder_listing.h"
 
 #include "base/path_text.h"
+#include "renamer/commit_names.h"
 #include "renamer/name_sanitize.h"
 
 namespace renamer {
@@ -16,7 +17,9 @@ FolderListing read_listing(const QString& folder) {
     natural_sort(entries.dirs);
     natural_sort(entries.photos);
     out.dirs = entries.dirs;
-    out.photos = entries.photos;
+    for (const QString& name : entries.photos) {
+        (name.startsWith(QLatin1String(TEMP_PREFIX)) ? out.temporaries : out.photos).append(name);
+    }
     out.counts.reserve(static_cast<size_t>(out.dirs.size()));
     for (const QString& name : out.dirs) {
         out.counts.push_back(count_photos(base::path_text::join(folder, name)));

@@ -19,6 +19,9 @@ struct FolderListing {
     QStringList dirs;
     std::vector<int> counts;  // photos directly inside each of dirs
     QStringList photos;
+    // Photos under a commit's temporary name (".__tmp_…"): left by a commit cut short, they
+    // are never listed as ordinary photos.
+    QStringList temporaries;
 };
 
 FolderListing read_listing(const QString& folder);

@@ -191,9 +191,12 @@ class MainWindow : public QMainWindow {
     // Asks, then runs the commit on a worker behind a progress dialog; returns at once.
     void commit();
     void on_commit_finished(const CommitReport& report);
-    // The tree's journal of a commit cut short: asks whether to finish it or undo it and
-    // does so. False when the journal could not be read.
-    bool recover_interrupted(const QString& root);
+    // Journals of commits cut short in the tree around folder (the folder, those above it,
+    // those directly inside it): each is offered for finishing or putting back, or, when
+    // it cannot be used, explained and offered to be set aside. Never blocks the tree.
+    void recover_interrupted(const QString& folder);
+    void recover_tree(const QString& root);
+    void refuse_journal(const QString& root, const QString& reason);
     // Runs work on a worker thread; the window waits, responsive, behind a progress dialog
     // that appears when the work takes long. cancel, when given, is set by 中止.
     void run_with_progress(const QString& title, const std::function<void()>& work,

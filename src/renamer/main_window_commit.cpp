@@ -15,6 +15,7 @@
 
 #include "base/error.h"
 #include "base/path_text.h"
+#include "renamer/commit_plan.h"
 #include "renamer/commit_recovery.h"
 #include "renamer/commit_run.h"
 #include "renamer/commit_settle.h"
@@ -236,9 +237,24 @@ void MainWindow::on_commit_finished(const CommitReport& report) {
     }
 }
 
-bool MainWindow::recover_interrupted(const QString& root) {
-    if (!has_journal(root)) {
-        return true;
+void MainWindow::recover_interrupted(const QString& folder) {
+    // The journal lies in the top folder of the commit's tree, which may be this folder,
+    // one above it or one directly inside it.
+    for (const QString& root : find_journal_roots(folder)) {
+        recover_tree(root);
+    }
+}
+
+void MainWindow::recover_tree(const QString& root) {
+    QString refused;
+    try {
+        read_checked_journal(root);
+    } catch (const base::Error& e) {
+        refused = e.message();
+    }
+    if (!refused.isEmpty()) {
+        refuse_journal(root, refused);
+        return;
     }
     QMessageBox box(QMessageBox::Question, QStringLiteral("中断された書き込み"),
                     QStringLiteral("「%1」には、前回の書き込みが途中で終わった記録があります。\n"
@@ -268,24 +284,72 @@ bool MainWindow::recover_interrupted(const QString& root) {
         },
         nullptr);
     if (!error.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("中断された書き込み"), error);
-        return false;
+        QMessageBox::critical(this, QStringLiteral("中断された書き込み"),
+                              QStringLiteral("中断された書き込みの記録を処理できません:\n%1\n\n"
+                                             "記録は残してあります。原因を取り除いてから、"
+                                             "このフォルダをもう一度開いてください。")
+                                  .arg(error));
+        return;
     }
-    QString text = finishing ? QStringLiteral("中断されていた書き込みを完了しました(写真 %1 件)。")
-                             : QStringLiteral("写真 %1 件を書き込み前の名前と場所に戻しました。");
-    text = text.arg(out.photos);
+    if (out.complete()) {
+        const QString text =
+            finishing ? QStringLiteral("中断されていた書き込みを完了しました(写真 %1 件)。")
+                      : QStringLiteral("写真 %1 件を書き込み前の名前と場所に戻しました。");
+        QMessageBox::information(this, QStringLiteral("中断された書き込み"), text.arg(out.photos));
+        return;
+    }
+    QString text = finishing ? QStringLiteral(
+                                   "中断されていた書き込みを最後まで行えませんでした"
+                                   "(写真 %1 件のうち %2 件に問題があります)。")
+                             : QStringLiteral(
+                                   "写真を書き込み前の状態に戻しきれませんでした"
+                                   "(写真 %1 件のうち %2 件に問題があります)。");
+    text = text.arg(QString::number(out.photos),
+                    QString::number(out.failures.size() + out.kept_dates.size()));
     if (!out.failures.empty()) {
         text += QStringLiteral("\n\n処理できなかった写真:") + failure_lines(out.failures);
-        if (out.journal_kept) {
-            text += QStringLiteral(
-                "\n\n記録は残してあります。原因を取り除いてから、"
-                "このフォルダをもう一度開いてください。");
-        }
-        QMessageBox::warning(this, QStringLiteral("中断された書き込み"), text);
-    } else {
-        QMessageBox::information(this, QStringLiteral("中断された書き込み"), text);
     }
-    return true;
+    if (!out.kept_dates.empty()) {
+        text += QStringLiteral("\n\n新しい撮影日時のままの写真:") + failure_lines(out.kept_dates);
+    }
+    text += out.journal_kept ? QStringLiteral(
+                                   "\n\n記録は残してあります。原因(ほかのプログラムが使用中、"
+                                   "書き込み禁止など)を取り除いてから、このフォルダをもう一度"
+                                   "開いてください。")
+                             : QStringLiteral(
+                                   "\n\nそれ以外の写真は処理を終えたため、記録は削除しました。"
+                                   "見つからない写真は、別のプログラムが移動または削除した"
+                                   "可能性があります。");
+    QMessageBox::warning(this, QStringLiteral("中断された書き込み"), text);
+}
+
+void MainWindow::refuse_journal(const QString& root, const QString& reason) {
+    const QString path = QDir::toNativeSeparators(journal_path(root));
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("中断された書き込み"),
+                    QStringLiteral("中断された書き込みの記録「%1」を使えません。\n理由: %2\n\n"
+                                   "記録を読んだだけで、写真は一枚も変更していません。\n\n"
+                                   "記録を別名にして残すと(削除はしません)、このフォルダを"
+                                   "そのまま使えます。記録をこのまま残して問い合わせる場合は"
+                                   "「このまま残す」を選んでください。")
+                        .arg(path, reason),
+                    QMessageBox::NoButton, this);
+    QPushButton* aside =
+        box.addButton(QStringLiteral("記録を別名にして残す"), QMessageBox::AcceptRole);
+    QPushButton* keep = box.addButton(QStringLiteral("このまま残す"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() != aside) {
+        return;
+    }
+    try {
+        const QString kept = set_journal_aside(root);
+        QMessageBox::information(this, QStringLiteral("中断された書き込み"),
+                                 QStringLiteral("記録を「%1」という名前で残しました。")
+                                     .arg(QDir::toNativeSeparators(kept)));
+    } catch (const base::Error& e) {
+        QMessageBox::critical(this, QStringLiteral("中断された書き込み"), e.message());
+    }
 }
 
 }  // namespace renamer

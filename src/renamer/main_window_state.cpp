@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 
+#include "base/confined_path.h"
 #include "base/path_text.h"
 #include "renamer/elided_label.h"
 #include "renamer/file_list_widget.h"
@@ -74,7 +75,7 @@ std::optional<PendingEntry> entry_from(const json& item, const QString& root) {
         move && !move->isEmpty() && QDir::isAbsolutePath(*move) &&
         pt::same_path_key(*move) != pt::same_path_key(pt::parent(e.path))) {
         if (move->contains(QChar(0)) || !lies_within(pt::absolute(*move), root) ||
-            (QFileInfo::exists(*move) && !is_within(*move, root))) {
+            !base::is_within(root, *move)) {
             return std::nullopt;
         }
         e.move = pt::absolute(*move);

@@ -221,7 +221,17 @@ void RenameSession::apply_listing() {
         return;
     }
     build_rows(listing);
-    order_then_publish(listing_select_, listing_status_);
+    QString status = listing_status_;
+    if (!listing.temporaries.isEmpty()) {
+        const QString note =
+            QStringLiteral(
+                "このフォルダには中断された書き込みが残した一時名(.__tmp_…)の写真が %1 "
+                "件あり、一覧には出していません。元の名前の記録がないため、"
+                "エクスプローラーなどで確認してください。")
+                .arg(listing.temporaries.size());
+        status = status.isEmpty() ? note : status + QStringLiteral(" / ") + note;
+    }
+    order_then_publish(listing_select_, status);
 }
 
 void RenameSession::build_rows(const FolderListing& listing) {
@@ -624,6 +634,7 @@ void RenameSession::start_commit(const QString& style, int start, const QString&
     }
     auto control = std::make_shared<CommitControl>();
     commit_control_ = control;
+    control->step_hook = step_hook_;
     QPointer<RenameSession> self(this);
     control->progress = [self](int done, int total, const QString& path) {
         QMetaObject::invokeMethod(

@@ -116,6 +116,8 @@ class RenameSession : public QObject {
     void start_commit(const QString& style, int start, const QString& current_path);
     // Stops the commit at its next safe point.
     void cancel_commit();
+    // For tests: called on the commit's worker before each step.
+    void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
 
   Q_SIGNALS:
     // The rows were replaced (a listing or a sort): select is the on-disk name to put the
@@ -177,6 +179,7 @@ class RenameSession : public QObject {
 
     QFutureWatcher<CommitReport> commit_watcher_;
     std::shared_ptr<CommitControl> commit_control_;
+    StepHook step_hook_;
 };
 
 }  // namespace renamer

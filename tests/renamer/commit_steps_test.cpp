@@ -18,6 +18,7 @@
 #include "renamer/commit_plan.h"
 #include "renamer/commit_run.h"
 #include "renamer/commit_settle.h"
+#include "renamer/file_move.h"
 #include "renamer/file_times.h"
 #include "renamer/row_data.h"
 #include "support/exif_photos.h"
@@ -33,43 +34,6 @@ namespace {
 QByteArray read_all(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Folders that usually lie on another volume than the temporary folder: a RAM disk on
-// Linux, and the same seen through wine's drive for the Linux root.
-const QStringList OTHER_VOLUME_CANDIDATES{QStringLiteral("/dev/shm"), QStringLiteral("Z:/dev/shm")};
-
-// A temporary folder on another volume than `here`; nothing, with the reasons, when there
-// is none.
-// What tells volumes apart: the drive on Windows, the device number elsewhere.
-QString volume_of(const QString& path) {
-#ifdef _WIN32
-    return QDir(path).absolutePath().left(2).toUpper();
-#else
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_dev)
-                                                                 : QString();
-#endif
-}
-
-std::unique_ptr<QTemporaryDir> temporary_dir_on_another_volume(const QString& here, QString& why) {
-    const QString here_volume = volume_of(here);
-    for (const QString& candidate : OTHER_VOLUME_CANDIDATES) {
-        if (!QFileInfo(candidate).isDir()) {
-            why += candidate + QStringLiteral(": not there; ");
-            continue;
-        }
-        if (volume_of(candidate) == here_volume) {
-            why += candidate + QStringLiteral(": same volume; ");
-            continue;
-        }
-        auto dir = std::make_unique<QTemporaryDir>(candidate + QStringLiteral("/kanamiru-XXXXXX"));
-        if (dir->isValid()) {
-            return dir;
-        }
-        why += candidate + QStringLiteral(": ") + dir->errorString() + QStringLiteral("; ");
-    }
-    return nullptr;
 }
 
 // A photo tree in a temporary folder; every photo's bytes name the photo it started as.
@@ -391,18 +355,18 @@ TEST(CommitSteps, DateWorkAfterTheFileSteps) {
     EXPECT_TRUE(tree.holds("b.jpg", "b.jpg"));
 }
 
-// A move to another volume cannot be a rename: the photo is copied and the original
-// removed. It must arrive whole, under its new name, with nothing left behind on either
-// side, and on Windows keep its modification time, which the list falls back to when a
-// photo has no capture date.
+// A move to another volume (a drive mounted inside the tree) cannot be a rename: the photo
+// is copied and the original removed. It must arrive whole, under its new name, with
+// nothing left behind on either side, and on Windows keep its modification time, which
+// the list falls back to when a photo has no capture date. Every move takes that way here;
+// a folder outside the tree is no target at all.
 TEST(CommitSteps, MoveToAnotherVolume) {
     Tree tree;
-    QString why;
-    std::unique_ptr<QTemporaryDir> other = temporary_dir_on_another_volume(tree.root(), why);
-    if (!other) {
-        GTEST_SKIP() << "no second volume to move to: " << why.toStdString();
-    }
-    const QString target = QDir(other->path()).filePath(QStringLiteral("移動先 1"));
+    struct AlwaysCopy {
+        AlwaysCopy() { set_always_copy(true); }
+        ~AlwaysCopy() { set_always_copy(false); }
+    } always_copy;
+    const QString target = tree.path(QStringLiteral("移動先 1"));
     QDir().mkpath(target);
     write_exif_photo(QDir(target).filePath(QStringLiteral("X.jpg")), QStringLiteral("there"));
     PendingStore store;
@@ -427,7 +391,6 @@ TEST(CommitSteps, MoveToAnotherVolume) {
     // Nothing is left pending once both photos arrived.
     EXPECT_TRUE(store.empty());
     EXPECT_EQ(r.moved_photos.size(), 2);
-    EXPECT_TRUE(files_named_like(other->path(), QString::fromLatin1(TEMP_PREFIX)).isEmpty());
     EXPECT_TRUE(files_named_like(tree.root(), QString::fromLatin1(TEMP_PREFIX)).isEmpty());
 }
 

@@ -95,9 +95,9 @@ TEST_P(FullDisk, DateWriteLeavesThePhotoAsItWasAndIsCountedAsFailed) {
     CommitControl control;
     CommitOutcome out;
     {
-        // The journal is written four times before the first date (at the start and as
-        // each group of file steps ends); the fault strikes the photo after them.
-        FaultGuard fault(c.fault_at + 4);
+        // The journal is written twice before the first date (at the start and once every
+        // file step is done); the fault strikes the photo after them.
+        FaultGuard fault(c.fault_at + 2);
         out = run_commit({e}, dir.path(), QStringLiteral("underscore"), 2, control);
     }
     EXPECT_EQ(out.dt_written, 0);

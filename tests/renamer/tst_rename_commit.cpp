@@ -30,6 +30,11 @@ json pending(const QString& path, const QString& stem, bool del = false, const Q
             {"ftime", ftime}};
 }
 
+QByteArray read_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 void open_with(WindowFixture& f, const QString& shown, const json& entries,
                const QString& current = {}) {
     const json state = {{"root_dir", f.root().toStdString()},
@@ -50,6 +55,30 @@ class TestRenameCommit : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
+#ifndef _WIN32
+    // A project whose pending move leads through a link out of the tree: the photo stays,
+    // and nothing appears outside (the entry is refused on loading; the commit would
+    // refuse it as well).
+    void project_move_through_a_link_lands_nothing_outside() {
+        WindowFixture f;
+        QTemporaryDir victim;
+        const QString photo = f.photo(QStringLiteral("01_全景/全景_北側から.jpg"));
+        const QByteArray before = read_bytes(photo);
+        QVERIFY(QFile::link(victim.path(), f.path(QStringLiteral("link_out"))));
+        open_with(f, QStringLiteral("01_全景"),
+                  json::array({pending(photo, QStringLiteral("全景_北側から"), false,
+                                       f.path(QStringLiteral("link_out/newdir")))}));
+        if (f.window->pending_count() > 0) {
+            TwoAnswers answers;
+            f.trigger("act_commit");
+            QTRY_VERIFY_WITH_TIMEOUT(answers.second && answers.second->answered(), 20000);
+            f.settle();
+        }
+        QVERIFY(
+            QDir(victim.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        QCOMPARE(read_bytes(photo), before);
+    }
+#endif
     void applies_every_folder_and_follows_the_cursor() {
         WindowFixture f;
         for (const char* name :
@@ -220,7 +249,7 @@ class TestRenameCommit : public QObject {
         }
         open_with(f, {}, entries);
         // Each step takes a while, so that the progress window is up long before the end.
-        renamer::set_commit_step_hook([](int, int) { QThread::msleep(30); });
+        f.window->session().set_step_hook([](int, int) { QThread::msleep(30); });
         std::unique_ptr<ModalAnswer> summary;
         {
             ModalAnswer question(click_button(QStringLiteral("Yes")));
@@ -244,7 +273,7 @@ class TestRenameCommit : public QObject {
         QVERIFY(stop);
         stop->click();
         QTRY_VERIFY_WITH_TIMEOUT(summary && summary->answered(), 20000);
-        renamer::set_commit_step_hook({});
+        f.window->session().set_step_hook({});
         f.settle();
         QVERIFY2(summary->text().contains(QStringLiteral("途中で中止しました")),
                  qPrintable(summary->text()));
