@@ -5,6 +5,7 @@
 
 #include "base/file_kind.h"
 #include "core/capture_time.h"
+#include "core/photo_header.h"
 
 namespace photobook_tab {
 
@@ -13,8 +14,12 @@ PhotoFacts read_photo_facts(const QString& path) {
     if (!base::is_regular_file(path)) {
         return facts;
     }
+    // One read of the header gives the date and the blackboard.
+    photobook_core::PhotoHeader header = photobook_core::read_photo_header(path);
+    facts.blackboard = std::move(header.blackboard);
+    facts.blackboard_warnings = std::move(header.blackboard_warnings);
     try {
-        facts.taken = photobook_core::capture_datetime(path);
+        facts.taken = photobook_core::capture_datetime(path, header);
     } catch (const std::exception&) {
         facts.taken.reset();
     }

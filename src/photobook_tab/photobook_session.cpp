@@ -594,6 +594,7 @@ std::vector<photobook_core::SheetJob> PhotobookSession::jobs() const {
     std::vector<photobook_core::SheetJob> jobs;
     const photobook_core::DateFormat date_format = settings_.date_format();
     const bool strip_dup = settings_.strip_dup();
+    const QString caption_field = settings_.caption_field();
     const QString major = title_.trimmed();
     for (const RowState& row : rows_) {
         if (!row.use) {
@@ -618,6 +619,7 @@ std::vector<photobook_core::SheetJob> PhotobookSession::jobs() const {
         job.with_minor = row.with_minor;
         job.with_caption = row.with_caption;
         job.strip_dup = strip_dup;
+        job.caption_field = caption_field;
         job.date_format = date_format;
         job.source_dir = row.folder;
         jobs.push_back(std::move(job));
