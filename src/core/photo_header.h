@@ -12,10 +12,10 @@ namespace photobook_core {
 
 // What the engine and the photo lists need to know of a photo without decoding it: its
 // size, EXIF orientation and capture date, whether its picture data ends early, the
-// file's modification time and the fields of an electronic blackboard in its XMP. All of it comes from one open of the file, reading only the
-// segments in front of the picture data and a few kilobytes at its end, with ordinary
-// reads: a mapped file on a USB stick pulled out mid-read would kill the program with a
-// bus error that no exception handler sees.
+// file's modification time and the fields of an electronic blackboard in its XMP. All of it comes
+// from one open of the file, reading only the segments in front of the picture data and a few
+// kilobytes at its end, with ordinary reads: a mapped file on a USB stick pulled out mid-read would
+// kill the program with a bus error that no exception handler sees.
 struct PhotoHeader {
     enum class Format { none, jpeg, png };
 

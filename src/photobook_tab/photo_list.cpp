@@ -204,11 +204,11 @@ void PhotobookTab::edit_caption(const QString& path) {
     }
     const std::optional<QString> caption = _caption_of(path);
     const PhotoFacts* facts = _session.facts(path);
-    const QString preset =
-        caption ? *caption
-                : photobook_core::default_caption(
-                      path, settings_.strip_dup(), settings_.caption_field(),
-                      facts && facts->blackboard ? &*facts->blackboard : nullptr);
+    const QString preset = caption
+                               ? *caption
+                               : photobook_core::default_caption(
+                                     path, settings_.strip_dup(), settings_.caption_field(),
+                                     facts && facts->blackboard ? &*facts->blackboard : nullptr);
     bool ok = false;
     const QString text = QInputDialog::getText(
         this, QStringLiteral("シートに書くファイル名を変える"),

@@ -142,10 +142,10 @@ const photobook_core::BlackboardData* PhotoListModel::blackboard_of(const QStrin
 }
 
 QString PhotoListModel::label_of(const PhotoEntry& entry, int number) const {
-    QString name = entry.caption ? *entry.caption
-                                 : photobook_core::default_caption(entry.path, strip_dup_,
-                                                                   caption_field_,
-                                                                   blackboard_of(entry.path));
+    QString name = entry.caption
+                       ? *entry.caption
+                       : photobook_core::default_caption(entry.path, strip_dup_, caption_field_,
+                                                         blackboard_of(entry.path));
     if (name.isEmpty()) {
         name = pt::file_name(entry.path);
     }
@@ -428,9 +428,9 @@ void PhotoListModel::facts_arrived(const QStringList& paths) {
         }
     }
     if (last >= 0) {
-        Q_EMIT dataChanged(index(first), index(last),
-                           {DATE_ROLE, SIZE_ROLE, Qt::DisplayRole, Qt::ToolTipRole,
-                            Qt::DecorationRole});
+        Q_EMIT dataChanged(
+            index(first), index(last),
+            {DATE_ROLE, SIZE_ROLE, Qt::DisplayRole, Qt::ToolTipRole, Qt::DecorationRole});
     }
 }
 

@@ -64,9 +64,9 @@ DateTimeDialog::DateTimeDialog(int count, const LocalDateTime& sample, QWidget* 
 }
 
 DateTimeChoice DateTimeDialog::values() const {
-    return {date_check->isChecked(), date_edit->date(),  time_check->isChecked(),
-            time_edit->time(),         ftime_check->isChecked(),
-            blackboard_check && blackboard_check->isChecked()};
+    return {date_check->isChecked(),  date_edit->date(),
+            time_check->isChecked(),  time_edit->time(),
+            ftime_check->isChecked(), blackboard_check && blackboard_check->isChecked()};
 }
 
 void DateTimeDialog::set_blackboard_photos(const QStringList& paths) {

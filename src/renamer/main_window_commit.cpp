@@ -131,8 +131,7 @@ void MainWindow::commit() {
                                  QStringLiteral("変更はありません。"));
         return;
     }
-    QString question =
-        commit_question(session_.pending(), static_cast<int>(pending_dirs().size()));
+    QString question = commit_question(session_.pending(), static_cast<int>(pending_dirs().size()));
     // Dates bound for blackboard photos were asked for deliberately; the question says
     // again what they break, and this time No is the default.
     QStringList dated;
@@ -150,10 +149,9 @@ void MainWindow::commit() {
         }
         question += blackboard_commit_warning(guarded) + (asks ? ask : QString());
     }
-    if (QMessageBox::question(this, QStringLiteral("書き込み"), question,
-                              QMessageBox::Yes | QMessageBox::No,
-                              guarded.isEmpty() ? QMessageBox::NoButton : QMessageBox::No) !=
-        QMessageBox::Yes) {
+    if (QMessageBox::question(
+            this, QStringLiteral("書き込み"), question, QMessageBox::Yes | QMessageBox::No,
+            guarded.isEmpty() ? QMessageBox::NoButton : QMessageBox::No) != QMessageBox::Yes) {
         return;
     }
     const RenameRow* current = row_at(current_row());
