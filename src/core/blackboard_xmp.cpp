@@ -18,15 +18,13 @@ namespace {
 constexpr const char* SCHEMA_ROOT = "http://dcpadv.org/schema/";
 // The version whose namespaces are registered; the others are read as if they were it.
 constexpr const char* CANONICAL_VERSION = "3.0";
-constexpr const char* PHOTO_PREFIX = "kanamiruDcpPhoto";
-
 // The schema's three namespaces, each with the prefix exiv2 is to file its keys under.
 struct SchemaNamespace {
     const char* tail;
     const char* prefix;
 };
 constexpr SchemaNamespace NAMESPACES[] = {
-    {"photoinfo", PHOTO_PREFIX},
+    {"photoinfo", "kanamiruDcpPhoto"},
     {"measurement", "kanamiruDcpMeasurement"},
     {"measurementitem", "kanamiruDcpMeasurementItem"},
 };
@@ -55,8 +53,11 @@ void initialise_once() {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize(&lock_sdk, &sdk_mutex());
         for (const SchemaNamespace& ns : NAMESPACES) {
-            Exiv2::XmpProperties::registerNs(
-                std::string(SCHEMA_ROOT) + CANONICAL_VERSION + "/" + ns.tail, ns.prefix);
+            // Another part of the program may have registered it first: its prefix stays.
+            const std::string uri = std::string(SCHEMA_ROOT) + CANONICAL_VERSION + "/" + ns.tail;
+            if (Exiv2::XmpProperties::prefix(uri).empty()) {
+                Exiv2::XmpProperties::registerNs(uri, ns.prefix);
+            }
         }
     });
 }
@@ -213,8 +214,8 @@ class Collector {
     Collector(BlackboardData& data, QStringList& warnings) : data_(data), warnings_(warnings) {}
 
     // Fields already filled by an earlier packet keep their value.
-    void take(const Exiv2::XmpData& xmp) {
-        const std::string prefix = std::string("Xmp.") + PHOTO_PREFIX + ".";
+    void take(const Exiv2::XmpData& xmp, const std::string& photo_prefix) {
+        const std::string prefix = "Xmp." + photo_prefix + ".";
         for (const Exiv2::Xmpdatum& datum : xmp) {
             const std::string key = datum.key();
             if (key.compare(0, prefix.size(), prefix) != 0) {
@@ -321,12 +322,18 @@ class Collector {
         measurements_;
 };
 
-// Parses one packet into xmp; false when it is no valid XMP.
-bool decode(const QByteArray& packet, Exiv2::XmpData& xmp) {
+// Parses one packet into xmp and gives the prefix its blackboard keys are filed under;
+// false when it is no valid XMP.
+bool decode(const QByteArray& packet, Exiv2::XmpData& xmp, std::string& photo_prefix) {
     const std::string text = canonical_packet(packet);
     try {
         std::lock_guard<std::recursive_mutex> guard(sdk_mutex());
-        return Exiv2::XmpParser::decode(xmp, text) == 0;
+        if (Exiv2::XmpParser::decode(xmp, text) != 0) {
+            return false;
+        }
+        photo_prefix = Exiv2::XmpProperties::prefix(std::string(SCHEMA_ROOT) + CANONICAL_VERSION +
+                                                    "/" + NAMESPACES[0].tail);
+        return true;
     } catch (const std::exception&) {
         return false;
     }
@@ -349,7 +356,8 @@ BlackboardRead parse_blackboard_xmp(const QByteArray& packet, const QByteArray& 
             continue;
         }
         Exiv2::XmpData xmp;
-        if (!decode(*part, xmp)) {
+        std::string photo_prefix;
+        if (!decode(*part, xmp, photo_prefix)) {
             read.warnings << (part == &packet
                                   ? QStringLiteral("写真の XMP を読み取れないため、小黒板のデータは"
                                                    "ないものとして扱います。")
@@ -358,7 +366,7 @@ BlackboardRead parse_blackboard_xmp(const QByteArray& packet, const QByteArray& 
             continue;
         }
         parsed_any = true;
-        collector.take(xmp);
+        collector.take(xmp, photo_prefix);
     }
     collector.finish();
     if (parsed_any && collector.any()) {
