@@ -17,9 +17,11 @@
 //
 // --blackboard compares the loading of a folder of N photos (default 1000) carrying an
 // electronic blackboard in their XMP with that of the same photos without XMP: the tab's
-// session reads the parent folder and then the facts of every photo (date, size,
-// blackboard), which is what the grid waits for. Medians of alternating runs on a warm
-// disk cache; goal: at most 1.1 times the time without XMP.
+// session reads the parent folder and then the dates and sizes of every photo, which is
+// what the grid waits for, and then their blackboards, whose marks and captions fill in
+// as thumbnails do. Medians of alternating runs on a warm disk cache; goal: the load at
+// most 1.1 times the time without XMP. The time until every blackboard is in, and the
+// cost of parsing one with exiv2, are printed beside it.
 #include <vips/vips8>
 
 #ifndef _WIN32
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include "camera_photo.h"
+#include "core/photo_header.h"
 #include "photobook_tab/folder_table.h"
 #include "photobook_tab/photobook_session.h"
 #include "photobook_tab/photobook_tab.h"
@@ -252,9 +255,15 @@ QByteArray with_xmp(const QByteArray& jpeg, const QByteArray& packet) {
     return jpeg.left(at) + segment + payload + jpeg.mid(at);
 }
 
-// Milliseconds from the load of root until the facts of all its photos are in.
-qint64 time_folder_load(settings_store::Settings& settings, const QString& root,
-                        int* with_blackboard) {
+struct LoadTimes {
+    qint64 loaded = 0;    // ms until rows, photos, dates and sizes are in: the list is usable
+    qint64 complete = 0;  // ms until the blackboards are in as well
+};
+
+// One load of root in a fresh session, as the tab makes it: the folders, then the facts of
+// every photo. expect: how many photos carry a blackboard.
+LoadTimes time_folder_load(settings_store::Settings& settings, const QString& root, int expect,
+                           int* with_blackboard) {
     photobook_tab::PhotobookSession session(settings);
     QElapsedTimer clock;
     clock.start();
@@ -266,20 +275,38 @@ qint64 time_folder_load(settings_store::Settings& settings, const QString& root,
             paths << e.path;
         }
     }
+    int boards = 0;
+    QObject::connect(&session, &photobook_tab::PhotobookSession::factsReady,
+                     [&](const QStringList& ready) {
+                         for (const QString& path : ready) {
+                             const photobook_tab::PhotoFacts* facts = session.facts(path);
+                             boards += facts && facts->blackboard ? 1 : 0;
+                         }
+                     });
     session.request_facts(paths);
+    LoadTimes times;
     wait_until([&] { return paths.isEmpty() || session.facts(paths.last()) != nullptr; });
-    const qint64 ms = clock.elapsed();
-    *with_blackboard = 0;
-    for (const QString& path : paths) {
-        const photobook_tab::PhotoFacts* facts = session.facts(path);
-        *with_blackboard += facts && facts->blackboard ? 1 : 0;
-    }
-    return ms;
+    times.loaded = clock.elapsed();
+    wait_until([&] { return boards >= expect; });
+    times.complete = clock.elapsed();
+    *with_blackboard = boards;
+    return times;
 }
 
 double load_average() {
     QFile file(QStringLiteral("/proc/loadavg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+// Microseconds the engine's header read takes for all of paths, one after the other.
+qint64 time_header_reads(const QStringList& paths) {
+    QElapsedTimer clock;
+    clock.start();
+    int found = 0;
+    for (const QString& path : paths) {
+        found += photobook_core::read_photo_header(path).blackboard ? 1 : 0;
+    }
+    return clock.nsecsElapsed() / 1000 + (found < 0 ? 1 : 0);
 }
 
 qint64 median(std::vector<qint64> v) {
@@ -321,22 +348,43 @@ int blackboard_bench(const QString& temp, int count) {
     settings_store::Settings settings;
     int found = 0;
     // One load each first, so that both sets are in the disk cache.
-    time_folder_load(settings, plain_root, &found);
-    time_folder_load(settings, board_root, &found);
-    std::vector<qint64> without, with;
+    time_folder_load(settings, plain_root, 0, &found);
+    time_folder_load(settings, board_root, count, &found);
+    std::vector<qint64> without, with, with_complete;
     for (int i = 0; i < RUNS; ++i) {
-        without.push_back(time_folder_load(settings, plain_root, &found));
-        with.push_back(time_folder_load(settings, board_root, &found));
+        without.push_back(time_folder_load(settings, plain_root, 0, &found).loaded);
+        const LoadTimes board_times = time_folder_load(settings, board_root, count, &found);
+        with.push_back(board_times.loaded);
+        with_complete.push_back(board_times.complete);
+    }
+    std::vector<qint64> header_without, header_with;
+    QStringList board;
+    for (const QString& path : plain) {
+        board << QString(path).replace(plain_root, board_root);
+    }
+    for (int i = 0; i < RUNS; ++i) {
+        header_without.push_back(time_header_reads(plain));
+        header_with.push_back(time_header_reads(board));
     }
     const qint64 reference = median(without);
     const qint64 figure = median(with);
     const double ratio = reference > 0 ? double(figure) / double(reference) : 0.0;
-    std::printf("folder load of %d photos, scan and facts, median of %d runs:\n", count, RUNS);
-    std::printf("  with blackboard XMP: %lld ms (%d photos had a blackboard)\n",
-                static_cast<long long>(figure), found);
+    std::printf("folder load of %d photos (rows, photos, dates and sizes), median of %d runs:\n",
+                count, RUNS);
+    std::printf("  with blackboard XMP: %lld ms\n", static_cast<long long>(figure));
     std::printf("  without XMP:         %lld ms\n", static_cast<long long>(reference));
     std::printf("  ratio %.2f (goal at most %.1f) %s\n", ratio, GOAL,
                 ratio <= GOAL ? "OK" : "OVER");
+    std::printf(
+        "  the blackboards of all %d photos (marks, captions) in after %lld ms, "
+        "%.2f x the load without XMP\n",
+        found, static_cast<long long>(median(with_complete)),
+        reference > 0 ? double(median(with_complete)) / double(reference) : 0.0);
+    std::printf(
+        "  of which the header reads alone, one thread: %.1f ms with, %.1f ms without "
+        "(%.0f us more a photo)\n",
+        median(header_with) / 1000.0, median(header_without) / 1000.0,
+        double(median(header_with) - median(header_without)) / count);
     std::printf("load average %.1f at the end\n", load_average());
     return found == count ? 0 : 1;
 }

@@ -337,17 +337,13 @@ QByteArray xmp_extension_of(const XmpParts& xmp) {
     return *found;
 }
 
-void read_xmp_into(PhotoHeader& header, const QString& path, const XmpParts& xmp) {
-    const QByteArray extension = xmp_extension_of(xmp);
-    if (!mentions_blackboard(xmp.packet) && !mentions_blackboard(extension)) {
-        return;
+// The packets worth parsing: only those of a photo that names the blackboard's schema.
+BlackboardPackets blackboard_packets_of(const XmpParts& xmp) {
+    BlackboardPackets packets{xmp.packet, xmp_extension_of(xmp)};
+    if (!mentions_blackboard(packets.main) && !mentions_blackboard(packets.extension)) {
+        return {};
     }
-    BlackboardRead read = parse_blackboard_xmp(xmp.packet, extension);
-    header.blackboard = std::move(read.data);
-    header.blackboard_warnings = std::move(read.warnings);
-    for (const QString& warning : header.blackboard_warnings) {
-        qWarning("%s: %s", qUtf8Printable(path), qUtf8Printable(warning));
-    }
+    return packets;
 }
 
 void read_jpeg(PhotoFile& file, Window& window, PhotoHeader& header, XmpParts& xmp) {
@@ -525,7 +521,30 @@ ExifFacts parse_exif_block(const QByteArray& data) {
     return facts;
 }
 
+BlackboardRead read_blackboard(const QString& path, const BlackboardPackets& packets) {
+    if (packets.empty()) {
+        return {};
+    }
+    BlackboardRead read = parse_blackboard_xmp(packets.main, packets.extension);
+    for (const QString& warning : read.warnings) {
+        qWarning("%s: %s", qUtf8Printable(path), qUtf8Printable(warning));
+    }
+    return read;
+}
+
 PhotoHeader read_photo_header(const QString& path) {
+    BlackboardPackets packets;
+    PhotoHeader header = read_photo_header(path, packets);
+    if (!packets.empty()) {
+        BlackboardRead read = read_blackboard(path, packets);
+        header.blackboard = std::move(read.data);
+        header.blackboard_warnings = std::move(read.warnings);
+    }
+    return header;
+}
+
+PhotoHeader read_photo_header(const QString& path, BlackboardPackets& deferred) {
+    deferred = {};
     PhotoHeader header;
     PhotoFile file(path);
     if (!file.ok()) {
@@ -545,7 +564,7 @@ PhotoHeader read_photo_header(const QString& path) {
         header.format = PhotoHeader::Format::jpeg;
         XmpParts xmp;
         read_jpeg(file, window, header, xmp);
-        read_xmp_into(header, path, xmp);
+        deferred = blackboard_packets_of(xmp);
     } else if (signature == QByteArrayLiteral("\x89PNG\r\n\x1a\n")) {
         header.format = PhotoHeader::Format::png;
         read_png(file, window, header);

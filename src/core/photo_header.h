@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/blackboard.h"
+#include "core/blackboard_xmp.h"
 
 namespace photobook_core {
 
@@ -44,6 +45,20 @@ struct PhotoHeader {
 
 // Never throws: whatever could not be read stays at its default.
 PhotoHeader read_photo_header(const QString& path);
+
+// The XMP of a photo that names the blackboard's schema, as found by the header read.
+struct BlackboardPackets {
+    QByteArray main;
+    QByteArray extension;
+    bool empty() const { return main.isEmpty() && extension.isEmpty(); }
+};
+// The same read with the blackboard left for later: parsing XMP costs far more than the
+// rest of the read, so a folder's list shows its photos first and their blackboards
+// after. The header's blackboard stays unset; the packets to parse go to deferred (empty
+// for a photo without a blackboard).
+PhotoHeader read_photo_header(const QString& path, BlackboardPackets& deferred);
+// Parses what a deferred read left: the fields and the warnings (also logged under path).
+BlackboardRead read_blackboard(const QString& path, const BlackboardPackets& packets);
 
 // The capture date of an EXIF block (a TIFF structure, as in a JPEG's APP1 segment after
 // "Exif\0\0" or a PNG's eXIf chunk), and its orientation; exposed for tests.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/blackboard.h"
+#include "core/photo_header.h"
 
 namespace photobook_tab {
 
@@ -22,7 +23,12 @@ struct PhotoFacts {
     QStringList blackboard_warnings;
 };
 
-// Reads one photo's facts; never throws.
-PhotoFacts read_photo_facts(const QString& path);
+// Reads one photo's facts; never throws. With deferred, its blackboard is left for later
+// (add_blackboard), as read_photo_header explains.
+PhotoFacts read_photo_facts(const QString& path,
+                            photobook_core::BlackboardPackets* deferred = nullptr);
+// Parses what a deferred read left into facts.
+void add_blackboard(PhotoFacts& facts, const QString& path,
+                    const photobook_core::BlackboardPackets& packets);
 
 }  // namespace photobook_tab
