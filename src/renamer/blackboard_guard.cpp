@@ -29,7 +29,12 @@ QString listed_names(const QStringList& paths) {
 QStringList blackboard_photos(const QStringList& paths) {
     QStringList found;
     for (const QString& path : paths) {
-        if (photobook_core::read_photo_header(path).blackboard) {
+        // Whether the XMP names the blackboard's schema is enough, and cheaper than parsing
+        // it: a packet the parser refuses may still come with a check value, and the date
+        // write is then refused all the same.
+        photobook_core::BlackboardPackets packets;
+        photobook_core::read_photo_header(path, packets);
+        if (!packets.empty()) {
             found << path;
         }
     }

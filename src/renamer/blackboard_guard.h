@@ -9,8 +9,9 @@ namespace renamer {
 // capture date into it breaks the check, and the inspection counts the photo as tampered
 // with. These helpers find such photos among the ones a date write would touch.
 
-// The photos of paths that carry electronic blackboard data, in the order given. Reads
-// each photo's header (metadata only): small reads the user waits for.
+// The photos of paths whose XMP names the electronic blackboard's schema, in the order
+// given. Reads each photo's header (metadata only, the XMP not parsed): small reads the
+// user waits for.
 QStringList blackboard_photos(const QStringList& paths);
 
 // The warning the date dialog shows for the photos (paths), naming up to a few of them.

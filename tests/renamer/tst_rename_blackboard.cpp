@@ -44,6 +44,11 @@ QString ask_new_day(WindowFixture& f, bool overwrite) {
     const QString board = f.path(QStringLiteral("bb.jpg"));
     write_bytes(
         board, with_blackboard(exif_photo_bytes(QStringLiteral("bb.jpg")), BlackboardLayout::full));
+    // XMP that names the blackboard but cannot be parsed: its check value may be there all
+    // the same.
+    write_bytes(f.path(QStringLiteral("broken.jpg")),
+                with_blackboard(exif_photo_bytes(QStringLiteral("broken.jpg")),
+                                BlackboardLayout::broken));
     f.photo(QStringLiteral("plain.jpg"));
     if (!f.open()) {
         return QStringLiteral("not opened");
@@ -75,15 +80,17 @@ class TestRenameBlackboard : public QObject {
     void date_write_leaves_blackboard_photos_byte_for_byte() {
         WindowFixture f;
         const QString warning = ask_new_day(f, false);
-        QVERIFY2(warning.contains(QStringLiteral("電子小黒板のデータがある写真が 1 件")),
+        QVERIFY2(warning.contains(QStringLiteral("電子小黒板のデータがある写真が 2 件")),
                  qPrintable(warning));
         QVERIFY(warning.contains(QStringLiteral("・bb.jpg")));
+        QVERIFY(warning.contains(QStringLiteral("・broken.jpg")));
         QVERIFY(!warning.contains(QStringLiteral("plain.jpg")));
         QVERIFY(!has_pending_dt(f, QStringLiteral("bb.jpg")));
+        QVERIFY(!has_pending_dt(f, QStringLiteral("broken.jpg")));
         QVERIFY(has_pending_dt(f, QStringLiteral("plain.jpg")));
         // The file times may still follow: they are no part of the bytes.
         QVERIFY(f.data(f.row_of(QStringLiteral("bb.jpg")), renamer::FTIME_ROLE).toBool());
-        QVERIFY2(f.status().contains(QStringLiteral("小黒板の写真 1 件は撮影日時を変えません")),
+        QVERIFY2(f.status().contains(QStringLiteral("小黒板の写真 2 件は撮影日時を変えません")),
                  qPrintable(f.status()));
 
         const QString board = f.path(QStringLiteral("bb.jpg"));
@@ -92,7 +99,7 @@ class TestRenameBlackboard : public QObject {
         f.trigger("act_commit");
         f.settle();
         QCOMPARE(answers.first->text(),
-                 QStringLiteral("1 件の撮影日時変更、2 件の作成日時合わせ を実行します。\n"
+                 QStringLiteral("1 件の撮影日時変更、3 件の作成日時合わせ を実行します。\n"
                                 "よろしいですか？"));
         QVERIFY(answers.second && answers.second->answered());
         QCOMPARE(hash_of(board), before);
@@ -122,7 +129,7 @@ class TestRenameBlackboard : public QObject {
             QVERIFY(no.answered());
             QVERIFY(no_by_default);
             QVERIFY2(no.text().contains(QStringLiteral(
-                         "注意: 電子小黒板のデータがある写真 1 件に撮影日時を書き込みます")),
+                         "注意: 電子小黒板のデータがある写真 2 件に撮影日時を書き込みます")),
                      qPrintable(no.text()));
             QVERIFY(no.text().contains(QStringLiteral("・bb.jpg")));
             QVERIFY(no.text().endsWith(QStringLiteral("\nよろしいですか？")));
