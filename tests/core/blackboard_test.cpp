@@ -217,3 +217,26 @@ TEST_F(BlackboardPhotos, CaptionsOfABuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// A deferred read finds every photo that names the schema, also one whose XMP is broken,
+// and parses none of them.
+TEST_F(BlackboardPhotos, DeferredReadKeepsThePackets) {
+    for (const auto& [name, layout, named] :
+         {std::tuple{"full.jpg", std::optional(BlackboardLayout::full), true},
+          std::tuple{"broken.jpg", std::optional(BlackboardLayout::broken), true},
+          std::tuple{"huge.jpg", std::optional(BlackboardLayout::huge), true},
+          std::tuple{"foreign.jpg", std::optional(BlackboardLayout::foreign), false},
+          std::tuple{"plain.jpg", std::optional<BlackboardLayout>(), false}}) {
+        BlackboardPackets packets;
+        const PhotoHeader h = read_photo_header(photo(name, layout), packets);
+        EXPECT_FALSE(h.blackboard) << name;
+        EXPECT_EQ(!packets.empty(), named) << name;
+        EXPECT_EQ(read_blackboard(name, packets).data.has_value(),
+                  named && layout != BlackboardLayout::broken)
+            << name;
+    }
+}
+
+}  // namespace
