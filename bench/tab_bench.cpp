@@ -2,6 +2,7 @@
 // the thumbnails hold in memory, and how soon the first folder row is drawn.
 //
 //   tab_bench [N] [--folders F] [--keep]
+//   tab_bench --blackboard [N]
 //
 // Places N camera-size photos (default 5000; every fourth one stored on its side, made once
 // into the benchmarks' photo cache and linked from there) in F photo folders (default 20)
@@ -13,12 +14,26 @@
 // began. On a shared machine part of a gap is the wait for a processor: the same meter
 // over two idle seconds first shows that share, and the slowest events the GUI thread
 // handled (by receiver and event type) show where its own time went.
+//
+// --blackboard compares the loading of a folder of N photos (default 1000) carrying an
+// electronic blackboard in their XMP with that of the same photos without XMP: the tab's
+// session reads the parent folder and then the dates and sizes of every photo, which is
+// what the grid waits for, and then their blackboards, whose marks and captions fill in
+// as thumbnails do. Medians of alternating runs on a warm disk cache; goal: the load at
+// most 1.1 times the time without XMP. The time until every blackboard is in, and the
+// cost of parsing one with exiv2, are printed beside it.
 #include <vips/vips8>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaEnum>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,7 +43,9 @@
 #include <vector>
 
 #include "camera_photo.h"
+#include "core/photo_header.h"
 #include "photobook_tab/folder_table.h"
+#include "photobook_tab/photobook_session.h"
 #include "photobook_tab/photobook_tab.h"
 #include "settings_store/settings.h"
 #include "settings_store/settings_location.h"
@@ -178,6 +195,200 @@ void wait_until(const std::function<bool()>& done) {
     }
 }
 
+// An XMP packet as the blackboard apps write it: every field, a measurement with items.
+QByteArray blackboard_packet(int index) {
+    const QString text = QStringLiteral(
+        "<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\"\n"
+        "    xmlns:photo=\"http://dcpadv.org/schema/3.0/photoinfo\"\n"
+        "    xmlns:measurement=\"http://dcpadv.org/schema/3.0/measurement\"\n"
+        "    xmlns:measurementitem=\"http://dcpadv.org/schema/3.0/measurementitem\">\n"
+        "   <photo:ConstructionName>令和8年度 市道1号線改良工事</photo:ConstructionName>\n"
+        "   <photo:Contructor>山田建設株式会社</photo:Contructor>\n"
+        "   <photo:LargeClassification>工事</photo:LargeClassification>\n"
+        "   <photo:PhotoClassification>出来形管理写真</photo:PhotoClassification>\n"
+        "   <photo:ConstructionType>道路土工</photo:ConstructionType>\n"
+        "   <photo:MiddleClassification>掘削工</photo:MiddleClassification>\n"
+        "   <photo:SmallClassification>土砂</photo:SmallClassification>\n"
+        "   <photo:Title>床掘り完了 測点No.%1</photo:Title>\n"
+        "   <photo:ClassificationRemarks><rdf:Seq><rdf:li>左岸側</rdf:li>"
+        "<rdf:li>上流から</rdf:li></rdf:Seq></photo:ClassificationRemarks>\n"
+        "   <photo:ShootingSpot>No.%1+10.0</photo:ShootingSpot>\n"
+        "   <photo:IsRepresentative>False</photo:IsRepresentative>\n"
+        "   <photo:IsFrequencyOfSubmission>True</photo:IsFrequencyOfSubmission>\n"
+        "   <photo:ContractorRemarks>検測立会い</photo:ContractorRemarks>\n"
+        "   <photo:Remarks>晴れ</photo:Remarks>\n"
+        "   <photo:Measurements rdf:parseType=\"Resource\">\n"
+        "    <measurement:Classification>出来形</measurement:Classification>\n"
+        "    <measurement:MeasurementItems><rdf:Seq>\n"
+        "     <rdf:li rdf:parseType=\"Resource\"><measurementitem:Name>幅</measurementitem:Name>"
+        "<measurementitem:Mark>W</measurementitem:Mark>"
+        "<measurementitem:DesignedValue>1000</measurementitem:DesignedValue>"
+        "<measurementitem:MeasuredValue>1003</measurementitem:MeasuredValue>"
+        "<measurementitem:UnitName>mm</measurementitem:UnitName></rdf:li>\n"
+        "     <rdf:li rdf:parseType=\"Resource\"><measurementitem:Name>深さ</measurementitem:Name>"
+        "<measurementitem:Mark>H</measurementitem:Mark>"
+        "<measurementitem:DesignedValue>500</measurementitem:DesignedValue>"
+        "<measurementitem:MeasuredValue>498</measurementitem:MeasuredValue>"
+        "<measurementitem:UnitName>mm</measurementitem:UnitName></rdf:li>\n"
+        "    </rdf:Seq></measurement:MeasurementItems>\n"
+        "   </photo:Measurements>\n"
+        "  </rdf:Description>\n"
+        " </rdf:RDF>\n"
+        "</x:xmpmeta>\n"
+        "<?xpacket end=\"w\"?>");
+    return text.arg(index).toUtf8();
+}
+
+// The photo with the packet in an APP1 segment after its leading APP segments.
+QByteArray with_xmp(const QByteArray& jpeg, const QByteArray& packet) {
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) >= 0xE0 &&
+           uchar(jpeg[at + 1]) <= 0xEF) {
+        at += 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+    }
+    const QByteArray payload = QByteArray("http://ns.adobe.com/xap/1.0/", 29) + packet;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
+    return jpeg.left(at) + segment + payload + jpeg.mid(at);
+}
+
+struct LoadTimes {
+    qint64 loaded = 0;    // ms until rows, photos, dates and sizes are in: the list is usable
+    qint64 complete = 0;  // ms until the blackboards are in as well
+};
+
+// One load of root in a fresh session, as the tab makes it: the folders, then the facts of
+// every photo. expect: how many photos carry a blackboard.
+LoadTimes time_folder_load(settings_store::Settings& settings, const QString& root, int expect,
+                           int* with_blackboard) {
+    photobook_tab::PhotobookSession session(settings);
+    QElapsedTimer clock;
+    clock.start();
+    session.load(root, false);
+    wait_until([&] { return !session.loading(); });
+    QStringList paths;
+    for (const QString& folder : session.photos().folders()) {
+        for (const photobook_tab::PhotoEntry& e : session.photos().list(folder)) {
+            paths << e.path;
+        }
+    }
+    int boards = 0;
+    QObject::connect(&session, &photobook_tab::PhotobookSession::factsReady,
+                     [&](const QStringList& ready) {
+                         for (const QString& path : ready) {
+                             const photobook_tab::PhotoFacts* facts = session.facts(path);
+                             boards += facts && facts->blackboard ? 1 : 0;
+                         }
+                     });
+    session.request_facts(paths);
+    LoadTimes times;
+    wait_until([&] { return paths.isEmpty() || session.facts(paths.last()) != nullptr; });
+    times.loaded = clock.elapsed();
+    wait_until([&] { return boards >= expect; });
+    times.complete = clock.elapsed();
+    *with_blackboard = boards;
+    return times;
+}
+
+double load_average() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+// Microseconds the engine's header read takes for all of paths, one after the other.
+qint64 time_header_reads(const QStringList& paths) {
+    QElapsedTimer clock;
+    clock.start();
+    int found = 0;
+    for (const QString& path : paths) {
+        found += photobook_core::read_photo_header(path).blackboard ? 1 : 0;
+    }
+    return clock.nsecsElapsed() / 1000 + (found < 0 ? 1 : 0);
+}
+
+qint64 median(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int blackboard_bench(const QString& temp, int count) {
+    constexpr int RUNS = 7;
+    constexpr double GOAL = 1.1;
+    const QString plain_root = QDir(temp).filePath(QStringLiteral("小黒板なし"));
+    const QString board_root = QDir(temp).filePath(QStringLiteral("小黒板あり"));
+    std::printf("placing %d photos twice, without XMP and with a blackboard ...\n", count);
+    const QStringList plain = bench::place_camera_photos(plain_root, count, 1, DISTINCT);
+    // The distinct pictures each get a packet of their own; the rest are hard links to
+    // them, as the photos without XMP are, so that both sets cost the disk of DISTINCT.
+    for (int i = 0; i < plain.size(); ++i) {
+        const QString target = QString(plain[i]).replace(plain_root, board_root);
+        QDir().mkpath(QFileInfo(target).path());
+        if (i >= DISTINCT) {
+            const QString source = QString(plain[i % DISTINCT]).replace(plain_root, board_root);
+#ifndef _WIN32
+            if (::link(QFile::encodeName(source).constData(),
+                       QFile::encodeName(target).constData()) == 0) {
+                continue;
+            }
+#endif
+            QFile::copy(source, target);
+            continue;
+        }
+        QFile in(plain[i]);
+        QFile out(target);
+        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+            out.write(with_xmp(in.readAll(), blackboard_packet(i + 1))) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(target));
+            return 1;
+        }
+    }
+    settings_store::Settings settings;
+    int found = 0;
+    // One load each first, so that both sets are in the disk cache.
+    time_folder_load(settings, plain_root, 0, &found);
+    time_folder_load(settings, board_root, count, &found);
+    std::vector<qint64> without, with, with_complete;
+    for (int i = 0; i < RUNS; ++i) {
+        without.push_back(time_folder_load(settings, plain_root, 0, &found).loaded);
+        const LoadTimes board_times = time_folder_load(settings, board_root, count, &found);
+        with.push_back(board_times.loaded);
+        with_complete.push_back(board_times.complete);
+    }
+    std::vector<qint64> header_without, header_with;
+    QStringList board;
+    for (const QString& path : plain) {
+        board << QString(path).replace(plain_root, board_root);
+    }
+    for (int i = 0; i < RUNS; ++i) {
+        header_without.push_back(time_header_reads(plain));
+        header_with.push_back(time_header_reads(board));
+    }
+    const qint64 reference = median(without);
+    const qint64 figure = median(with);
+    const double ratio = reference > 0 ? double(figure) / double(reference) : 0.0;
+    std::printf("folder load of %d photos (rows, photos, dates and sizes), median of %d runs:\n",
+                count, RUNS);
+    std::printf("  with blackboard XMP: %lld ms\n", static_cast<long long>(figure));
+    std::printf("  without XMP:         %lld ms\n", static_cast<long long>(reference));
+    std::printf("  ratio %.2f (goal at most %.1f) %s\n", ratio, GOAL,
+                ratio <= GOAL ? "OK" : "OVER");
+    std::printf(
+        "  the blackboards of all %d photos (marks, captions) in after %lld ms, "
+        "%.2f x the load without XMP\n",
+        found, static_cast<long long>(median(with_complete)),
+        reference > 0 ? double(median(with_complete)) / double(reference) : 0.0);
+    std::printf(
+        "  of which the header reads alone, one thread: %.1f ms with, %.1f ms without "
+        "(%.0f us more a photo)\n",
+        median(header_with) / 1000.0, median(header_without) / 1000.0,
+        double(median(header_with) - median(header_without)) / count);
+    std::printf("load average %.1f at the end\n", load_average());
+    return found == count ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +405,10 @@ int main(int argc, char** argv) {
     int folders = 20;
     bool keep = false;
     const QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QStringLiteral("--blackboard")) {
+        const int n = args.value(1).toInt();
+        return blackboard_bench(temp.path(), n > 0 ? n : 1000);
+    }
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QStringLiteral("--keep")) {
             keep = true;
@@ -202,7 +417,9 @@ int main(int argc, char** argv) {
         } else if (args[i].toInt() > 0) {
             count = args[i].toInt();
         } else {
-            std::fprintf(stderr, "usage: tab_bench [N] [--folders F] [--keep]\n");
+            std::fprintf(stderr,
+                         "usage: tab_bench [N] [--folders F] [--keep]\n"
+                         "       tab_bench --blackboard [N]\n");
             return 2;
         }
     }
@@ -279,7 +496,8 @@ int main(int argc, char** argv) {
     print_lines(load_gap_events);
     std::printf(
         "  page view through %d folders: %.1f s, longest event-loop gap %lld ms (goal < 50)\n",
-        int(table->model()->rowCount()), browse_ms / 1000.0, static_cast<long long>(gaps.longest()));
+        int(table->model()->rowCount()), browse_ms / 1000.0,
+        static_cast<long long>(gaps.longest()));
     std::printf("    longest folder switch %lld ms; slowest events:\n",
                 static_cast<long long>(longest_switch));
     print_lines(app.take_slowest(5));

@@ -36,6 +36,9 @@ struct SheetJob {
     bool with_minor = true;
     bool with_caption = true;
     bool strip_dup = true;
+    // A photo without a caption of its own takes this field of its electronic blackboard
+    // (a key of BLACKBOARD_CAPTION_FIELDS) when it has one; empty: the file name, always.
+    QString caption_field;
     DateFormat date_format = DEFAULT_DATE_FORMAT;
     QString source_dir;
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 
+#include "core/blackboard_xmp.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -273,7 +275,78 @@ bool ends_with(PhotoFile& file, qint64 data_start, const QByteArray& end_mark) {
     return tail.contains(end_mark);
 }
 
-void read_jpeg(PhotoFile& file, Window& window, PhotoHeader& header) {
+constexpr char XMP_SIGNATURE[] = "http://ns.adobe.com/xap/1.0/";  // and its NUL
+constexpr char XMP_EXTENSION_SIGNATURE[] = "http://ns.adobe.com/xmp/extension/";
+// GUID (32 hexadecimal digits), full length and offset after the extension's signature.
+constexpr qint64 XMP_EXTENSION_HEAD = 32 + 4 + 4;
+// An extended packet beyond this is not a blackboard's: its parts are not kept.
+constexpr qint64 MAX_XMP_EXTENSION = 8 * 1024 * 1024;
+
+// The XMP met in front of the picture data: the main packet and the parts of extended
+// packets by their GUID. Only copied, never parsed, while the segments are walked.
+struct XmpParts {
+    QByteArray packet;
+    std::map<QByteArray, QByteArray> extensions;
+    std::map<QByteArray, qint64> filled;
+};
+
+// Whether a segment's payload starts with a signature and its NUL.
+template <std::size_t N>
+bool starts_with_signature(const uchar* payload, qint64 length, const char (&signature)[N]) {
+    return length >= qint64(N) && std::memcmp(payload, signature, N) == 0;
+}
+
+void take_xmp_extension(XmpParts& xmp, const uchar* payload, qint64 length) {
+    const qint64 head = qint64(sizeof(XMP_EXTENSION_SIGNATURE));
+    if (length < head + XMP_EXTENSION_HEAD) {
+        return;
+    }
+    const uchar* p = payload + head;
+    const QByteArray guid(reinterpret_cast<const char*>(p), 32);
+    const qint64 full = be32(p + 32);
+    const qint64 offset = be32(p + 36);
+    const qint64 n = length - head - XMP_EXTENSION_HEAD;
+    if (full <= 0 || full > MAX_XMP_EXTENSION || offset + n > full) {
+        return;
+    }
+    QByteArray& whole = xmp.extensions[guid];
+    if (whole.isEmpty()) {
+        whole = QByteArray(qsizetype(full), ' ');
+    } else if (whole.size() != full) {
+        return;
+    }
+    std::memcpy(whole.data() + offset, p + XMP_EXTENSION_HEAD, std::size_t(n));
+    xmp.filled[guid] += n;
+}
+
+// The extended packet that belongs to the main one: the one whose GUID the main packet
+// names, else the only one there is. Empty unless all of it arrived.
+QByteArray xmp_extension_of(const XmpParts& xmp) {
+    const QByteArray* found = nullptr;
+    QByteArray guid;
+    for (const auto& [g, whole] : xmp.extensions) {
+        if (xmp.packet.contains(g) || xmp.extensions.size() == 1) {
+            found = &whole;
+            guid = g;
+            break;
+        }
+    }
+    if (!found || xmp.filled.at(guid) < found->size()) {
+        return {};
+    }
+    return *found;
+}
+
+// The packets worth parsing: only those of a photo that names the blackboard's schema.
+BlackboardPackets blackboard_packets_of(const XmpParts& xmp) {
+    BlackboardPackets packets{xmp.packet, xmp_extension_of(xmp)};
+    if (!mentions_blackboard(packets.main) && !mentions_blackboard(packets.extension)) {
+        return {};
+    }
+    return packets;
+}
+
+void read_jpeg(PhotoFile& file, Window& window, PhotoHeader& header, XmpParts& xmp) {
     qint64 pos = 2;
     bool exif_seen = false;
     while (pos < MAX_HEADER) {
@@ -302,12 +375,20 @@ void read_jpeg(PhotoFile& file, Window& window, PhotoHeader& header) {
         if (length < 2 || end > file.size()) {
             return;  // cut off inside the header: no picture at all
         }
-        if (marker == 0xE1 && !exif_seen && length >= 8) {
+        if (marker == 0xE1 && length >= 8) {
             const uchar* payload = window.bytes(pos + 4, length - 2);
-            if (payload != nullptr && std::memcmp(payload, "Exif\0\0", 6) == 0) {
+            if (payload != nullptr && !exif_seen && std::memcmp(payload, "Exif\0\0", 6) == 0) {
                 exif_seen = true;
                 read_exif_into(header, QByteArray(reinterpret_cast<const char*>(payload) + 6,
                                                   qsizetype(length - 8)));
+            } else if (payload != nullptr && xmp.packet.isEmpty() &&
+                       starts_with_signature(payload, length - 2, XMP_SIGNATURE)) {
+                const qint64 head = qint64(sizeof(XMP_SIGNATURE));
+                xmp.packet = QByteArray(reinterpret_cast<const char*>(payload) + head,
+                                        qsizetype(length - 2 - head));
+            } else if (payload != nullptr &&
+                       starts_with_signature(payload, length - 2, XMP_EXTENSION_SIGNATURE)) {
+                take_xmp_extension(xmp, payload, length - 2);
             }
         } else if (is_jpeg_frame(marker) && header.width == 0 && length >= 7) {
             const uchar* frame = window.bytes(pos + 4, 5);
@@ -440,7 +521,30 @@ ExifFacts parse_exif_block(const QByteArray& data) {
     return facts;
 }
 
+BlackboardRead read_blackboard(const QString& path, const BlackboardPackets& packets) {
+    if (packets.empty()) {
+        return {};
+    }
+    BlackboardRead read = parse_blackboard_xmp(packets.main, packets.extension);
+    for (const QString& warning : read.warnings) {
+        qWarning("%s: %s", qUtf8Printable(path), qUtf8Printable(warning));
+    }
+    return read;
+}
+
 PhotoHeader read_photo_header(const QString& path) {
+    BlackboardPackets packets;
+    PhotoHeader header = read_photo_header(path, packets);
+    if (!packets.empty()) {
+        BlackboardRead read = read_blackboard(path, packets);
+        header.blackboard = std::move(read.data);
+        header.blackboard_warnings = std::move(read.warnings);
+    }
+    return header;
+}
+
+PhotoHeader read_photo_header(const QString& path, BlackboardPackets& deferred) {
+    deferred = {};
     PhotoHeader header;
     PhotoFile file(path);
     if (!file.ok()) {
@@ -458,7 +562,9 @@ PhotoHeader read_photo_header(const QString& path) {
                                int(std::min<qint64>(8, file.size())));
     if (signature.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"))) {
         header.format = PhotoHeader::Format::jpeg;
-        read_jpeg(file, window, header);
+        XmpParts xmp;
+        read_jpeg(file, window, header, xmp);
+        deferred = blackboard_packets_of(xmp);
     } else if (signature == QByteArrayLiteral("\x89PNG\r\n\x1a\n")) {
         header.format = PhotoHeader::Format::png;
         read_png(file, window, header);

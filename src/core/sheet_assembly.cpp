@@ -4,7 +4,9 @@
 #include <set>
 
 #include "base/error.h"
+#include "core/blackboard_fields.h"
 #include "core/capture_time.h"
+#include "core/photo_header.h"
 #include "core/photos.h"
 
 namespace photobook_core {
@@ -206,11 +208,23 @@ std::vector<std::pair<TextKind, QString>> photo_text_values(const SheetJob& job,
     values.emplace_back(TextKind::minor, job.with_minor ? job.minor : QString());
 
     QString caption;
+    std::optional<PhotoHeader> read;  // when the caller had not read the header
     if (job.with_caption) {
+        if (!job.caption_field.isEmpty() && !header && !photo.caption) {
+            read = read_photo_header(photo.path);
+            header = &*read;
+        }
+        const BlackboardData* blackboard =
+            header && header->blackboard ? &*header->blackboard : nullptr;
+        const bool from_blackboard =
+            blackboard && !blackboard_text(*blackboard, job.caption_field).isEmpty();
         if (photo.caption) {
             caption = *photo.caption;
-        } else if (!(job.with_minor && is_same_as_minor(photo.path, job.minor))) {
-            caption = make_caption(photo.path, job.strip_dup);
+        } else if (from_blackboard ||
+                   !(job.with_minor && is_same_as_minor(photo.path, job.minor))) {
+            // A blackboard's text is no file name: it is written even when the file is
+            // named like the subtitle.
+            caption = default_caption(photo.path, job.strip_dup, job.caption_field, blackboard);
         }
     }
     values.emplace_back(TextKind::caption, caption);

@@ -49,4 +49,34 @@ QPixmap numbered_page_icon(const QPixmap& base, int number, const QSize& box, qr
     return icon;
 }
 
+QPixmap with_blackboard_mark(const QPixmap& icon, double scale) {
+    if (icon.isNull()) {
+        return icon;
+    }
+    scale = std::clamp(scale, 1.0, 4.0);
+    QPixmap copy = icon;
+    const qreal ratio = copy.devicePixelRatio();
+    QPainter painter(&copy);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The blackboard's own green with a chalk-white rim, so that it reads as one at a glance
+    // and never as the red number badge.
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPointSize(std::max(6, int(8 * scale)));
+    painter.setFont(font);
+    const QString text = QStringLiteral("黒板");
+    const int pad = int(4 * scale);
+    const int width = painter.fontMetrics().horizontalAdvance(text) + 2 * pad;
+    const int height = int(20 * scale);
+    const qreal logical_width = copy.width() / ratio;
+    const QRectF mark(logical_width - width - int(4 * scale), int(4 * scale), width, height);
+    painter.setPen(QPen(QColor(240, 240, 232), std::max(1.0, scale)));
+    painter.setBrush(QColor(32, 84, 56, 235));
+    painter.drawRoundedRect(mark, 4 * scale, 4 * scale);
+    painter.setPen(QColor(240, 240, 232));
+    painter.drawText(mark, Qt::AlignCenter, text);
+    painter.end();
+    return copy;
+}
+
 }  // namespace photobook_tab

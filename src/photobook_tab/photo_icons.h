@@ -15,4 +15,8 @@ QPixmap numbered_icon(const QPixmap& base, int number, double scale);
 // large as in thumbnail view.
 QPixmap numbered_page_icon(const QPixmap& base, int number, const QSize& box, qreal pixel_ratio);
 
+// The icon with the mark of a photo that carries an electronic blackboard drawn into its
+// top right corner; scale as for the badge.
+QPixmap with_blackboard_mark(const QPixmap& icon, double scale);
+
 }  // namespace photobook_tab

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/path_text.h"
+#include "core/blackboard_fields.h"
 #include "core/photos.h"
 #include "photobook_tab/folder_table.h"
 #include "photobook_tab/item_roles.h"
@@ -89,17 +90,17 @@ void PhotobookTab::show_folder(const QString& folder) {
         _apply_page_layout();
     }
     _photo_model->show(folder, _photo_view());
-    if (_view_mode == QLatin1String(VIEW_LIST)) {
-        // Dates are read on a worker thread and fill in as they come.
-        QStringList unread;
-        for (int row = 0; row < _photo_model->rowCount(); ++row) {
-            const QString path = _photo_model->path_at(row);
-            if (!_session.facts(path)) {
-                unread << path;
-            }
+    // Dates and blackboards are read on a worker thread and fill in as they come: the
+    // list view's columns, and in every view the blackboard's mark and caption.
+    QStringList unread;
+    for (int row = 0; row < _photo_model->rowCount(); ++row) {
+        const QString path = _photo_model->path_at(row);
+        if (!_session.facts(path)) {
+            unread << path;
         }
-        _session.request_facts(unread);
-    } else {
+    }
+    _session.request_facts(unread);
+    if (_view_mode != QLatin1String(VIEW_LIST)) {
         QStringList missing;
         for (int row = 0; row < _photo_model->rowCount(); ++row) {
             const QString path = _photo_model->path_at(row);
@@ -124,6 +125,7 @@ void PhotobookTab::_on_photos_changed(const QString& folder) {
 
 void PhotobookTab::_renumber() {
     _photo_model->set_strip_dup(settings_.strip_dup());
+    _photo_model->set_caption_field(settings_.caption_field());
 }
 
 void PhotobookTab::_on_drop_failed(const QString& message) {
@@ -201,8 +203,12 @@ void PhotobookTab::edit_caption(const QString& path) {
         return;
     }
     const std::optional<QString> caption = _caption_of(path);
-    const QString preset =
-        caption ? *caption : photobook_core::make_caption(path, settings_.strip_dup());
+    const PhotoFacts* facts = _session.facts(path);
+    const QString preset = caption
+                               ? *caption
+                               : photobook_core::default_caption(
+                                     path, settings_.strip_dup(), settings_.caption_field(),
+                                     facts && facts->blackboard ? &*facts->blackboard : nullptr);
     bool ok = false;
     const QString text = QInputDialog::getText(
         this, QStringLiteral("シートに書くファイル名を変える"),

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/path_text.h"
+#include "core/blackboard_fields.h"
 #include "core/photos.h"
 #include "photobook_tab/item_roles.h"
 #include "photobook_tab/page_layout.h"
@@ -59,6 +60,16 @@ void PhotoListModel::set_strip_dup(bool strip_dup) {
         return;
     }
     strip_dup_ = strip_dup;
+    if (!paths_.isEmpty()) {
+        Q_EMIT dataChanged(index(0), index(int(paths_.size()) - 1), {Qt::DisplayRole});
+    }
+}
+
+void PhotoListModel::set_caption_field(const QString& field) {
+    if (field == caption_field_) {
+        return;
+    }
+    caption_field_ = field;
     if (!paths_.isEmpty()) {
         Q_EMIT dataChanged(index(0), index(int(paths_.size()) - 1), {Qt::DisplayRole});
     }
@@ -125,9 +136,16 @@ const PhotoEntry* PhotoListModel::entry_at(int row) const {
     return &list[*it];
 }
 
+const photobook_core::BlackboardData* PhotoListModel::blackboard_of(const QString& path) const {
+    const PhotoFacts* facts = session_.facts(path);
+    return facts && facts->blackboard ? &*facts->blackboard : nullptr;
+}
+
 QString PhotoListModel::label_of(const PhotoEntry& entry, int number) const {
-    QString name =
-        entry.caption ? *entry.caption : photobook_core::make_caption(entry.path, strip_dup_);
+    QString name = entry.caption
+                       ? *entry.caption
+                       : photobook_core::default_caption(entry.path, strip_dup_, caption_field_,
+                                                         blackboard_of(entry.path));
     if (name.isEmpty()) {
         name = pt::file_name(entry.path);
     }
@@ -193,11 +211,38 @@ QIcon PhotoListModel::icon_of(int row) const {
     }
     // Made when first painted and kept for the folder: only the rows the user sees cost
     // a badge, however large the folder.
-    const QIcon icon(view_ == PhotoView::Page
+    QPixmap badged = view_ == PhotoView::Page
                          ? numbered_page_icon(base, row + 1, page_icon_, pixel_ratio_)
-                         : numbered_icon(base, row + 1, 1.0));
+                         : numbered_icon(base, row + 1, 1.0);
+    if (blackboard_of(path)) {
+        // Drawn in logical pixels: a page icon's pixel ratio already scales it.
+        badged = with_blackboard_mark(badged, 1.0);
+    }
+    const QIcon icon(badged);
     icons_.insert(path, icon);
     return icon;
+}
+
+QString PhotoListModel::tooltip_of(const PhotoEntry& entry) const {
+    QString tip =
+        entry.used ? entry.path : QStringLiteral("除外中(貼り付けません) — ") + entry.path;
+    const PhotoFacts* facts = session_.facts(entry.path);
+    if (!facts) {
+        return tip;
+    }
+    if (facts->blackboard) {
+        const QStringList lines = photobook_core::blackboard_lines(*facts->blackboard);
+        tip += QStringLiteral("\n\n電子小黒板");
+        if (!lines.isEmpty()) {
+            tip += QStringLiteral(":\n") + lines.join(u'\n');
+        } else {
+            tip += QStringLiteral("(項目は空です)");
+        }
+    }
+    if (!facts->blackboard_warnings.isEmpty()) {
+        tip += QStringLiteral("\n\n") + facts->blackboard_warnings.join(u'\n');
+    }
+    return tip;
 }
 
 QVariant PhotoListModel::data(const QModelIndex& index, int role) const {
@@ -217,8 +262,7 @@ QVariant PhotoListModel::data(const QModelIndex& index, int role) const {
             return view_ == PhotoView::List ? int(Qt::AlignLeft | Qt::AlignVCenter)
                                             : int(Qt::AlignHCenter | Qt::AlignTop);
         case Qt::ToolTipRole:
-            return entry->used ? entry->path
-                               : QStringLiteral("除外中(貼り付けません) — ") + entry->path;
+            return tooltip_of(*entry);
         case Qt::ForegroundRole:
             return entry->used ? QVariant() : QVariant(QColor(150, 150, 150));
         case Qt::FontRole: {
@@ -364,20 +408,29 @@ void PhotoListModel::thumbnail_arrived(const QString& path, const QString& key) 
 }
 
 void PhotoListModel::facts_arrived(const QStringList& paths) {
-    if (view_ != PhotoView::List) {
-        return;
-    }
     int first = int(paths_.size());
     int last = -1;
     for (const QString& path : paths) {
         const int row = row_of(path);
-        if (row >= 0) {
+        if (row < 0) {
+            continue;
+        }
+        const PhotoFacts* facts = session_.facts(path);
+        const bool marked = facts && (facts->blackboard || !facts->blackboard_warnings.isEmpty());
+        // Outside the list view only a blackboard changes what a row shows: its mark, its
+        // caption and its tooltip.
+        if (view_ == PhotoView::List || marked) {
             first = std::min(first, row);
             last = std::max(last, row);
         }
+        if (marked) {
+            icons_.remove(path);
+        }
     }
     if (last >= 0) {
-        Q_EMIT dataChanged(index(first), index(last), {DATE_ROLE, SIZE_ROLE});
+        Q_EMIT dataChanged(
+            index(first), index(last),
+            {DATE_ROLE, SIZE_ROLE, Qt::DisplayRole, Qt::ToolTipRole, Qt::DecorationRole});
     }
 }
 

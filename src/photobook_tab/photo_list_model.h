@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "core/blackboard.h"
 #include "photobook_tab/photo_store.h"
 
 namespace photobook_tab {
@@ -44,6 +45,9 @@ class PhotoListModel : public QAbstractListModel {
     void set_font(const QFont& font);
     // Captions derived from file names drop a doubled name part (the settings' strip_dup).
     void set_strip_dup(bool strip_dup);
+    // Photos without a caption of their own and with a blackboard take this field of it
+    // (empty: the file name), as the build does.
+    void set_caption_field(const QString& field);
     // How long icons may be made in one event-loop turn before the rest wait for the next.
     void set_icon_turn_ms(int ms) { icon_turn_ms_ = ms; }
 
@@ -85,6 +89,8 @@ class PhotoListModel : public QAbstractListModel {
     void index_rows();
     const PhotoEntry* entry_at(int row) const;
     QString label_of(const PhotoEntry& entry, int number) const;
+    QString tooltip_of(const PhotoEntry& entry) const;
+    const photobook_core::BlackboardData* blackboard_of(const QString& path) const;
     QIcon icon_of(int row) const;
     const QIcon& placeholder() const;
 
@@ -98,6 +104,7 @@ class PhotoListModel : public QAbstractListModel {
     QHash<QString, int> entries_;
     QFont font_;
     bool strip_dup_ = false;
+    QString caption_field_;
     QSize page_icon_{160, 120};
     qreal pixel_ratio_ = 1.0;
     // Badged icons made for the rows painted so far; emptied when numbers or sizes change.

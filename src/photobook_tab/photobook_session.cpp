@@ -39,21 +39,43 @@ void scan_job(QPromise<SiteScan>& promise, const QString& root, const QStringLis
     }
 }
 
+// Dates and sizes of all the photos first, then the blackboards of those that have one:
+// parsing their XMP costs several times the rest of the read, and the list is usable
+// without them. A photo's facts come twice then, the second time with its blackboard.
 void facts_job(QPromise<FactsBatch>& promise, const QStringList& paths) {
     FactsBatch batch;
+    FactsBatch boards;
+    std::vector<photobook_core::BlackboardPackets> packets;
+    const auto send = [&promise](FactsBatch& b, bool full) {
+        if (!b.empty() && (!full || int(b.size()) == FACTS_BATCH)) {
+            promise.addResult(std::move(b));
+            b = {};
+        }
+    };
     for (const QString& path : paths) {
         if (promise.isCanceled()) {
             return;
         }
-        batch.emplace_back(path, read_photo_facts(path));
-        if (int(batch.size()) == FACTS_BATCH) {
-            promise.addResult(std::move(batch));
-            batch = {};
+        photobook_core::BlackboardPackets deferred;
+        batch.emplace_back(path, read_photo_facts(path, &deferred));
+        if (!deferred.empty()) {
+            boards.push_back(batch.back());
+            packets.push_back(std::move(deferred));
         }
+        send(batch, true);
     }
-    if (!batch.empty()) {
-        promise.addResult(std::move(batch));
+    send(batch, false);
+    FactsBatch parsed;
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        if (promise.isCanceled()) {
+            return;
+        }
+        auto& [path, facts] = boards[i];
+        add_blackboard(facts, path, packets[i]);
+        parsed.push_back(std::move(boards[i]));
+        send(parsed, true);
     }
+    send(parsed, false);
 }
 
 template <typename T>
@@ -594,6 +616,7 @@ std::vector<photobook_core::SheetJob> PhotobookSession::jobs() const {
     std::vector<photobook_core::SheetJob> jobs;
     const photobook_core::DateFormat date_format = settings_.date_format();
     const bool strip_dup = settings_.strip_dup();
+    const QString caption_field = settings_.caption_field();
     const QString major = title_.trimmed();
     for (const RowState& row : rows_) {
         if (!row.use) {
@@ -618,6 +641,7 @@ std::vector<photobook_core::SheetJob> PhotobookSession::jobs() const {
         job.with_minor = row.with_minor;
         job.with_caption = row.with_caption;
         job.strip_dup = strip_dup;
+        job.caption_field = caption_field;
         job.date_format = date_format;
         job.source_dir = row.folder;
         jobs.push_back(std::move(job));

@@ -312,6 +312,7 @@ QWidget* PhotobookTab::_build_right() {
     _photo_model = new PhotoListModel(_session, _thumbs, grid_);
     _photo_model->set_font(grid_->font());
     _photo_model->set_strip_dup(settings_.strip_dup());
+    _photo_model->set_caption_field(settings_.caption_field());
     grid_->set_photos(_photo_model);
     connect(_photo_model, &PhotoListModel::thumbnailsWanted, this,
             &PhotobookTab::_on_thumbnails_wanted);

@@ -7,12 +7,15 @@
 #include <QLabel>
 #include <QTimeEdit>
 
+#include "renamer/blackboard_guard.h"
+
 namespace renamer {
 
 DateTimeDialog::DateTimeDialog(int count, const LocalDateTime& sample, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("撮影日時を変更"));
     auto* form = new QFormLayout(this);
+    form_ = form;
 
     auto* intro =
         new QLabel(QStringLiteral("対象: %1 件\n変更する項目にチェックを入れてください。\n"
@@ -61,8 +64,27 @@ DateTimeDialog::DateTimeDialog(int count, const LocalDateTime& sample, QWidget* 
 }
 
 DateTimeChoice DateTimeDialog::values() const {
-    return {date_check->isChecked(), date_edit->date(), time_check->isChecked(), time_edit->time(),
-            ftime_check->isChecked()};
+    return {date_check->isChecked(),  date_edit->date(),
+            time_check->isChecked(),  time_edit->time(),
+            ftime_check->isChecked(), blackboard_check && blackboard_check->isChecked()};
+}
+
+void DateTimeDialog::set_blackboard_photos(const QStringList& paths) {
+    if (paths.isEmpty() || blackboard_note) {
+        return;
+    }
+    blackboard_note = new QLabel(blackboard_date_warning(paths), this);
+    blackboard_note->setTextFormat(Qt::PlainText);
+    blackboard_note->setWordWrap(true);
+    blackboard_note->setStyleSheet(QStringLiteral("color:#c62828;"));
+    blackboard_check = new QCheckBox(
+        QStringLiteral("それでも小黒板の写真に撮影日時を書き込む(改ざん検知値が合わなくなります)"),
+        this);
+    blackboard_check->setChecked(false);
+    // Above the buttons, below the hint.
+    const int at = form_->rowCount() - 1;
+    form_->insertRow(at, blackboard_note);
+    form_->insertRow(at + 1, blackboard_check);
 }
 
 }  // namespace renamer

@@ -15,6 +15,7 @@
 
 #include "base/error.h"
 #include "base/path_text.h"
+#include "renamer/blackboard_guard.h"
 #include "renamer/commit_plan.h"
 #include "renamer/commit_recovery.h"
 #include "renamer/commit_run.h"
@@ -131,9 +132,27 @@ void MainWindow::commit() {
                                  QStringLiteral("変更はありません。"));
         return;
     }
-    const QString question =
-        commit_question(session_.pending(), static_cast<int>(pending_dirs().size()));
-    if (QMessageBox::question(this, QStringLiteral("書き込み"), question) != QMessageBox::Yes) {
+    QString question = commit_question(session_.pending(), static_cast<int>(pending_dirs().size()));
+    // Dates bound for blackboard photos were asked for deliberately; the question says
+    // again what they break, and this time No is the default.
+    QStringList dated;
+    for (const auto& [key, entry] : session_.pending()) {
+        if (entry.dt && !entry.delete_) {
+            dated << entry.path;
+        }
+    }
+    const QStringList guarded = blackboard_photos(dated);
+    if (!guarded.isEmpty()) {
+        const QString ask = QStringLiteral("\nよろしいですか？");
+        const bool asks = question.endsWith(ask);
+        if (asks) {
+            question.chop(ask.size());
+        }
+        question += blackboard_commit_warning(guarded) + (asks ? ask : QString());
+    }
+    if (QMessageBox::question(
+            this, QStringLiteral("書き込み"), question, QMessageBox::Yes | QMessageBox::No,
+            guarded.isEmpty() ? QMessageBox::NoButton : QMessageBox::No) != QMessageBox::Yes) {
         return;
     }
     const RenameRow* current = row_at(current_row());

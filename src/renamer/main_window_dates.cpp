@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/photos.h"
+#include "renamer/blackboard_guard.h"
 #include "renamer/date_time_dialog.h"
 #include "renamer/file_list_widget.h"
 #include "renamer/main_window.h"
@@ -34,11 +35,15 @@ void MainWindow::set_capture_datetime() {
     }
     // The rows may be listed anew while the dialog is up; the photos are found again after.
     const QStringList paths = paths_of(targets);
+    const QStringList guarded = blackboard_photos(paths);
     DateTimeDialog dialog(static_cast<int>(targets.size()), proposed_dt(targets.front()), this);
+    dialog.set_blackboard_photos(guarded);
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
     const DateTimeChoice choice = dialog.values();
+    const bool keep_blackboards = !guarded.isEmpty() && !choice.overwrite_blackboard;
+    int kept = 0;
     if (!choice.set_date && !choice.set_time && !choice.sync_ftime) {
         update_status(QStringLiteral("撮影日時: 変更する項目がありませんでした"));
         return;
@@ -52,7 +57,10 @@ void MainWindow::set_capture_datetime() {
             pending && pending->isValid()) {
             next = pending;
         }
-        if (choice.set_date || choice.set_time) {
+        const bool date_kept = keep_blackboards && (choice.set_date || choice.set_time) &&
+                               guarded.contains(session_.row(row).path);
+        kept += date_kept ? 1 : 0;
+        if ((choice.set_date || choice.set_time) && !date_kept) {
             next = proposed_dt(row);
             if (choice.set_date) {
                 next->date = choice.date;
@@ -66,7 +74,11 @@ void MainWindow::set_capture_datetime() {
     }
     on_current_changed(current_row());
     clear_all_marks();
-    update_status(QStringLiteral("撮影日時/作成日時を変更予定に設定: %1 件").arg(rows.size()));
+    QString status = QStringLiteral("撮影日時/作成日時を変更予定に設定: %1 件").arg(rows.size());
+    if (kept > 0) {
+        status += QStringLiteral("(小黒板の写真 %1 件は撮影日時を変えません)").arg(kept);
+    }
+    update_status(status);
 }
 
 void MainWindow::on_dates_reading(int total) {

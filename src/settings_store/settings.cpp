@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 
+#include "core/blackboard_fields.h"
 #include "core/build_types.h"
 #include "core/date_format.h"
 #include "core/template_locate.h"
@@ -38,6 +39,9 @@ const char* itself(const char* s) {
 }
 const char* style_key(const photobook_core::StyleSample& s) {
     return s.key;
+}
+const char* caption_field_key(const photobook_core::BlackboardCaptionField& f) {
+    return f.key;
 }
 
 }  // namespace
@@ -251,6 +255,27 @@ bool Settings::strip_dup() const {
 
 void Settings::set_strip_dup(bool on) {
     store(key("strip_dup"), on);
+}
+
+bool Settings::blackboard_caption() const {
+    return as_bool(value(key("blackboard_caption")), false);
+}
+
+void Settings::set_blackboard_caption(bool on) {
+    store(key("blackboard_caption"), on);
+}
+
+QString Settings::blackboard_caption_field() const {
+    return one_of(text("blackboard_caption_field"), photobook_core::BLACKBOARD_CAPTION_FIELDS,
+                  caption_field_key, photobook_core::DEFAULT_BLACKBOARD_CAPTION_FIELD);
+}
+
+void Settings::set_blackboard_caption_field(const QString& key_text) {
+    store(key("blackboard_caption_field"), key_text);
+}
+
+QString Settings::caption_field() const {
+    return blackboard_caption() ? blackboard_caption_field() : QString();
 }
 
 bool Settings::make_pdf() const {

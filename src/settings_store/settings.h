@@ -98,6 +98,17 @@ class Settings {
     bool strip_dup() const;
     void set_strip_dup(bool on);
 
+    // Whether a photo with an electronic blackboard is captioned by default with a field
+    // of its blackboard rather than its file name; off unless the user turns it on.
+    bool blackboard_caption() const;
+    void set_blackboard_caption(bool on);
+    // That field: a key of BLACKBOARD_CAPTION_FIELDS, else its first.
+    QString blackboard_caption_field() const;
+    void set_blackboard_caption_field(const QString& key);
+    // The field a build takes captions from: blackboard_caption_field() while the choice is
+    // on, else empty (the file name).
+    QString caption_field() const;
+
     // Whether a build also prints its workbook to a PDF beside it.
     bool make_pdf() const;
     void set_make_pdf(bool on);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/error.h"
+#include "core/blackboard_fields.h"
 #include "core/build_types.h"
 #include "core/date_format.h"
 #include "core/photos.h"
@@ -219,6 +220,25 @@ QWidget* SettingsDialog::_make_file_name_group() {
     strip_dup_sample = note_label(QString(), "color:#888;", box);
     strip_dup_sample->setTextFormat(Qt::PlainText);
     v->addWidget(strip_dup_sample);
+
+    auto* blackboard_row = new QHBoxLayout;
+    blackboard_caption_check = new QCheckBox(QStringLiteral("写真名に小黒板の内容を使う"), box);
+    blackboard_caption_check->setToolTip(
+        QStringLiteral("電子小黒板のデータがある写真は、ファイル名の代わりに小黒板の項目を"
+                       "写真名にします。\n小黒板のない写真と、写真名を自分で変えた写真は"
+                       "今までどおりです"));
+    blackboard_row->addWidget(blackboard_caption_check);
+    blackboard_field_combo = new QComboBox(box);
+    for (const photobook_core::BlackboardCaptionField& field :
+         photobook_core::BLACKBOARD_CAPTION_FIELDS) {
+        blackboard_field_combo->addItem(utf8(field.label), utf8(field.key));
+    }
+    blackboard_field_combo->setToolTip(QStringLiteral("写真名にする小黒板の項目"));
+    blackboard_row->addWidget(blackboard_field_combo);
+    blackboard_row->addStretch(1);
+    v->addLayout(blackboard_row);
+    connect(blackboard_caption_check, &QCheckBox::toggled, blackboard_field_combo,
+            &QWidget::setEnabled);
     return box;
 }
 
@@ -253,6 +273,9 @@ void SettingsDialog::_load() {
 
     make_pdf_check->setChecked(s.make_pdf());
     strip_dup_check->setChecked(s.strip_dup());
+    blackboard_caption_check->setChecked(s.blackboard_caption());
+    select_data(blackboard_field_combo, s.blackboard_caption_field());
+    blackboard_field_combo->setEnabled(blackboard_caption_check->isChecked());
 
     for (int kind : offered_kinds(s.template_path())) {
         kind_combo->addItem(photobook_core::kind_label(kind), kind);
@@ -334,6 +357,11 @@ void SettingsDialog::accept() {
                                         : utf8(photobook_core::DEFAULT_TIME_STYLE));
 
         s.set_strip_dup(strip_dup_check->isChecked());
+        s.set_blackboard_caption(blackboard_caption_check->isChecked());
+        const QVariant field = blackboard_field_combo->currentData();
+        s.set_blackboard_caption_field(
+            field.isValid() ? field.toString()
+                            : utf8(photobook_core::DEFAULT_BLACKBOARD_CAPTION_FIELD));
         const QVariant kind = kind_combo->currentData();
         s.set_default_kind(kind.isValid() ? kind.toInt() : photobook_core::DEFAULT_KIND);
     }

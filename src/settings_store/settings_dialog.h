@@ -66,6 +66,8 @@ class SettingsDialog : public QDialog {
 
     QCheckBox* strip_dup_check = nullptr;
     QLabel* strip_dup_sample = nullptr;
+    QCheckBox* blackboard_caption_check = nullptr;
+    QComboBox* blackboard_field_combo = nullptr;
 
     QComboBox* kind_combo = nullptr;
     QLabel* path_label = nullptr;

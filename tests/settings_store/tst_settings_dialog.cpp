@@ -273,16 +273,28 @@ void TestSettingsDialog::ok_stores_every_key() {
     choose(d.date_combo, "dot");
     choose(d.time_combo, "hm");
     d.strip_dup_check->click();
+    // Off at first, its field greyed until it is on.
+    QVERIFY(!d.blackboard_caption_check->isChecked());
+    QVERIFY(!d.blackboard_field_combo->isEnabled());
+    d.blackboard_caption_check->click();
+    QVERIFY(d.blackboard_field_combo->isEnabled());
+    choose(d.blackboard_field_combo, "shooting_spot");
     const int kind = d.kind_combo->itemData(0).toInt();
     d.kind_combo->setCurrentIndex(0);
     d.accept();
     QCOMPARE(d.result(), int{QDialog::Accepted});
 
-    const QVariantMap expected{{"image_mode", "embed"},   {"max_px", "3200"},
-                               {"output_mode", "inside"}, {"date_prefix", "日時："},
-                               {"date_style", "dot"},     {"time_style", "hm"},
-                               {"strip_dup", "false"},    {"default_kind", QString::number(kind)},
-                               {"make_pdf", "true"}};
+    const QVariantMap expected{{"image_mode", "embed"},
+                               {"max_px", "3200"},
+                               {"output_mode", "inside"},
+                               {"date_prefix", "日時："},
+                               {"date_style", "dot"},
+                               {"time_style", "hm"},
+                               {"strip_dup", "false"},
+                               {"default_kind", QString::number(kind)},
+                               {"make_pdf", "true"},
+                               {"blackboard_caption", "true"},
+                               {"blackboard_caption_field", "shooting_spot"}};
     QCOMPARE(opened.file_contents(), expected);
 
     // The output radios store their own words.
