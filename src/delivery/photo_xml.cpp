@@ -154,7 +154,7 @@ QString dtd_text() {
 }
 
 QByteArray to_sjis(const QString& text, const QString& what) {
-    if (const auto bytes = encode_sjis(text)) {
+    if (const auto bytes = encode_sjis(text, Layout::allowed)) {
         return *bytes;
     }
     throw base::Error(QStringLiteral("%1を Shift_JIS で書けません: %2")

@@ -100,11 +100,16 @@ CharFinding find_unencodable(const QString& text) {
     return {};
 }
 
-std::optional<QByteArray> encode_sjis(const QString& text) {
+std::optional<QByteArray> encode_sjis(const QString& text, Layout layout) {
     QByteArray out;
     out.reserve(text.size() * 2);
     for (const QChar ch : text) {
         const char16_t code = ch.unicode();
+        const bool layout_char = code == '\r' || code == '\n' || code == '\t';
+        if (layout_char && layout == Layout::allowed) {
+            out.append(char(code));
+            continue;
+        }
         if (ch.isSurrogate() || fault_of(code) != CharFault::none) {
             return std::nullopt;
         }

@@ -26,7 +26,9 @@ struct CharFinding {
 CharFinding find_unencodable(const QString& text);
 
 // text in Shift_JIS; nothing when a character cannot be encoded (see find_unencodable).
-std::optional<QByteArray> encode_sjis(const QString& text);
+// A whole document may hold line breaks and tabs (layout), never a field.
+enum class Layout { refused, allowed };
+std::optional<QByteArray> encode_sjis(const QString& text, Layout layout = Layout::refused);
 
 // Bytes text takes in Shift_JIS: 1 per ASCII character, 2 per other.
 int sjis_length(const QString& text);
