@@ -38,7 +38,7 @@ struct RowClasses {
 };
 
 // The classes of a folder nobody has set: 工事, and a 写真区分 when the folder is named
-// exactly like one.
+// exactly like one, or like one after an ordering number ("01_施工状況写真").
 RowClasses default_classes(const QString& folder);
 
 // What the user typed for one photo; absent fields fall to the blackboard, the row and

@@ -29,11 +29,16 @@ T edited_or(const std::optional<T>& edit, const T& otherwise) {
 }  // namespace
 
 RowClasses default_classes(const QString& folder) {
+    // Folders are often numbered to keep their order ("01_施工状況写真"): the number does
+    // not belong to the name.
+    static const QRegularExpression order_number(QStringLiteral(R"(^[0-9]+[_\-. ]\s*)"));
     RowClasses classes;
     const QString name = base::path_text::file_name(folder).trimmed();
+    const QString unnumbered = QString(name).remove(order_number);
     for (const char* photo_class : PHOTO_CLASSES) {
-        if (name == QString::fromUtf8(photo_class)) {
-            classes.photo_class = name;
+        const QString candidate = QString::fromUtf8(photo_class);
+        if (name == candidate || unnumbered == candidate) {
+            classes.photo_class = candidate;
         }
     }
     return classes;

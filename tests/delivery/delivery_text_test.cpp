@@ -110,6 +110,9 @@ TEST(DeliveryRecord, BlackboardFillsTheRowFillsTheRestAndTheUsersEditsWin) {
 TEST(DeliveryRecord, DefaultsFollowTheBooksCaptionAndFolderName) {
     EXPECT_EQ(default_classes(QStringLiteral("/a/安全管理写真")).photo_class,
               QStringLiteral("安全管理写真"));
+    EXPECT_EQ(default_classes(QStringLiteral("/a/02_品質管理写真")).photo_class,
+              QStringLiteral("品質管理写真"));
+    EXPECT_EQ(default_classes(QStringLiteral("/a/品質管理写真2")).photo_class, QString());
     EXPECT_EQ(default_classes(QStringLiteral("/a/安全対策")).photo_class, QString());
     EXPECT_EQ(default_classes(QStringLiteral("/a/安全対策")).major_class, QStringLiteral("工事"));
 
