@@ -110,7 +110,7 @@ DeliveryPlan plan_delivery(const std::vector<SourceRow>& rows, const QString& st
 }
 
 QString plan_summary(const DeliveryPlan& plan) {
-    const QString size = QLocale(QLocale::Japanese).formattedDataSize(plan.total_bytes, 1);
+    const QString size = QLocale(QLocale::Japanese).formattedDataSize(plan.total_bytes, 1, QLocale::DataSizeTraditionalFormat);
     QString text = QStringLiteral("写真 %1 枚、%2").arg(plan.records.size()).arg(size);
     if (plan.blackboard_photos > 0) {
         text += QStringLiteral("（電子小黒板つき %1 枚）").arg(plan.blackboard_photos);
