@@ -133,6 +133,7 @@ void DeliveryDialog::build_layout() {
         {QStringLiteral("フォルダ"), QStringLiteral("写真-大分類"), QStringLiteral("写真区分"),
          QStringLiteral("工種"), QStringLiteral("種別"), QStringLiteral("細別")});
     classes_table_->horizontalHeader()->setStretchLastSection(true);
+    classes_table_->verticalHeader()->hide();
     connect(classes_table_, &QTableWidget::cellChanged, this,
             [this](int row, int) { on_class_edited(row); });
     tabs_->addTab(classes_table_, QStringLiteral("フォルダごとの分類"));
@@ -201,6 +202,11 @@ void DeliveryDialog::fill_rows() {
         classes_table_->setItem(r, C_DETAIL, new QTableWidgetItem(row.classes.work_detail));
     }
     classes_table_->resizeColumnsToContents();
+    // Room for the longest 写真区分 and for typing the work classes.
+    const int widths[] = {0, 110, 190, 170, 170, 170};
+    for (int column = C_MAJOR; column <= C_DETAIL; ++column) {
+        classes_table_->setColumnWidth(column, widths[column]);
+    }
     filling_ = false;
 }
 
