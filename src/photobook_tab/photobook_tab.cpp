@@ -222,6 +222,8 @@ void PhotobookTab::_build_layout() {
                                           "ルダ（PHOTO.XML と写真）を作ります"),
                            this);
     delivery_btn_->setFixedHeight(32);
+    // It gives way a little in a narrow window, where the bottom row was full before it.
+    delivery_btn_->setMinimumWidth(delivery_btn_->sizeHint().width() * 3 / 4);
     delivery_btn_->setEnabled(false);
     connect(delivery_btn_, &QPushButton::clicked, this, &PhotobookTab::open_delivery);
     bottom->addWidget(delivery_btn_);

@@ -232,14 +232,20 @@ TEST_F(DeliveryFixture, WritesAFolderThatIndependentReadersAccept) {
 }
 
 TEST_F(DeliveryFixture, SmallPhotosAreWarnedAboutAndStillDelivered) {
+    photobook_core::BlackboardData board;
+    board.title = QStringLiteral("黒板の題");
+    rows_[0].photos[2].blackboard = board;
     const DeliveryPlan p = plan();
+    EXPECT_EQ(p.records[2].title, QStringLiteral("黒板の題"));
+    EXPECT_EQ(p.blackboard_photos, 1);
+    EXPECT_TRUE(plan_summary(p).endsWith(QStringLiteral("（電子小黒板つき 1 枚）")))
+        << plan_summary(p).toStdString();
     int warned = 0;
     for (const Problem& problem : p.problems) {
         warned += problem.text.contains(QStringLiteral("万画素")) ? 1 : 0;
     }
     EXPECT_EQ(warned, 4);
     EXPECT_FALSE(p.has_errors());
-    EXPECT_EQ(p.blackboard_photos, 0);
     EXPECT_TRUE(plan_summary(p).startsWith(QStringLiteral("写真 4 枚、")));
 }
 

@@ -36,6 +36,7 @@ class TestDeliveryDialog : public QObject {
     void edits_in_the_dialog_make_the_delivery_and_stay_in_the_project();
     void an_existing_delivery_is_replaced_only_when_the_user_says_so();
     void old_projects_open_with_default_classes();
+    void classes_and_edits_follow_a_commits_moves();
 };
 
 void TestDeliveryDialog::the_button_follows_the_rows() {
@@ -162,6 +163,27 @@ void TestDeliveryDialog::old_projects_open_with_default_classes() {
     QCOMPARE(g.tab->session().delivery_inputs(), delivery::DeliveryInputs{});
     QCOMPARE(g.tab->session().row_classes(works).photo_class, QStringLiteral("品質管理写真"));
     QCOMPARE(g.tab->session().delivery_rows().size(), std::size_t(1));
+}
+
+void TestDeliveryDialog::classes_and_edits_follow_a_commits_moves() {
+    TabFixture f;
+    f.make_tab();
+    const QString folder = f.folder(QStringLiteral("A"), {QStringLiteral("a.jpg")});
+    f.load(f.root, false);
+    PhotobookSession& session = f.tab->session();
+    delivery::RowClasses classes;
+    classes.photo_class = QStringLiteral("事故写真");
+    session.set_row_classes(folder, classes);
+    delivery::PhotoEdits edits;
+    edits.spot = QStringLiteral("橋の下");
+    session.set_photo_edits(TabFixture::photo(folder, QStringLiteral("a.jpg")), edits);
+    const QString moved = QDir::toNativeSeparators(QDir(f.root).filePath(QStringLiteral("B")));
+    session.apply_moves({{folder, moved}});
+    QCOMPARE(session.row_classes(moved), classes);
+    QCOMPARE(
+        session.delivery_inputs().photos.value(TabFixture::photo(moved, QStringLiteral("a.jpg"))),
+        edits);
+    QCOMPARE(session.delivery_inputs().photos.size(), 1);
 }
 
 QTEST_MAIN(TestDeliveryDialog)
