@@ -14,6 +14,7 @@
 
 #include "app/about_html.h"
 #include "app/license_html.h"
+#include "photobook_tab/delivery_help_html.h"
 #include "photobook_tab/help_html.h"
 #include "renamer/help_html.h"
 #include "settings_store/settings_location.h"
@@ -69,6 +70,7 @@ AboutDialog::AboutDialog(QWidget* parent, int page) : QDialog(parent) {
     start_view = page_view(ABOUT_HTML, tabs);
     rename_view = page_view(renamer::HELP_HTML, tabs);
     book_view = page_view(photobook_tab::HELP_HTML, tabs);
+    delivery_view = page_view(photobook_tab::DELIVERY_HELP_HTML, tabs);
 
     auto* license_page = new QWidget(tabs);
     auto* license_layout = new QVBoxLayout(license_page);
@@ -82,6 +84,7 @@ AboutDialog::AboutDialog(QWidget* parent, int page) : QDialog(parent) {
     tabs->addTab(start_view, QStringLiteral("はじめに"));
     tabs->addTab(rename_view, QStringLiteral("リネーム"));
     tabs->addTab(book_view, QStringLiteral("写真帳"));
+    tabs->addTab(delivery_view, QStringLiteral("電子納品"));
     tabs->addTab(license_page, QStringLiteral("ライセンス"));
     tabs->setCurrentIndex(std::clamp(page, int{PAGE_START}, int{PAGE_LICENSE}));
     layout->addWidget(tabs);

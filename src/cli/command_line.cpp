@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/delivery_command.h"
 #include "core/build_types.h"
 #include "core/photobook_build.h"
 #include "core/photos.h"
@@ -46,6 +47,12 @@ QString usage(const QString& program) {
                "  --pdf              ブックの隣に、印刷した形の "
                "PDF「フォルダ名_写真帳.pdf」も作ります\n"
                "  --fail-exit        作れなかったフォルダがあれば終了コード 1 で終わります\n"
+               "  --delivery DIR     写真帳の代わりに電子納品の PHOTO フォルダを DIR に作ります\n"
+               "                     (写真区分はフォルダ名から、写真タイトルはファイル名から)\n"
+               "  --project FILE     --delivery で、保存したプロジェクトの並び順・除外・分類を"
+               "使います\n"
+               "                     (このときフォルダは指定しません)\n"
+               "  --replace          --delivery で、DIR にある PHOTO フォルダを置き換えます\n"
                "  --                 ここから後はすべてフォルダとして扱います")
         .arg(program_name(program));
 }
@@ -131,8 +138,11 @@ int run_command_line(const QStringList& args, std::ostream& out) {
     const QCommandLineOption out_dir(QStringLiteral("out"), {}, QStringLiteral("DIR"));
     const QCommandLineOption fail_exit(QStringLiteral("fail-exit"), {});
     const QCommandLineOption pdf_option(QStringLiteral("pdf"), {});
-    parser.addOptions(
-        {help, version, embed, max_px, template_file, out_dir, fail_exit, pdf_option});
+    const QCommandLineOption delivery_dir(QStringLiteral("delivery"), {}, QStringLiteral("DIR"));
+    const QCommandLineOption project_file(QStringLiteral("project"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption replace(QStringLiteral("replace"), {});
+    parser.addOptions({help, version, embed, max_px, template_file, out_dir, fail_exit, pdf_option,
+                       delivery_dir, project_file, replace});
 
     const QString program = args.value(0);
     if (!parser.parse(args)) {
@@ -177,6 +187,22 @@ int run_command_line(const QStringList& args, std::ostream& out) {
     options.pdf = parser.isSet(pdf_option);
 
     const QStringList folders = parser.positionalArguments();
+    if (parser.isSet(delivery_dir) || parser.isSet(project_file)) {
+        DeliveryRequest request;
+        request.target_dir = parser.value(delivery_dir);
+        request.project_file = parser.value(project_file);
+        request.folders = folders;
+        request.replace = parser.isSet(replace);
+        const bool with_project = !request.project_file.isEmpty();
+        if (request.target_dir.isEmpty() || with_project == !folders.isEmpty()) {
+            print(out, QStringLiteral("エラー: --delivery DIR には、フォルダか --project FILE の"
+                                      "どちらか一方を指定してください"));
+            print(out, usage(program));
+            return 2;
+        }
+        const bool written = run_delivery(request, out);
+        return options.fail_exit && !written ? 1 : 0;
+    }
     if (folders.isEmpty()) {
         print(out, usage(program));
         return 1;

@@ -21,6 +21,20 @@ namespace pt = base::path_text;
 
 namespace {
 
+// A hash keyed by paths, its keys following a commit's moves.
+template <typename T>
+QHash<QString, T> moved_keys(const QHash<QString, T>& hash, const PathMoves& moves) {
+    QHash<QString, T> out;
+    for (auto it = hash.constBegin(); it != hash.constEnd(); ++it) {
+        out.insert(moved_path(it.key(), moves).value_or(it.key()), it.value());
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
 using FactsBatch = std::vector<std::pair<QString, PhotoFacts>>;
 
 constexpr int FACTS_BATCH = 32;
@@ -135,6 +149,7 @@ bool PhotobookSession::load(const QString& new_root, bool keep) {
         Q_EMIT aboutToReset();
         rows_.clear();
         photos_.clear();
+        delivery_ = {};
         current_folder_.clear();
         unverified_ = false;
         restored_row_.reset();
@@ -169,6 +184,7 @@ bool PhotobookSession::restore(const nlohmann::ordered_json& section) {
     rows_ = std::move(data->rows);
     fit_kinds();
     photos_ = std::move(data->photos);
+    delivery_ = std::move(data->delivery);
     facts_.clear();
     restored_row_ = data->current_row;
     current_folder_.clear();
@@ -261,6 +277,7 @@ nlohmann::ordered_json PhotobookSession::to_state() const {
     }
     data.rows = rows_;
     data.photos = photos_;
+    data.delivery = delivery_;
     return section_json(data);
 }
 
@@ -271,6 +288,7 @@ void PhotobookSession::clear() {
     root_.clear();
     rows_.clear();
     photos_.clear();
+    delivery_ = {};
     facts_.clear();
     title_.clear();
     out_name_.clear();
@@ -297,6 +315,8 @@ void PhotobookSession::apply_moves(const PathMoves& moves) {
     }
     Q_EMIT aboutToReset();
     photos_ = moved_store(photos_, moves);
+    delivery_.rows = moved_keys(delivery_.rows, moves);
+    delivery_.photos = moved_keys(delivery_.photos, moves);
     for (RowState& row : rows_) {
         row.folder = moved_path(row.folder, moves).value_or(row.folder);
     }
@@ -647,6 +667,66 @@ std::vector<photobook_core::SheetJob> PhotobookSession::jobs() const {
         jobs.push_back(std::move(job));
     }
     return jobs;
+}
+
+delivery::RowClasses PhotobookSession::row_classes(const QString& folder) const {
+    const auto it = delivery_.rows.constFind(folder);
+    return it != delivery_.rows.constEnd() ? *it : delivery::default_classes(folder);
+}
+
+void PhotobookSession::set_row_classes(const QString& folder, const delivery::RowClasses& classes) {
+    if (classes == delivery::default_classes(folder)) {
+        delivery_.rows.remove(folder);
+    } else {
+        delivery_.rows.insert(folder, classes);
+    }
+}
+
+void PhotobookSession::set_photo_edits(const QString& path, const delivery::PhotoEdits& edits) {
+    if (edits.empty()) {
+        delivery_.photos.remove(path);
+    } else {
+        delivery_.photos.insert(path, edits);
+    }
+}
+
+void PhotobookSession::set_delivery_choices(const QString& standard, const QString& dtd_file,
+                                            const QString& target_dir) {
+    const QString trimmed = standard.trimmed();
+    delivery_.standard =
+        trimmed.isEmpty() ? QString::fromUtf8(delivery::DEFAULT_STANDARD) : trimmed;
+    delivery_.dtd_file = dtd_file.trimmed();
+    delivery_.target_dir = target_dir.trimmed();
+}
+
+std::vector<delivery::SourceRow> PhotobookSession::delivery_rows() const {
+    std::vector<delivery::SourceRow> rows;
+    const bool strip_dup = settings_.strip_dup();
+    for (const RowState& row : rows_) {
+        if (!row.use) {
+            continue;
+        }
+        delivery::SourceRow source;
+        source.folder = row.folder;
+        source.minor = row.minor.trimmed();
+        source.with_minor = row.with_minor;
+        source.with_caption = row.with_caption;
+        source.strip_dup = strip_dup;
+        source.classes = row_classes(row.folder);
+        for (const PhotoEntry& e : photos_.list_ref(row.folder)) {
+            if (e.used) {
+                delivery::SourcePhoto photo;
+                photo.path = e.path;
+                photo.caption = e.caption;
+                photo.edits = delivery_.photos.value(e.path);
+                source.photos.push_back(std::move(photo));
+            }
+        }
+        if (!source.photos.empty()) {
+            rows.push_back(std::move(source));
+        }
+    }
+    return rows;
 }
 
 }  // namespace photobook_tab

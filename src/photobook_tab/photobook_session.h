@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/build_types.h"
+#include "delivery/delivery_types.h"
 #include "photobook_tab/path_moves.h"
 #include "photobook_tab/photo_facts.h"
 #include "photobook_tab/photo_store.h"
@@ -104,6 +105,18 @@ class PhotobookSession : public QObject {
     // One job per used row with used photos, in row order.
     std::vector<photobook_core::SheetJob> jobs() const;
 
+    // The electronic delivery: its classes per folder, edits per photo and export choices,
+    // kept in the project.
+    const delivery::DeliveryInputs& delivery_inputs() const { return delivery_; }
+    // The folder's classes: the user's, else the defaults of its name.
+    delivery::RowClasses row_classes(const QString& folder) const;
+    void set_row_classes(const QString& folder, const delivery::RowClasses& classes);
+    void set_photo_edits(const QString& path, const delivery::PhotoEdits& edits);
+    void set_delivery_choices(const QString& standard, const QString& dtd_file,
+                              const QString& target_dir);
+    // The photos a delivery takes, in book order: rows that make a sheet, used photos.
+    std::vector<delivery::SourceRow> delivery_rows() const;
+
   Q_SIGNALS:
     void loadingChanged(bool loading);
     void progress(const QString& text, int value, int maximum);
@@ -151,6 +164,7 @@ class PhotobookSession : public QObject {
     bool out_name_edited_ = false;
     QString current_folder_;
     QHash<QString, PhotoFacts> facts_;
+    delivery::DeliveryInputs delivery_;
 
     QFutureWatcher<SiteScan>* job_ = nullptr;
     Mode job_mode_ = Mode::Fresh;

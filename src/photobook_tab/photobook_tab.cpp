@@ -60,6 +60,7 @@ PhotobookTab::PhotobookTab(settings_store::Settings& settings, QWidget* parent)
         {outname_edit_, "outname_edit"},
         {outname_reset_btn_, "outname_reset_btn"},
         {build_btn_, "build_btn"},
+        {delivery_btn_, "delivery_btn"},
     };
     for (const auto& [widget, name] : named) {
         widget->setObjectName(QString::fromLatin1(name));
@@ -216,6 +217,16 @@ void PhotobookTab::_build_layout() {
     connect(outname_reset_btn_, &QPushButton::clicked, &_session,
             &PhotobookSession::reset_out_name);
     bottom->addWidget(outname_reset_btn_);
+    delivery_btn_ = button(QStringLiteral("電子納品データを作成…"),
+                           QStringLiteral("同じフォルダ・並び順・除外から、電子納品の PHOTO フォ"
+                                          "ルダ（PHOTO.XML と写真）を作ります"),
+                           this);
+    delivery_btn_->setFixedHeight(32);
+    // It gives way a little in a narrow window, where the bottom row was full before it.
+    delivery_btn_->setMinimumWidth(delivery_btn_->sizeHint().width() * 3 / 4);
+    delivery_btn_->setEnabled(false);
+    connect(delivery_btn_, &QPushButton::clicked, this, &PhotobookTab::open_delivery);
+    bottom->addWidget(delivery_btn_);
     build_btn_ = button(QStringLiteral("(Ctrl+Enter) 写真帳を作成"),
                         QStringLiteral("選んだフォルダをシートにして、写真を一気に貼り付けます\n"
                                        "このタブにいる間は Ctrl+Enter を押しても同じです"),

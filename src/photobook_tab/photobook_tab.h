@@ -98,6 +98,8 @@ class PhotobookTab : public QWidget {
     bool from_state(const nlohmann::ordered_json& section);
 
     void build();
+    // "電子納品データを作成…": the delivery dialog over the rows and photos of the book.
+    void open_delivery();
     // Ctrl+Enter of the window: presses the build button as the user would, when it is on.
     void trigger_build();
     // Where the keyboard goes when the user switches to this tab.
@@ -219,6 +221,7 @@ class PhotobookTab : public QWidget {
     QLineEdit* outname_edit_ = nullptr;
     QPushButton* outname_reset_btn_ = nullptr;
     QPushButton* build_btn_ = nullptr;
+    QPushButton* delivery_btn_ = nullptr;
     PhotobookSession _session;
     // Both icon sizes, under one bound; keys from thumb_key().
     ThumbCache _thumbs;

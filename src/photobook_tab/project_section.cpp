@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/path_text.h"
+#include "delivery/delivery_state.h"
 #include "project_store/json_object.h"
 
 namespace photobook_tab {
@@ -117,6 +118,10 @@ nlohmann::ordered_json section_json(const SectionData& data) {
     section["current_row"] = data.current_row;
     section["rows"] = std::move(rows);
     section["photos"] = photos.take();
+    // Written only when used, so that a project without a delivery reads as before.
+    if (!data.delivery.empty()) {
+        section["delivery"] = delivery::inputs_json(data.delivery);
+    }
     return section;
 }
 
@@ -199,6 +204,9 @@ std::optional<SectionData> parse_section(const nlohmann::ordered_json& section, 
         wanted = std::max(0LL, saved_row->get<long long>());
     }
     data.current_row = int(wanted);
+    if (const auto saved = section.find("delivery"); saved != section.end()) {
+        data.delivery = delivery::parse_inputs(*saved);
+    }
     return data;
 }
 

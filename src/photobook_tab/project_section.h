@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "delivery/delivery_types.h"
 #include "photobook_tab/photo_store.h"
 #include "photobook_tab/row_state.h"
 
@@ -18,6 +19,8 @@ struct SectionData {
     int current_row = -1;
     std::vector<RowState> rows;
     PhotoStore photos;
+    // Classes and edits of the electronic delivery; a project without them has defaults.
+    delivery::DeliveryInputs delivery;
 };
 
 // The section as it is written: keys in their fixed order.

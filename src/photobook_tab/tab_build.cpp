@@ -35,6 +35,7 @@ void PhotobookTab::_update_status() {
     status_->setText(QStringLiteral("シート %1 枚 / 写真 %2 枚を貼り付けます   ［%3］")
                          .arg(QString::number(sheets), QString::number(photos), label));
     build_btn_->setEnabled(sheets != 0 && !_worker && !_session.loading());
+    delivery_btn_->setEnabled(sheets != 0 && !_worker && !_session.loading());
 }
 
 std::optional<QString> PhotobookTab::output_path() {

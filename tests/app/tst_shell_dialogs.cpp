@@ -87,9 +87,10 @@ void TestShellDialogs::requested_page_is_clamped_data() {
     QTest::newRow("first") << 0 << 0;
     QTest::newRow("rename") << 1 << 1;
     QTest::newRow("book") << 2 << 2;
-    QTest::newRow("last") << 3 << 3;
-    QTest::newRow("one above") << 4 << 3;
-    QTest::newRow("far above") << 1000 << 3;
+    QTest::newRow("delivery") << 3 << 3;
+    QTest::newRow("last") << 4 << 4;
+    QTest::newRow("one above") << 5 << 4;
+    QTest::newRow("far above") << 1000 << 4;
 }
 
 void TestShellDialogs::requested_page_is_clamped() {
@@ -103,7 +104,7 @@ void TestShellDialogs::pages_and_links() {
     AboutDialog dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("使い方 － カナミル"));
     QCOMPARE(dialog.tabs->currentIndex(), AboutDialog::PAGE_START);
-    const QStringList labels{"はじめに", "リネーム", "写真帳", "ライセンス"};
+    const QStringList labels{"はじめに", "リネーム", "写真帳", "電子納品", "ライセンス"};
     QCOMPARE(dialog.tabs->count(), labels.size());
     for (int i = 0; i < labels.size(); ++i) {
         QCOMPARE(dialog.tabs->tabText(i), labels[i]);
@@ -113,9 +114,11 @@ void TestShellDialogs::pages_and_links() {
     QVERIFY(dialog.rename_view->toPlainText().startsWith(
         QStringLiteral("ファイル名の整理(リネーム) ヘルプ")));
     QVERIFY(dialog.book_view->toPlainText().startsWith(QStringLiteral("写真帳の作成 ヘルプ")));
+    QVERIFY(dialog.delivery_view->toPlainText().startsWith(
+        QStringLiteral("電子納品データの作成 ヘルプ")));
     QVERIFY(dialog.license_view->toPlainText().startsWith(QStringLiteral("ライセンス")));
-    for (QTextBrowser* view :
-         {dialog.start_view, dialog.rename_view, dialog.book_view, dialog.license_view}) {
+    for (QTextBrowser* view : {dialog.start_view, dialog.rename_view, dialog.book_view,
+                               dialog.delivery_view, dialog.license_view}) {
         QVERIFY(view->openExternalLinks());
     }
     QCOMPARE(dialog.licenses_btn->text(), QStringLiteral("LICENSES フォルダを開く"));
@@ -149,6 +152,15 @@ void TestShellDialogs::pages_carry_their_headings_data() {
                                          "写真一覧でできること",
                                          "キーボードだけで操作する",
                                          "写真貼り付け方法(設定)"};
+    QTest::newRow("delivery") << int{AboutDialog::PAGE_DELIVERY}
+                              << QStringList{"電子納品データの作成 ヘルプ",
+                                             "できるもの",
+                                             "手順",
+                                             "撮影年月日",
+                                             "確認すること",
+                                             "出力先と置き換え",
+                                             "設定",
+                                             "コマンドラインから"};
     QTest::newRow("licence") << int{AboutDialog::PAGE_LICENSE}
                              << QStringList{"ライセンス", "Qt", "そのほか"};
 }
@@ -159,8 +171,9 @@ void TestShellDialogs::pages_carry_their_headings() {
     QFETCH(int, page);
     QFETCH(QStringList, headings);
     AboutDialog dialog(nullptr, page);
-    const std::array<QTextBrowser*, 4> views{dialog.start_view, dialog.rename_view,
-                                             dialog.book_view, dialog.license_view};
+    const std::array<QTextBrowser*, 5> views{dialog.start_view, dialog.rename_view,
+                                             dialog.book_view, dialog.delivery_view,
+                                             dialog.license_view};
     const QString text = views[static_cast<std::size_t>(page)]->toPlainText();
     const QStringList lines = text.split(u'\n');
     for (const QString& heading : headings) {
