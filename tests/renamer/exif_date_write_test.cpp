@@ -20,6 +20,10 @@
 #include "support/processes.h"
 #include "support/tiff_block.h"
 
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
 using namespace renamer;
 using namespace test_support;
 
@@ -246,6 +250,58 @@ TEST(ExifDateWrite, RefusesWhatIsNoJpegAndLeavesItAsItWas) {
     EXPECT_THROW(write_capture_datetime(dir.filePath(QStringLiteral("none.jpg")), NEW_DT),
                  base::Error);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// A date write keeps who may read the photo and what the user attached to it; a photo the
+// user made read-only is not written, and the failure names it and says why.
+namespace {
+
+// The owner's, group's and others' permission bits; the "user" ones say what this process
+// may do, and the superuser may write anything.
+QFileDevice::Permissions stored_permissions(const QString& path) {
+    return QFileInfo(path).permissions() &
+           ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+}  // namespace
+
+TEST(ExifDateWrite, KeepsThePhotosPermissionsAndRefusesAReadOnlyOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("私的.jpg"));
+    write_exif_photo(path, QStringLiteral("private"));
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser;
+    ASSERT_TRUE(QFile::setPermissions(path, own));
+#ifdef __linux__
+    const QByteArray name = QFile::encodeName(path);
+    const bool tagged = ::setxattr(name.constData(), "user.site", "A", 1, 0) == 0;
+#endif
+    write_capture_datetime(path, NEW_DT);
+    EXPECT_EQ(exiv2_value(path, "Exif.Photo.DateTimeOriginal"), NEW_TEXT);
+    EXPECT_EQ(stored_permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#ifdef __linux__
+    if (tagged) {
+        char value[4] = {};
+        EXPECT_EQ(::getxattr(name.constData(), "user.site", value, sizeof value), 1);
+        EXPECT_EQ(value[0], 'A');
+    }
+#endif
+
+    const QFileDevice::Permissions read_only = QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    ASSERT_TRUE(QFile::setPermissions(path, read_only));
+    const QByteArray before = read_all(path);
+    try {
+        write_capture_datetime(path, LocalDateTime::make(QDate(2020, 1, 2), 3, 4, 5));
+        ADD_FAILURE() << "a read-only photo was written";
+    } catch (const base::Error& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("「%1」に書き込めません: 読み取り専用に設定されています")
+                      .arg(QDir::toNativeSeparators(path)));
+    }
+    EXPECT_EQ(read_all(path), before);
+    EXPECT_EQ(stored_permissions(path), QFileDevice::ReadOwner);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QFile::setPermissions(path, own);
 }
 
 TEST(ExifDateWrite, TextDropsTheFraction) {
