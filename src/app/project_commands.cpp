@@ -12,6 +12,7 @@
 #include "app/relink_dialog.h"
 #include "photobook_tab/photobook_tab.h"
 #include "project_store/project_file.h"
+#include "project_store/project_limits.h"
 #include "project_store/relink.h"
 #include "renamer/main_window.h"
 
@@ -220,7 +221,22 @@ void MainWindow::open_project() {
     if (path.isEmpty()) {
         return;
     }
+    const auto refuse = [&](const QString& why) {
+        QMessageBox::critical(this, title,
+                              why + QStringLiteral("\n\n") + QDir::toNativeSeparators(path) +
+                                  QStringLiteral("\n\n今の作業はそのままです。"));
+    };
+    if (const QString why = project_store::size_refusal(path); !why.isEmpty()) {
+        refuse(why);
+        return;
+    }
     std::optional<nlohmann::ordered_json> data = project_store::load(path);
+    if (data) {
+        if (const QString why = project_store::content_refusal(*data); !why.isEmpty()) {
+            refuse(why);
+            return;
+        }
+    }
     if (!data) {
         QMessageBox::critical(this, title,
                               QStringLiteral("このファイルは読み込めませんでした。\n"
