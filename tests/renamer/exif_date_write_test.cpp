@@ -365,7 +365,14 @@ enum class Shape {
     long_chain,
     looping_chain,
     private_blobs,
-    full_segment
+    full_segment,
+    // Layouts a careless writer damages: IFD0 said to start inside the TIFF header, IFD0
+    // entries of the undefined types 0 and 99, and the BigTIFF magic number, which the
+    // writer cannot read but exiftool can.
+    ifd0_in_header,
+    type_0_entries,
+    type_99_entries,
+    big_tiff_magic
 };
 
 struct HostileCase {
@@ -426,7 +433,21 @@ QByteArray hostile_tiff(Shape shape, bool adds_a_date, const QByteArray& thumbna
             break;
         case Shape::long_chain:
         case Shape::looping_chain:
+        case Shape::ifd0_in_header:
+        case Shape::big_tiff_magic:
             break;
+        case Shape::type_0_entries:
+        case Shape::type_99_entries: {
+            const quint16 type = shape == Shape::type_0_entries ? 0 : 99;
+            // Before the date, so that a reader that stops at them never sees it.
+            ifd0.fields.insert(
+                ifd0.fields.begin() + 2,
+                TiffField{0x0131, type, 20, QByteArray("hostile software\0\0\0\0", 20)});
+            ifd0.fields.push_back(TiffField{0xC6F0, type, 1, QByteArray("\x01\x02\x03\x04", 4)});
+            // And the date itself of that type: written as it lies, no reader would see it.
+            ifd0.fields[4].type = type;
+            break;
+        }
         case Shape::private_blobs:
             b.exif.fields.push_back(TiffField::undefined(0x927C, private_bytes(12000, 1)));
             for (int i = 0; i < 3; ++i) {
@@ -459,7 +480,14 @@ QByteArray hostile_tiff(Shape shape, bool adds_a_date, const QByteArray& thumbna
     if (shape == Shape::looping_chain) {
         b.chain_returns_to = 0;
     }
-    return test_support::tiff_block_bytes(b);
+    QByteArray bytes = test_support::tiff_block_bytes(b);
+    if (shape == Shape::ifd0_in_header) {
+        bytes[4] = 4;  // IFD0 "at" its own offset field: four entries made of header and IFD0
+        bytes[5] = bytes[6] = bytes[7] = 0;
+    } else if (shape == Shape::big_tiff_magic) {
+        bytes[2] = 43;
+    }
+    return bytes;
 }
 
 QByteArray hostile_photo(Shape shape, bool adds_a_date, const QByteArray& thumbnail) {
@@ -524,7 +552,7 @@ TEST_P(HostileExif, KeepsEveryTagOrRefusesUnchanged) {
     write_capture_datetime(path, NEW_DT);
     const QByteArray after = read_all(path);
     EXPECT_EQ(without_exif_segment(after), without_exif_segment(before));
-    if (!c.adds_a_date) {
+    if (!c.adds_a_date && c.shape != Shape::type_0_entries && c.shape != Shape::type_99_entries) {
         // The texts overwritten where they lay, not another byte of the block changed.
         QByteArray expected = exif_segment_of(before);
         expected.replace(QByteArray(EXIF_PHOTO_DATE), QByteArray(NEW_TEXT));
@@ -559,5 +587,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"private_blobs", Shape::private_blobs, false, true, true},
         HostileCase{"private_blobs_adding_a_date", Shape::private_blobs, true, true, true},
         HostileCase{"full_segment", Shape::full_segment, false, true, true},
-        HostileCase{"full_segment_adding_a_date", Shape::full_segment, true, false, true}),
+        HostileCase{"full_segment_adding_a_date", Shape::full_segment, true, false, true},
+        HostileCase{"ifd0_in_header", Shape::ifd0_in_header, false, false, false},
+        HostileCase{"type_0_entries", Shape::type_0_entries, false, true, true},
+        HostileCase{"type_99_entries", Shape::type_99_entries, false, true, true},
+        HostileCase{"type_99_entries_adding_a_date", Shape::type_99_entries, true, false, true},
+        HostileCase{"big_tiff_magic", Shape::big_tiff_magic, false, false, false}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
