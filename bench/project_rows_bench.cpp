@@ -1,7 +1,10 @@
 // A project whose rows name folders that are not there: what opening it costs per row in
 // the tabs (time and peak memory), for the photobook section's folder rows and photo lists
 // and for the rename section's pending entries. Goal: under 2 KB per row, and the time and
-// memory proportional to the file's bytes.
+// memory proportional to the file's bytes. "window" opens the photobook project through the
+// main window's open command, as the user does (the file dialog answered by a timer), so
+// that it counts what the window keeps besides the tabs. One process per size gives the
+// cleanest peaks: the per-row figure is then (peak - peak of a tiny project) / rows.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/project_rows_bench [rows...]   (default 1000 10000 40000)
 #include <QApplication>
@@ -12,6 +15,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include <QFileDialog>
+
+#include "app/main_window.h"
 #include "photobook_tab/photobook_tab.h"
 #include "project_store/project_file.h"
 #include "project_store/project_limits.h"
@@ -103,10 +109,10 @@ int main(int argc, char** argv) {
     settings_store::Settings settings;
     std::printf("%-9s %8s %9s %9s %11s %9s %s\n", "section", "rows", "file MB", "open s",
                 "KB per row", "peak MB", "");
-    for (const char* section : {"photobook", "rename"}) {
+    for (const char* section : {"photobook", "rename", "window"}) {
         for (const int rows : counts) {
-            const QByteArray text = qstrcmp(section, "photobook") == 0 ? book_project(root, rows)
-                                                                       : rename_project(root, rows);
+            const QByteArray text = qstrcmp(section, "rename") == 0 ? rename_project(root, rows)
+                                                                    : book_project(root, rows);
             const QString path = QDir(sandbox.path()).filePath(QStringLiteral("p.qnvl"));
             QFile file(path);
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -118,7 +124,32 @@ int main(int argc, char** argv) {
             timer.start();
             bool taken = false;
             QString refused;
-            {
+            if (qstrcmp(section, "window") == 0) {
+                app::MainWindow window;
+                window.show();
+                // Answers the file dialog as soon as it is up.
+                QTimer answer;
+                answer.setInterval(20);
+                QObject::connect(&answer, &QTimer::timeout, [&path, &answer] {
+                    for (QWidget* top : QApplication::topLevelWidgets()) {
+                        if (auto* files = qobject_cast<QFileDialog*>(top);
+                            files && files->isVisible()) {
+                            answer.stop();
+                            files->selectFile(path);
+                            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+                        }
+                    }
+                });
+                answer.start();
+                window.open_project();
+                taken = window.project_path().has_value();
+                QElapsedTimer waited;
+                waited.start();
+                while (window.book_tab()->loading() && waited.elapsed() < 600000) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                }
+                QCoreApplication::processEvents();
+            } else {
                 photobook_tab::PhotobookTab book(settings);
                 renamer::MainWindow rename(settings);
                 book.show();
