@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -233,6 +234,8 @@ class TestProjectCommands : public QObject {
     void wrong_types_are_read_with_fallbacks();
     void too_large_projects_are_refused_and_large_ones_open_data();
     void too_large_projects_are_refused_and_large_ones_open();
+    void hostile_projects_touch_nothing_data();
+    void hostile_projects_touch_nothing();
     void relink_asks_once_for_a_shared_folder();
     void relink_cancelled_changes_nothing_data();
     void relink_cancelled_changes_nothing();
@@ -689,6 +692,101 @@ void TestProjectCommands::too_large_projects_are_refused_and_large_ones_open() {
                                     QStringLiteral("\n\n今の作業はそのままです。"));
     QCOMPARE(same_form(w.window.project_path()), same_form(w.file("a.qnvl")));
     QCOMPARE(w.window.book_tab()->root(), w.site);
+}
+
+namespace {
+
+// Every file below folder with its bytes, and every folder: what a run may not change.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> seen;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        seen.insert(path, QFileInfo(path).isFile() ? read_all(path) : QByteArray("<folder>"));
+    }
+    return seen;
+}
+
+}  // namespace
+
+void TestProjectCommands::hostile_projects_touch_nothing_data() {
+    // @SITE@ is the project's parent folder, @OUT@ a folder beside it with a photo.
+    QTest::addColumn<QByteArray>("project");
+    QTest::newRow("rows and pending changes climbing out with ..") << QByteArray(R"({"format": 1,
+            "rename": {"root_dir": "@SITE@", "directory": "@SITE@/../outside",
+                       "pending": [{"path": "@SITE@/../outside/keep.jpg", "stem": "renamed",
+                                    "move": "@SITE@/../outside/moved", "delete": true},
+                                   {"path": "@SITE@/着手前/../../outside/keep.jpg",
+                                    "dt": "2001-02-03T04:05:06", "ftime": true}]},
+            "photobook": {"root": "@SITE@", "out_name": "../../outside/book",
+                          "rows": [{"folder": "@SITE@/../outside", "kind": 3, "use": true},
+                                   {"folder": "@SITE@/着手前/../..", "kind": 2}],
+                          "photos": {"@SITE@/../outside": [["@OUT@/keep.jpg", true, null]]}}})");
+    QByteArray deep = "@SITE@";
+    for (int i = 0; i < 300; ++i) {
+        deep += "/長い名前のフォルダ" + QByteArray::number(i);
+    }
+    QTest::newRow("paths far beyond what the system allows")
+        << QByteArray(R"({"format": 1,
+            "rename": {"root_dir": "@SITE@", "directory": ")" +
+                      deep + R"(",
+                       "pending": [{"path": ")" +
+                      deep + R"(/1.jpg", "stem": "x",
+                                    "move": ")" +
+                      deep + R"(/y"}]},
+            "photobook": {"root": "@SITE@", "current_row": 1,
+                          "rows": [{"folder": ")" +
+                      deep + R"("}, {"folder": "@SITE@/着手前"}],
+                          "photos": {")" +
+                      deep + R"(": [[")" + deep + R"(/1.jpg", true, "x"]]}}})");
+    QByteArray missing = R"({"format": 1, "rename": {"root_dir": "@SITE@", "pending": [)";
+    for (int i = 0; i < 3000; ++i) {
+        missing += (i ? "," : "") + QByteArray(R"({"path": "@SITE@/gone)") + QByteArray::number(i) +
+                   R"(/1.jpg", "stem": "x", "move": "@SITE@/new)" + QByteArray::number(i) + R"("})";
+    }
+    missing += R"(]}, "photobook": {"root": "@SITE@", "rows": [)";
+    for (int i = 0; i < 3000; ++i) {
+        missing += (i ? "," : "") + QByteArray(R"({"folder": "@SITE@/gone)") +
+                   QByteArray::number(i) + R"("})";
+    }
+    QTest::newRow("rows naming folders that are not there") << missing + "]}}";
+}
+
+// Projects written to do harm: opening one, and saving it again, changes nothing outside
+// the project file, crashes nothing, and the window either takes it or says why not.
+void TestProjectCommands::hostile_projects_touch_nothing() {
+    QFETCH(QByteArray, project);
+    Workspace w;
+    const QString outside = QDir(w.dir).filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    test_support::write_marked_photo(QDir(outside).filePath(QStringLiteral("keep.jpg")), 32, 24);
+    const QString site = QDir::fromNativeSeparators(w.site);
+    project.replace("@SITE@", site.toUtf8()).replace("@OUT@", outside.toUtf8());
+    const QString path = w.file("hostile.qnvl");
+    write_all(path, project);
+    const auto before = snapshot(w.dir);
+
+    {
+        Answers answers({pick(path)});
+        w.window.open_project();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers.unexpected, QString());
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !w.window.book_tab()->loading(); }, 60000));
+    QCOMPARE(same_form(w.window.project_path().value_or(QString())), same_form(path));
+    QCOMPARE(w.window.book_tab()->root(), w.site);
+    // Rows of folders that are not there are dropped; the parent's own folders are found.
+    for (const auto& row : w.window.book_tab()->to_state()["rows"]) {
+        QVERIFY(QFileInfo(QString::fromStdString(row["folder"].get<std::string>())).isDir());
+    }
+    QVERIFY(w.window.save_project());
+    auto after = snapshot(w.dir);
+    after.remove(path);
+    auto expected = before;
+    expected.remove(path);
+    QCOMPARE(after.keys(), expected.keys());
+    QVERIFY(after == expected);
 }
 
 void TestProjectCommands::wrong_types_are_read_with_fallbacks_data() {
