@@ -338,7 +338,11 @@ void flush_to_disk(const QString& path) {
         throw_write_error(path, int(code));
     }
 #else
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 && errno == EACCES) {
+        // A work file given a write-only target's permissions can still be flushed.
+        file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    }
     if (file < 0) {
         throw_write_error(path, errno);
     }

@@ -91,8 +91,8 @@ struct ModeCase {
 // The mode the program decides on is the target's own: no wider, no narrower. Checked by
 // the bits, so that it holds for the superuser too, whom the system lets write anything.
 TEST(WriteReplacingKeeps, TheTargetsPermissionsAreKept) {
-    const ModeCase cases[] = {{0600, true}, {0640, true}, {0644, true},  {0660, true},
-                              {0666, true}, {0620, true}, {0400, false}, {0444, false}};
+    const ModeCase cases[] = {{0600, true}, {0640, true}, {0644, true},  {0660, true}, {0666, true},
+                              {0620, true}, {0200, true}, {0400, false}, {0444, false}};
     const mode_t old_mask = ::umask(022);
     for (const ModeCase& c : cases) {
         QTemporaryDir dir;

@@ -254,6 +254,7 @@ TEST(ExifDateWrite, RefusesWhatIsNoJpegAndLeavesItAsItWas) {
 
 // A date write keeps who may read the photo and what the user attached to it; a photo the
 // user made read-only is not written, and the failure names it and says why.
+#ifndef _WIN32
 namespace {
 
 // The owner's, group's and others' permission bits; the "user" ones say what this process
@@ -264,6 +265,7 @@ QFileDevice::Permissions stored_permissions(const QString& path) {
 }
 
 }  // namespace
+#endif
 
 TEST(ExifDateWrite, KeepsThePhotosPermissionsAndRefusesAReadOnlyOne) {
     QTemporaryDir dir;
@@ -278,7 +280,11 @@ TEST(ExifDateWrite, KeepsThePhotosPermissionsAndRefusesAReadOnlyOne) {
 #endif
     write_capture_datetime(path, NEW_DT);
     EXPECT_EQ(exiv2_value(path, "Exif.Photo.DateTimeOriginal"), NEW_TEXT);
+#ifdef _WIN32
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+#else
     EXPECT_EQ(stored_permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
 #ifdef __linux__
     if (tagged) {
         char value[4] = {};
@@ -299,7 +305,12 @@ TEST(ExifDateWrite, KeepsThePhotosPermissionsAndRefusesAReadOnlyOne) {
                       .arg(QDir::toNativeSeparators(path)));
     }
     EXPECT_EQ(read_all(path), before);
+#ifdef _WIN32
+    // Windows knows read-only as an attribute of the file, which stays.
+    EXPECT_FALSE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+#else
     EXPECT_EQ(stored_permissions(path), QFileDevice::ReadOwner);
+#endif
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     QFile::setPermissions(path, own);
 }

@@ -423,7 +423,11 @@ void TestSettingsFile::read_only_settings_file_stays_read_only_and_says_so() {
     const QFileDevice::Permissions stored =
         QFileInfo(sandbox.settings_file()).permissions() &
         ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+#ifdef _WIN32
+    QVERIFY(!(stored & QFileDevice::WriteOwner));
+#else
     QCOMPARE(stored, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+#endif
     QCOMPARE(others_in(sandbox.program_dir(), {QStringLiteral("カナミル設定.ini")}), QStringList());
     QFile::setPermissions(sandbox.settings_file(), read_only | QFileDevice::WriteOwner);
 }
