@@ -79,6 +79,11 @@ class MainWindow : public QMainWindow {
     nlohmann::ordered_json project_state();
     std::pair<bool, bool> apply_project(const nlohmann::ordered_json& data);
     nlohmann::ordered_json comparable_state();
+    // A fingerprint of a state: the window keeps fingerprints, not copies, so that a large
+    // project costs its memory once.
+    static QByteArray fingerprint(const nlohmann::ordered_json& state);
+    // The fingerprint of the rename section as comparable_state() holds it.
+    QByteArray rename_fingerprint();
     void mark_saved();
     // Marks the opened project saved again once the photobook tab has checked it.
     void mark_saved_when_checked();
@@ -104,8 +109,9 @@ class MainWindow : public QMainWindow {
     QAction* act_new_ = nullptr;
 
     std::optional<QString> project_path_;
-    // The comparable state at the last save or open; none: everything counts as unsaved.
-    std::optional<nlohmann::ordered_json> saved_state_;
+    // The fingerprint of the comparable state at the last save or open; none: everything
+    // counts as unsaved.
+    std::optional<QByteArray> saved_state_;
     bool focused_once_ = false;
 };
 

@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include "app/relink_dialog.h"
 #include "photobook_tab/photobook_tab.h"
 #include "project_store/project_file.h"
+#include "project_store/project_limits.h"
 #include "project_store/relink.h"
 #include "renamer/main_window.h"
 
@@ -65,23 +67,37 @@ nlohmann::ordered_json MainWindow::comparable_state() {
     return comparable(project_state());
 }
 
+QByteArray MainWindow::fingerprint(const nlohmann::ordered_json& state) {
+    // Equal states give equal texts: members keep their order, and encode is exact.
+    return QCryptographicHash::hash(QByteArray::fromStdString(project_store::encode(state)),
+                                    QCryptographicHash::Sha256);
+}
+
+QByteArray MainWindow::rename_fingerprint() {
+    nlohmann::ordered_json rename = rename_tab_->to_state();
+    if (rename.is_object()) {
+        rename.erase("current");
+    }
+    return fingerprint(rename);
+}
+
 void MainWindow::mark_saved() {
-    saved_state_ = comparable_state();
+    saved_state_ = fingerprint(comparable_state());
 }
 
 void MainWindow::mark_saved_when_checked() {
     // The photobook section is checked against the disk on a worker thread; photos added
     // or gone since the save are what was opened, not unsaved work.
-    const std::optional<nlohmann::ordered_json> opened = saved_state_;
+    const std::optional<QByteArray> opened = saved_state_;
+    const QByteArray rename_opened = rename_fingerprint();
     auto* once = new QObject(this);
-    connect(book_tab_, &photobook_tab::PhotobookTab::loadFinished, once, [this, opened, once] {
-        once->deleteLater();
-        if (opened && saved_state_ == opened &&
-            comparable_state().value("rename", nlohmann::ordered_json()) ==
-                opened->value("rename", nlohmann::ordered_json())) {
-            mark_saved();
-        }
-    });
+    connect(book_tab_, &photobook_tab::PhotobookTab::loadFinished, once,
+            [this, opened, rename_opened, once] {
+                once->deleteLater();
+                if (opened && saved_state_ == opened && rename_fingerprint() == rename_opened) {
+                    mark_saved();
+                }
+            });
 }
 
 bool MainWindow::has_work() const {
@@ -90,7 +106,7 @@ bool MainWindow::has_work() const {
 }
 
 bool MainWindow::has_unsaved_work() {
-    return has_work() && (!saved_state_ || *saved_state_ != comparable_state());
+    return has_work() && (!saved_state_ || *saved_state_ != fingerprint(comparable_state()));
 }
 
 void MainWindow::update_title() {
@@ -220,7 +236,22 @@ void MainWindow::open_project() {
     if (path.isEmpty()) {
         return;
     }
+    const auto refuse = [&](const QString& why) {
+        QMessageBox::critical(this, title,
+                              why + QStringLiteral("\n\n") + QDir::toNativeSeparators(path) +
+                                  QStringLiteral("\n\n今の作業はそのままです。"));
+    };
+    if (const QString why = project_store::size_refusal(path); !why.isEmpty()) {
+        refuse(why);
+        return;
+    }
     std::optional<nlohmann::ordered_json> data = project_store::load(path);
+    if (data) {
+        if (const QString why = project_store::content_refusal(*data); !why.isEmpty()) {
+            refuse(why);
+            return;
+        }
+    }
     if (!data) {
         QMessageBox::critical(this, title,
                               QStringLiteral("このファイルは読み込めませんでした。\n"
@@ -243,11 +274,15 @@ void MainWindow::open_project() {
         }
     }
     const auto [rename_taken, book_taken] = apply_project(*data);
+    const bool rename_has_work = section_has_work(*data, "rename", "root_dir");
+    const bool book_has_work = section_has_work(*data, "photobook", "root");
+    // The tabs hold what they took; the file's copy goes before the window takes its
+    // fingerprint, so that the project is not held twice at once.
+    data.reset();
     // A section with work that a tab did not take: the window does not become this
     // project, so that a later save cannot write the partial state into its file.
-    const bool refused = (!rename_taken && !book_taken) ||
-                         (!rename_taken && section_has_work(*data, "rename", "root_dir")) ||
-                         (!book_taken && section_has_work(*data, "photobook", "root"));
+    const bool refused = (!rename_taken && !book_taken) || (!rename_taken && rename_has_work) ||
+                         (!book_taken && book_has_work);
     if (refused) {
         QMessageBox::warning(this, title,
                              QStringLiteral("保存されていたフォルダが見つかりませんでした。\n"

@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "base/file_kind.h"
+#include "base/kept_metadata.h"
 #include "base/new_file.h"
 #include "base/system_error_text.h"
 #include "base/windows_api.h"
@@ -341,7 +342,11 @@ void flush_to_disk(const QString& path) {
         throw_write_error(path, int(code));
     }
 #else
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0 && errno == EACCES) {
+        // A work file given a write-only target's permissions can still be flushed.
+        file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    }
     if (file < 0) {
         throw_write_error(path, errno);
     }
@@ -367,10 +372,30 @@ void replace_file(const QString& written, const QString& target) {
 #ifdef _WIN32
     const std::wstring from = QDir::toNativeSeparators(written).toStdWString();
     const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
+    DWORD code = ERROR_SUCCESS;
+    if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // ReplaceFileW gives the new file the old one's attributes, security descriptor and
+        // creation time, which a plain move would drop.
+        if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                         nullptr, nullptr)) {
+            return;
+        }
+        code = GetLastError();
+        // Only this failure leaves the target gone and the new file under its own name: the
+        // move below puts it in place. After any other the target is as it was.
+        if (code != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            const QString detail = system_error_message(int(code));
+            if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ||
+                code == ERROR_LOCK_VIOLATION || code == ERROR_UNABLE_TO_REMOVE_REPLACED) {
+                throw Error(locked_message(target, detail));
+            }
+            throw Error(QStringLiteral("「%1」を保存できません: %2").arg(native(target), detail));
+        }
+    }
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return;
     }
-    const DWORD code = GetLastError();
+    code = GetLastError();
     const QString detail = system_error_message(int(code));
     if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ||
         code == ERROR_LOCK_VIOLATION) {
@@ -404,11 +429,19 @@ void write_replacing(const QString& target, const std::function<void(const QStri
         throw Error(QStringLiteral("「%1」は通常のファイルではないため、上書きしません。")
                         .arg(native(target)));
     }
+    if (is_read_only(target)) {
+        throw Error(QStringLiteral("「%1」に書き込めません: 読み取り専用に設定されています")
+                        .arg(native(target)));
+    }
     remove_leftover_work_files(target);
     const QString work = create_work_file(target);
     SignalCleanup on_signal(work);
     try {
+        narrow_like(target, work);
         write(work);
+        // The writer may have made the work file anew (a library's own replacing): what
+        // the target keeps is given to the file as it is now.
+        copy_metadata(target, work);
         flush_to_disk(work);
         std::function<void(const QString&, const QString&)> hook;
         {

@@ -12,8 +12,11 @@ namespace base {
 // failure target stays as it was and the work file is removed; SIGINT, SIGTERM and SIGHUP
 // remove it as well. Work files that an earlier run writing the same target left behind
 // when it was killed are removed first. A target that exists but is no regular file (a
-// device, a pipe, a link to one) is refused, never replaced. Throws Error with the user's
-// message; a message naming the work file names target instead.
+// device, a pipe, a link to one) is refused, never replaced, and so is one the user made
+// read-only (see is_read_only). The new file keeps target's permissions, owner where the
+// system allows it, and extended attributes (on Windows its attributes and security
+// descriptor). Throws Error with the user's message; a message naming the work file names
+// target instead.
 void write_replacing(const QString& target, const std::function<void(const QString&)>& write);
 
 // Removes the work files that writers of target in processes no longer running left in
@@ -39,7 +42,8 @@ void write_file_replacing(const QString& target, const QByteArray& data);
 void flush_to_disk(const QString& path);
 
 // Puts the file written (in target's folder) in place of target in one step: rename on
-// POSIX, MoveFileExW replacing and writing through on Windows. Throws Error when target is
+// POSIX, ReplaceFileW (keeping the target's attributes and security) or MoveFileExW
+// writing through on Windows. Throws Error when target is
 // a folder or cannot be replaced (open in another program); written then stays.
 void replace_file(const QString& written, const QString& target);
 

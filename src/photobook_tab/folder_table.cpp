@@ -12,6 +12,12 @@ namespace photobook_tab {
 namespace {
 
 constexpr int FOLDER_COLUMN_MAX = 220;
+// Form pickers are widgets of their own, some 140 KB each: only the rows in view, and this
+// many on either side of them, have one, so that a project of ten thousand rows costs no
+// more than one of a hundred. Rows further away get theirs when they scroll into view.
+constexpr int PICKER_MARGIN = 30;
+// The rows taken as in view while the table has no height yet (not shown).
+constexpr int PICKER_ROWS_UNSHOWN = 40;
 
 }  // namespace
 
@@ -53,6 +59,9 @@ void FolderTable::setModel(QAbstractItemModel* model) {
     // A reset drops the pickers with the rows; moved rows keep theirs.
     connect(model, &QAbstractItemModel::modelReset, this, &FolderTable::open_pickers);
     connect(model, &QAbstractItemModel::rowsInserted, this, &FolderTable::open_pickers);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &FolderTable::open_pickers);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &FolderTable::open_pickers);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &FolderTable::open_pickers);
     open_pickers();
 }
 
@@ -66,15 +75,42 @@ KindCell* FolderTable::kind_cell(int row) const {
     return model() ? qobject_cast<KindCell*>(indexWidget(model()->index(row, COL_KIND))) : nullptr;
 }
 
+std::pair<int, int> FolderTable::picker_rows() const {
+    const int count = model() ? model()->rowCount() : 0;
+    if (count == 0) {
+        return {0, -1};
+    }
+    const int first = std::max(0, rowAt(0));
+    int last = viewport()->height() > 0 ? rowAt(viewport()->height() - 1) : -1;
+    if (last < 0) {
+        last = first + PICKER_ROWS_UNSHOWN;
+    }
+    return {std::max(0, first - PICKER_MARGIN), std::min(count - 1, last + PICKER_MARGIN)};
+}
+
 void FolderTable::open_pickers() {
     if (!model()) {
         return;
     }
+    const auto [from, to] = picker_rows();
+    // Pickers of rows now far out of view go; their rows paint the form's name meanwhile.
+    for (auto it = pickers_.begin(); it != pickers_.end();) {
+        const QPersistentModelIndex& index = *it;
+        if (!index.isValid() || index.row() < from || index.row() > to) {
+            if (index.isValid()) {
+                closePersistentEditor(index);
+            }
+            it = pickers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     bool opened = false;
-    for (int row = 0; row < model()->rowCount(); ++row) {
+    for (int row = from; row <= to; ++row) {
         const QModelIndex index = model()->index(row, COL_KIND);
         if (!isPersistentEditorOpen(index)) {
             openPersistentEditor(index);
+            pickers_.push_back(QPersistentModelIndex(index));
             opened = true;
         }
     }
@@ -88,9 +124,24 @@ void FolderTable::close_pickers() {
     if (!model()) {
         return;
     }
-    for (int row = 0; row < model()->rowCount(); ++row) {
-        closePersistentEditor(model()->index(row, COL_KIND));
+    for (const QPersistentModelIndex& index : pickers_) {
+        if (index.isValid()) {
+            closePersistentEditor(index);
+        }
     }
+    pickers_.clear();
+}
+
+void FolderTable::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0) {
+        open_pickers();
+    }
+}
+
+void FolderTable::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    open_pickers();
 }
 
 void FolderTable::selectionChanged(const QItemSelection& selected,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QTableView>
 #include <optional>
 #include <utility>
@@ -12,7 +13,7 @@ namespace photobook_tab {
 
 class FolderRowDelegate;
 
-// The view of the folder rows (a FolderRowsModel): a form picker open on every row, the
+// The view of the folder rows (a FolderRowsModel): a form picker open on every row in view, the
 // folder names readable, the selection painted green. It moves no rows itself: a drop is
 // reported, and the rows move in the session behind the model.
 class FolderTable : public QTableView {
@@ -40,12 +41,19 @@ class FolderTable : public QTableView {
     void selectionChanged(const QItemSelection& selected,
                           const QItemSelection& deselected) override;
 
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    // Gives the rows in view and near it a form picker, and takes it from the others.
     void open_pickers();
     void close_pickers();
+    // First and last row (inclusive) that should have a picker now.
+    std::pair<int, int> picker_rows() const;
     void sync_highlight();
 
     FolderRowDelegate* delegate_ = nullptr;
+    std::vector<QPersistentModelIndex> pickers_;
     std::optional<std::pair<QList<int>, int>> pending_;
 };
 

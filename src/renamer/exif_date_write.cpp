@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/write_replacing.h"
+#include "core/photo_header.h"
 #include "renamer/file_times.h"
 #include "renamer/name_sanitize.h"
 #include "renamer/tiff_layout.h"
@@ -294,6 +295,133 @@ std::vector<Exiv2::byte> encode_keeping_every_entry(const std::vector<Exiv2::byt
     return block;
 }
 
+// Why the photo's block is one the writer must leave alone, or empty. Both layouts are
+// read by other programs (exiftool reads a BigTIFF block, and finds entries in a directory
+// that overlaps the header) but by neither this writer nor exiv2: rewriting them would
+// lose what those programs show, or leave a block they warn about.
+QString unwritable_layout(const std::vector<Exiv2::byte>& block) {
+    if (block.size() < 8) {
+        return {};
+    }
+    const bool little = block[0] == 'I' && block[1] == 'I';
+    const bool big = block[0] == 'M' && block[1] == 'M';
+    if (!little && !big) {
+        return {};  // no TIFF header at all: damaged, replaced by the three tags alone
+    }
+    const auto u16 = [&](std::size_t at) {
+        return little ? block[at] | (block[at + 1] << 8) : (block[at] << 8) | block[at + 1];
+    };
+    const quint32 ifd0 = little ? quint32(u16(4)) | (quint32(u16(6)) << 16)
+                                : (quint32(u16(4)) << 16) | quint32(u16(6));
+    if (u16(2) != 42) {
+        return QStringLiteral(
+            "EXIF が通常とは違う形式(BigTIFF など)で書かれているため、日時を書き込みませんでした"
+            "(書き換えると位置情報や機種名などが失われるため。写真はそのままです)");
+    }
+    if (ifd0 < 8) {
+        return QStringLiteral(
+            "EXIF の最初のディレクトリが見出しに重なっていて壊れているため、日時を書き込みません"
+            "でした(写真はそのままです)");
+    }
+    return {};
+}
+
+// What exiv2 reads of a whole JPEG: every tag as key → type and value, without the three
+// dates and the offsets that move when a block is written anew. Empty when it reads none.
+std::map<std::string, std::string> exiv2_tags_of(const QByteArray& jpeg, bool* readable) {
+    std::map<std::string, std::string> tags;
+    *readable = false;
+    try {
+        auto image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte*>(jpeg.constData()), static_cast<long>(jpeg.size()));
+        image->readMetadata();
+        *readable = true;
+        for (const Exiv2::Exifdatum& d : image->exifData()) {
+            const std::string key = d.key();
+            if (key == "Exif.MakerNote.Offset" || key == "Exif.Image.ExifTag" ||
+                key == "Exif.Image.GPSTag" || key == "Exif.Photo.InteroperabilityTag" ||
+                key == "Exif.Thumbnail.JPEGInterchangeFormat") {
+                continue;
+            }
+            tags[key] = std::string(d.typeName() ? d.typeName() : "?") + " " + d.toString();
+        }
+    } catch (...) {
+        tags.clear();
+    }
+    return tags;
+}
+
+// The Exif block of a JPEG as the program's own reader takes it, or empty.
+QByteArray tiff_block_of(const QByteArray& jpeg) {
+    try {
+        const ExifPlace place = find_exif(jpeg);
+        if (place.start < 0) {
+            return {};
+        }
+        const qsizetype from = place.payload + EXIF_HEADER.size();
+        return jpeg.mid(from, place.end - from);
+    } catch (const base::Error&) {
+        return {};
+    }
+}
+
+// The written photo read back as every reader of the program reads it, against the photo
+// before: the program's own reader and exiv2 must both find the new date, and every tag
+// exiv2 read before must read the same. Throws, saying what went wrong, when one does not.
+void check_written(const QByteArray& before, const QByteArray& after, const std::string& text,
+                   const LocalDateTime& dt) {
+    const auto refuse = [](const QString& why) {
+        throw base::Error(why +
+                          QStringLiteral("ため、日時を書き込みませんでした(写真はそのままです)"));
+    };
+    const QByteArray old_block = tiff_block_of(before);
+    const QByteArray new_block = tiff_block_of(after);
+    const photobook_core::ExifFacts old_facts = photobook_core::parse_exif_block(old_block);
+    const photobook_core::ExifFacts new_facts = photobook_core::parse_exif_block(new_block);
+    const QDateTime wanted(dt.date, QTime(0, 0).addSecs(static_cast<int>(dt.usecs / 1'000'000)));
+    if (!new_facts.datetime || *new_facts.datetime != wanted) {
+        refuse(QStringLiteral("書き込んだ日時を読み返せない"));
+    }
+    if (!old_block.isEmpty() && new_facts.orientation != old_facts.orientation) {
+        refuse(QStringLiteral("書き込むと写真の向きが変わってしまう"));
+    }
+    bool read_before = false;
+    bool read_after = false;
+    const auto tags_before = exiv2_tags_of(before, &read_before);
+    auto tags_after = exiv2_tags_of(after, &read_after);
+    if (!read_after) {
+        refuse(QStringLiteral("書き込んだ EXIF をほかのソフトが読めなくなる"));
+    }
+    // A block exiv2 could not read at all before (a directory of more entries than it
+    // reads) it need not read now; the program's own reader and the entry-by-entry check
+    // of the writer vouch for it. Any date exiv2 does read must be the new one.
+    const bool exiv2_read_nothing = !old_block.isEmpty() && tags_before.empty();
+    for (const char* key : DATE_KEYS) {
+        const auto it = tags_after.find(key);
+        if (it == tags_after.end()) {
+            if (!exiv2_read_nothing) {
+                refuse(QStringLiteral("書き込んだ日時をほかのソフトが読み返せない"));
+            }
+            continue;
+        }
+        if (it->second.rfind("Ascii " + text, 0) != 0) {
+            refuse(QStringLiteral("書き込んだ日時をほかのソフトが読み返せない"));
+        }
+        tags_after.erase(it);
+    }
+    int lost = 0;
+    for (const auto& [key, value] : tags_before) {
+        if (key == DATE_KEYS[0] || key == DATE_KEYS[1] || key == DATE_KEYS[2]) {
+            continue;
+        }
+        const auto it = tags_after.find(key);
+        lost += it == tags_after.end() || it->second != value ? 1 : 0;
+    }
+    if (lost > 0) {
+        refuse(QStringLiteral("書き込むとタグ %1 個が読めなくなるか値が変わる").arg(lost));
+    }
+}
+
 std::vector<Exiv2::byte> encode_minimal(const std::string& text) {
     Exiv2::ExifData exif;
     set_dates(exif, text);
@@ -335,6 +463,9 @@ QByteArray with_capture_datetime(const QByteArray& jpeg, const LocalDateTime& dt
         const auto* begin = reinterpret_cast<const Exiv2::byte*>(jpeg.constData());
         original.assign(begin + from, begin + place.end);
     }
+    if (const QString why = unwritable_layout(original); !why.isEmpty()) {
+        throw base::Error(why);
+    }
     const std::string text = exif_datetime_text(dt).toStdString();
     std::vector<Exiv2::byte> block = encode_keeping_every_entry(original, text);
     if (block.empty()) {
@@ -368,6 +499,7 @@ QByteArray with_capture_datetime(const QByteArray& jpeg, const LocalDateTime& dt
         out.append(segment);
         out.append(jpeg.constData() + place.insert_at, jpeg.size() - place.insert_at);
     }
+    check_written(jpeg, out, text, dt);
     return out;
 }
 

@@ -50,6 +50,7 @@ Settings::Settings() {
     OpenedSettings opened = open_app_settings();
     file_ = std::move(opened.file);
     start_warnings_ = std::move(opened.warnings);
+    read_only_source_ = std::move(opened.read_only_source);
     if (saves_in_background()) {
         saver_ = std::make_unique<SettingsSaver>([this](const SettingsSaver::Outcome& ended) {
             background_save_ended(ended.changes, ended.file_values, ended.failure, ended.quiet);
@@ -81,6 +82,10 @@ Settings::Batch::~Batch() {
 
 QString Settings::file_path() const {
     return file_->path();
+}
+
+QString Settings::read_only_source() const {
+    return read_only_source_;
 }
 
 QStringList Settings::start_warnings() const {

@@ -57,6 +57,9 @@ class Settings {
 
     // The settings file, for the settings dialog to show (also when it was not read).
     QString file_path() const;
+    // The read-only program folder's settings file read beneath file_path(); empty when
+    // there is none.
+    QString read_only_source() const;
     // What the user should be told at start: a settings file that was not read (the
     // settings then start from the defaults and are not saved), a predecessor's file that
     // was not taken over. Japanese sentences; empty when all is well.
@@ -169,6 +172,7 @@ class Settings {
     // After file_: it is gone first, having waited for its last save.
     std::unique_ptr<SettingsSaver> saver_;
     QStringList start_warnings_;
+    QString read_only_source_;
     std::function<void(const QString&)> failure_handler_;
     // The failure last told, so that one full disk is not told at every change.
     QString last_failure_;

@@ -71,9 +71,13 @@ SettingsDialog::SettingsDialog(Settings& settings, QWidget* parent) : QDialog(pa
     layout->addWidget(_make_file_name_group());
     layout->addWidget(_make_kind_group());
 
-    path_label =
-        note_label(QStringLiteral("設定の保存先: %1").arg(QDir::toNativeSeparators(s.file_path())),
-                   "color:#888;", this);
+    QString where = QStringLiteral("設定の保存先: %1").arg(QDir::toNativeSeparators(s.file_path()));
+    if (const QString source = s.read_only_source(); !source.isEmpty()) {
+        where += QStringLiteral(
+                     "\n(プログラムのフォルダの「%1」は書き込めないため、読み込みだけに使います)")
+                     .arg(QDir::toNativeSeparators(source));
+    }
+    path_label = note_label(where, "color:#888;", this);
     path_label->setToolTip(
         QStringLiteral("設定はこのファイルに入ります。exe と一緒にコピーすれば、"
                        "別のパソコンでも同じ設定で使えます"));

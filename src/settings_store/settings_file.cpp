@@ -64,8 +64,10 @@ QVariantMap write_settings_changes(const QString& path, const QVariantMap& chang
     }
 }
 
-SettingsFile::SettingsFile(QString path, QVariantMap values, bool kept)
-    : path_(std::move(path)), values_(std::move(values)), kept_(kept) {}
+SettingsFile::SettingsFile(QString path, QVariantMap values, bool kept, QVariantMap beneath)
+    : path_(std::move(path)), beneath_(std::move(beneath)), values_(beneath_), kept_(kept) {
+    values_.insert(values);
+}
 
 void SettingsFile::set_value(const QString& key, const QVariant& value) {
     const auto held = values_.constFind(key);
@@ -83,7 +85,8 @@ void SettingsFile::mark_saved(const QVariantMap& changes, const QVariantMap& fil
             changed_.erase(held);
         }
     }
-    values_ = file_values;
+    values_ = beneath_;
+    values_.insert(file_values);
     for (auto it = changed_.begin(); it != changed_.end(); ++it) {
         values_.insert(it.key(), it.value());
     }

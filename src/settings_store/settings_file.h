@@ -23,8 +23,10 @@ QVariantMap write_settings_changes(const QString& path, const QVariantMap& chang
 class SettingsFile {
   public:
     // A file at path holding values now. A file that is not kept is never written: its
-    // changes last for this run only.
-    SettingsFile(QString path, QVariantMap values, bool kept);
+    // changes last for this run only. beneath are the values of a settings file the
+    // program may read but not write (the program folder's, when that folder is
+    // read-only): they hold where the file at path has no value of its own.
+    SettingsFile(QString path, QVariantMap values, bool kept, QVariantMap beneath = {});
 
     const QString& path() const { return path_; }
     bool kept() const { return kept_; }
@@ -49,6 +51,7 @@ class SettingsFile {
 
   private:
     QString path_;
+    QVariantMap beneath_;
     QVariantMap values_;
     QVariantMap changed_;
     bool kept_;

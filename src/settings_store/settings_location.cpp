@@ -57,6 +57,15 @@ QString settings_path() {
     return QDir(settings_folder()).filePath(QString::fromUtf8(SETTINGS_FILENAME));
 }
 
+QString read_only_settings_path(const QString& settings_path) {
+    const QString in_program = QDir(program_dir()).filePath(QString::fromUtf8(SETTINGS_FILENAME));
+    if (QFileInfo(settings_path).absoluteFilePath() == QFileInfo(in_program).absoluteFilePath() ||
+        !QFileInfo::exists(in_program)) {
+        return {};
+    }
+    return in_program;
+}
+
 QStringList old_settings_paths() {
     const QString old_name = QString::fromUtf8(OLD_SETTINGS_FILENAME);
     return {

@@ -19,6 +19,10 @@ bool is_writable(const QString& folder);
 QString settings_folder();
 QString settings_path();
 
+// The settings file in the program folder when settings_path() lies elsewhere (the program
+// folder is read-only) and that file is there: it is read, never written. Else empty.
+QString read_only_settings_path(const QString& settings_path);
+
 // The predecessor's settings file beside the executable, then in its per-user folder.
 QStringList old_settings_paths();
 

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "base/write_replacing.h"
 #include "photobook_tab/photobook_tab.h"
 #include "project_store/project_file.h"
+#include "project_store/project_limits.h"
 #include "renamer/main_window.h"
 #include "shell_parts.h"
 #include "support/json_qtest.h"
@@ -230,6 +232,10 @@ class TestProjectCommands : public QObject {
     void unreadable_file_changes_nothing();
     void wrong_types_are_read_with_fallbacks_data();
     void wrong_types_are_read_with_fallbacks();
+    void too_large_projects_are_refused_and_large_ones_open_data();
+    void too_large_projects_are_refused_and_large_ones_open();
+    void hostile_projects_touch_nothing_data();
+    void hostile_projects_touch_nothing();
     void relink_asks_once_for_a_shared_folder();
     void relink_cancelled_changes_nothing_data();
     void relink_cancelled_changes_nothing();
@@ -610,6 +616,177 @@ void TestProjectCommands::unreadable_file_changes_nothing() {
     QCOMPARE(w.window.windowTitle(), QStringLiteral("カナミル － a"));
     QCOMPARE(w.window.book_tab()->root(), w.site);
     QVERIFY(w.window.has_unsaved_work());
+}
+
+namespace {
+
+// A photobook section over site with rows (and photo lists) of folders that are not there.
+QByteArray project_of_missing_rows(const QString& site, int rows) {
+    const QByteArray root = QByteArray::fromStdString(ordered_json(site.toStdString()).dump());
+    const QByteArray stem = root.chopped(1);  // the quoted root without its closing quote
+    QByteArray text = R"({"format": 1, "photobook": {"root": )" + root + R"(, "rows": [)";
+    for (int i = 0; i < rows; ++i) {
+        text += (i ? "," : "") + QByteArray(R"({"folder": )") + stem + "/gone" +
+                QByteArray::number(i) + R"(", "kind": 3, "use": true})";
+    }
+    text += R"(], "photos": {)";
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray folder = stem + "/gone" + QByteArray::number(i);
+        text += (i ? "," : "") + folder + R"(": [[)" + folder + R"(/1.jpg", true, null]])";
+    }
+    return text + "}}}";
+}
+
+}  // namespace
+
+void TestProjectCommands::too_large_projects_are_refused_and_large_ones_open_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("sparse_size");  // a file of this size instead, when not 0
+    QTest::addColumn<QString>("refusal");     // the box's first line; empty: it opens
+    QTest::newRow("ten thousand rows of missing folders") << 10000 << qint64(0) << QString();
+    QTest::newRow("more rows than a book can have")
+        << int(project_store::MAX_FOLDER_ROWS + 1) << qint64(0)
+        << QStringLiteral(
+               "このプロジェクトには写真帳のフォルダが 50,001 行あり、扱える 50,000 行を超える"
+               "ため開けません。");
+    QTest::newRow("a file beyond the size limit")
+        << 0 << qint64(project_store::MAX_PROJECT_BYTES + 1)
+        << QStringLiteral(
+               "このプロジェクトファイルは大きすぎるため開けません(65 MB。開けるのは 64 MB "
+               "までです)。");
+}
+
+// Opening costs in proportion to the project's bytes, so a large project opens; one beyond
+// what the tabs can show is refused with the reason, and the work open stays as it was.
+void TestProjectCommands::too_large_projects_are_refused_and_large_ones_open() {
+    QFETCH(int, rows);
+    QFETCH(qint64, sparse_size);
+    QFETCH(QString, refusal);
+    Workspace w;
+    w.save_empty_as(QStringLiteral("a.qnvl"));
+    const QString big = w.file("big.qnvl");
+    if (sparse_size > 0) {
+        QFile file(big);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(sparse_size));
+    } else {
+        write_all(big, project_of_missing_rows(w.site, rows));
+    }
+    if (refusal.isEmpty()) {
+        Answers answers({pick(big)});
+        w.window.open_project();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(w.status(), QStringLiteral("プロジェクトを読み込みました: big.qnvl"));
+        QVERIFY(QTest::qWaitFor([&] { return !w.window.book_tab()->loading(); }, 60000));
+        // The missing folders dropped, the two that are there found.
+        QCOMPARE(w.window.book_tab()->to_state()["rows"].size(), std::size_t(2));
+        return;
+    }
+    w.make_work();
+    Answers answers({click_button(QStringLiteral("保存せずに開く")), pick(big),
+                     click_button(QStringLiteral("OK"))});
+    w.window.open_project();
+    QCOMPARE(answers.count(), 3);
+    QCOMPARE(answers[2].title(), QStringLiteral("プロジェクトを開く"));
+    QCOMPARE(answers[2].text(), refusal + QStringLiteral("\n\n") + big +
+                                    QStringLiteral("\n\n今の作業はそのままです。"));
+    QCOMPARE(same_form(w.window.project_path()), same_form(w.file("a.qnvl")));
+    QCOMPARE(w.window.book_tab()->root(), w.site);
+}
+
+namespace {
+
+// Every file below folder with its bytes, and every folder: what a run may not change.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> seen;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        seen.insert(path, QFileInfo(path).isFile() ? read_all(path) : QByteArray("<folder>"));
+    }
+    return seen;
+}
+
+}  // namespace
+
+void TestProjectCommands::hostile_projects_touch_nothing_data() {
+    // @SITE@ is the project's parent folder, @OUT@ a folder beside it with a photo.
+    QTest::addColumn<QByteArray>("project");
+    QTest::newRow("rows and pending changes climbing out with ..") << QByteArray(R"({"format": 1,
+            "rename": {"root_dir": "@SITE@", "directory": "@SITE@/../outside",
+                       "pending": [{"path": "@SITE@/../outside/keep.jpg", "stem": "renamed",
+                                    "move": "@SITE@/../outside/moved", "delete": true},
+                                   {"path": "@SITE@/着手前/../../outside/keep.jpg",
+                                    "dt": "2001-02-03T04:05:06", "ftime": true}]},
+            "photobook": {"root": "@SITE@", "out_name": "../../outside/book",
+                          "rows": [{"folder": "@SITE@/../outside", "kind": 3, "use": true},
+                                   {"folder": "@SITE@/着手前/../..", "kind": 2}],
+                          "photos": {"@SITE@/../outside": [["@OUT@/keep.jpg", true, null]]}}})");
+    QByteArray deep = "@SITE@";
+    for (int i = 0; i < 300; ++i) {
+        deep += "/長い名前のフォルダ" + QByteArray::number(i);
+    }
+    QTest::newRow("paths far beyond what the system allows")
+        << QByteArray(R"({"format": 1,
+            "rename": {"root_dir": "@SITE@", "directory": ")" +
+                      deep + R"(",
+                       "pending": [{"path": ")" +
+                      deep + R"(/1.jpg", "stem": "x",
+                                    "move": ")" +
+                      deep + R"(/y"}]},
+            "photobook": {"root": "@SITE@", "current_row": 1,
+                          "rows": [{"folder": ")" +
+                      deep + R"("}, {"folder": "@SITE@/着手前"}],
+                          "photos": {")" +
+                      deep + R"(": [[")" + deep + R"(/1.jpg", true, "x"]]}}})");
+    QByteArray missing = R"({"format": 1, "rename": {"root_dir": "@SITE@", "pending": [)";
+    for (int i = 0; i < 3000; ++i) {
+        missing += (i ? "," : "") + QByteArray(R"({"path": "@SITE@/gone)") + QByteArray::number(i) +
+                   R"(/1.jpg", "stem": "x", "move": "@SITE@/new)" + QByteArray::number(i) + R"("})";
+    }
+    missing += R"(]}, "photobook": {"root": "@SITE@", "rows": [)";
+    for (int i = 0; i < 3000; ++i) {
+        missing += (i ? "," : "") + QByteArray(R"({"folder": "@SITE@/gone)") +
+                   QByteArray::number(i) + R"("})";
+    }
+    QTest::newRow("rows naming folders that are not there") << missing + "]}}";
+}
+
+// Projects written to do harm: opening one, and saving it again, changes nothing outside
+// the project file, crashes nothing, and the window either takes it or says why not.
+void TestProjectCommands::hostile_projects_touch_nothing() {
+    QFETCH(QByteArray, project);
+    Workspace w;
+    const QString outside = QDir(w.dir).filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    test_support::write_marked_photo(QDir(outside).filePath(QStringLiteral("keep.jpg")), 32, 24);
+    const QString site = QDir::fromNativeSeparators(w.site);
+    project.replace("@SITE@", site.toUtf8()).replace("@OUT@", outside.toUtf8());
+    const QString path = w.file("hostile.qnvl");
+    write_all(path, project);
+    const auto before = snapshot(w.dir);
+
+    {
+        Answers answers({pick(path)});
+        w.window.open_project();
+        QCOMPARE(answers.count(), 1);
+        QCOMPARE(answers.unexpected, QString());
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !w.window.book_tab()->loading(); }, 60000));
+    QCOMPARE(same_form(w.window.project_path().value_or(QString())), same_form(path));
+    QCOMPARE(w.window.book_tab()->root(), w.site);
+    // Rows of folders that are not there are dropped; the parent's own folders are found.
+    for (const auto& row : w.window.book_tab()->to_state()["rows"]) {
+        QVERIFY(QFileInfo(QString::fromStdString(row["folder"].get<std::string>())).isDir());
+    }
+    QVERIFY(w.window.save_project());
+    auto after = snapshot(w.dir);
+    after.remove(path);
+    auto expected = before;
+    expected.remove(path);
+    QCOMPARE(after.keys(), expected.keys());
+    QVERIFY(after == expected);
 }
 
 void TestProjectCommands::wrong_types_are_read_with_fallbacks_data() {

@@ -20,6 +20,10 @@
 #include "support/processes.h"
 #include "support/tiff_block.h"
 
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
 using namespace renamer;
 using namespace test_support;
 
@@ -248,6 +252,69 @@ TEST(ExifDateWrite, RefusesWhatIsNoJpegAndLeavesItAsItWas) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// A date write keeps who may read the photo and what the user attached to it; a photo the
+// user made read-only is not written, and the failure names it and says why.
+#ifndef _WIN32
+namespace {
+
+// The owner's, group's and others' permission bits; the "user" ones say what this process
+// may do, and the superuser may write anything.
+QFileDevice::Permissions stored_permissions(const QString& path) {
+    return QFileInfo(path).permissions() &
+           ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+}  // namespace
+#endif
+
+TEST(ExifDateWrite, KeepsThePhotosPermissionsAndRefusesAReadOnlyOne) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("私的.jpg"));
+    write_exif_photo(path, QStringLiteral("private"));
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadUser | QFileDevice::WriteUser;
+    ASSERT_TRUE(QFile::setPermissions(path, own));
+#ifdef __linux__
+    const QByteArray name = QFile::encodeName(path);
+    const bool tagged = ::setxattr(name.constData(), "user.site", "A", 1, 0) == 0;
+#endif
+    write_capture_datetime(path, NEW_DT);
+    EXPECT_EQ(exiv2_value(path, "Exif.Photo.DateTimeOriginal"), NEW_TEXT);
+#ifdef _WIN32
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+#else
+    EXPECT_EQ(stored_permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+#ifdef __linux__
+    if (tagged) {
+        char value[4] = {};
+        EXPECT_EQ(::getxattr(name.constData(), "user.site", value, sizeof value), 1);
+        EXPECT_EQ(value[0], 'A');
+    }
+#endif
+
+    const QFileDevice::Permissions read_only = QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    ASSERT_TRUE(QFile::setPermissions(path, read_only));
+    const QByteArray before = read_all(path);
+    try {
+        write_capture_datetime(path, LocalDateTime::make(QDate(2020, 1, 2), 3, 4, 5));
+        ADD_FAILURE() << "a read-only photo was written";
+    } catch (const base::Error& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("「%1」に書き込めません: 読み取り専用に設定されています")
+                      .arg(QDir::toNativeSeparators(path)));
+    }
+    EXPECT_EQ(read_all(path), before);
+#ifdef _WIN32
+    // Windows knows read-only as an attribute of the file, which stays.
+    EXPECT_FALSE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+#else
+    EXPECT_EQ(stored_permissions(path), QFileDevice::ReadOwner);
+#endif
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QFile::setPermissions(path, own);
+}
+
 TEST(ExifDateWrite, TextDropsTheFraction) {
     EXPECT_EQ(exif_datetime_text(NEW_DT), QStringLiteral("2024:05:06 07:08:09"));
     EXPECT_EQ(exif_datetime_text(LocalDateTime::make(QDate(987, 1, 2), 0, 0, 0)),
@@ -309,7 +376,14 @@ enum class Shape {
     long_chain,
     looping_chain,
     private_blobs,
-    full_segment
+    full_segment,
+    // Layouts a careless writer damages: IFD0 said to start inside the TIFF header, IFD0
+    // entries of the undefined types 0 and 99, and the BigTIFF magic number, which the
+    // writer cannot read but exiftool can.
+    ifd0_in_header,
+    type_0_entries,
+    type_99_entries,
+    big_tiff_magic
 };
 
 struct HostileCase {
@@ -370,7 +444,21 @@ QByteArray hostile_tiff(Shape shape, bool adds_a_date, const QByteArray& thumbna
             break;
         case Shape::long_chain:
         case Shape::looping_chain:
+        case Shape::ifd0_in_header:
+        case Shape::big_tiff_magic:
             break;
+        case Shape::type_0_entries:
+        case Shape::type_99_entries: {
+            const quint16 type = shape == Shape::type_0_entries ? 0 : 99;
+            // Before the date, so that a reader that stops at them never sees it.
+            ifd0.fields.insert(
+                ifd0.fields.begin() + 2,
+                TiffField{0x0131, type, 20, QByteArray("hostile software\0\0\0\0", 20)});
+            ifd0.fields.push_back(TiffField{0xC6F0, type, 1, QByteArray("\x01\x02\x03\x04", 4)});
+            // And the date itself of that type: written as it lies, no reader would see it.
+            ifd0.fields[4].type = type;
+            break;
+        }
         case Shape::private_blobs:
             b.exif.fields.push_back(TiffField::undefined(0x927C, private_bytes(12000, 1)));
             for (int i = 0; i < 3; ++i) {
@@ -403,7 +491,14 @@ QByteArray hostile_tiff(Shape shape, bool adds_a_date, const QByteArray& thumbna
     if (shape == Shape::looping_chain) {
         b.chain_returns_to = 0;
     }
-    return test_support::tiff_block_bytes(b);
+    QByteArray bytes = test_support::tiff_block_bytes(b);
+    if (shape == Shape::ifd0_in_header) {
+        bytes[4] = 4;  // IFD0 "at" its own offset field: four entries made of header and IFD0
+        bytes[5] = bytes[6] = bytes[7] = 0;
+    } else if (shape == Shape::big_tiff_magic) {
+        bytes[2] = 43;
+    }
+    return bytes;
 }
 
 QByteArray hostile_photo(Shape shape, bool adds_a_date, const QByteArray& thumbnail) {
@@ -468,7 +563,7 @@ TEST_P(HostileExif, KeepsEveryTagOrRefusesUnchanged) {
     write_capture_datetime(path, NEW_DT);
     const QByteArray after = read_all(path);
     EXPECT_EQ(without_exif_segment(after), without_exif_segment(before));
-    if (!c.adds_a_date) {
+    if (!c.adds_a_date && c.shape != Shape::type_0_entries && c.shape != Shape::type_99_entries) {
         // The texts overwritten where they lay, not another byte of the block changed.
         QByteArray expected = exif_segment_of(before);
         expected.replace(QByteArray(EXIF_PHOTO_DATE), QByteArray(NEW_TEXT));
@@ -503,5 +598,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"private_blobs", Shape::private_blobs, false, true, true},
         HostileCase{"private_blobs_adding_a_date", Shape::private_blobs, true, true, true},
         HostileCase{"full_segment", Shape::full_segment, false, true, true},
-        HostileCase{"full_segment_adding_a_date", Shape::full_segment, true, false, true}),
+        HostileCase{"full_segment_adding_a_date", Shape::full_segment, true, false, true},
+        HostileCase{"ifd0_in_header", Shape::ifd0_in_header, false, false, false},
+        HostileCase{"type_0_entries", Shape::type_0_entries, false, true, true},
+        HostileCase{"type_99_entries", Shape::type_99_entries, false, true, true},
+        HostileCase{"type_99_entries_adding_a_date", Shape::type_99_entries, true, false, true},
+        HostileCase{"big_tiff_magic", Shape::big_tiff_magic, false, false, false}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });

@@ -128,6 +128,7 @@ class TestSettingsFile : public QObject {
     void two_programs_keep_each_others_keys();
     void linked_settings_file_stays_a_link();
     void file_that_turned_into_a_pipe_is_not_written_over();
+    void read_only_settings_file_stays_read_only_and_says_so();
     void changes_in_a_burst_are_written_together_in_the_background();
     void failed_background_save_is_told_once_on_the_owners_thread();
     void save_still_queued_when_the_settings_go_is_written();
@@ -392,6 +393,43 @@ void TestSettingsFile::linked_settings_file_stays_a_link() {
     QCOMPARE(others_in(QFileInfo(real).absolutePath(), {QStringLiteral("settings.ini")}),
              QStringList());
 #endif
+}
+
+// A settings file the user made read-only is read, never replaced: a save says it cannot
+// write it, and the file keeps its content and its permissions.
+void TestSettingsFile::read_only_settings_file_stays_read_only_and_says_so() {
+    test_support::SettingsSandbox sandbox;
+    const QByteArray text = "[General]\nmax_px=1600\n";
+    write_file(sandbox.settings_file(), text);
+    const QFileDevice::Permissions read_only = QFileDevice::ReadOwner | QFileDevice::ReadUser |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(sandbox.settings_file(), read_only));
+    {
+        Settings s;
+        QCOMPARE(s.max_px(), 1600);
+        s.set_max_px(3200);
+        try {
+            s.save();
+            QFAIL("a read-only settings file was written");
+        } catch (const base::Error& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("読み取り専用")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(sandbox.settings_file())),
+                     qPrintable(e.message()));
+        }
+    }
+    QCOMPARE(read_file(sandbox.settings_file()), text);
+    // The owner's, group's and others' bits: the "user" ones say what this process may do,
+    // and the superuser may write anything.
+    const QFileDevice::Permissions stored =
+        QFileInfo(sandbox.settings_file()).permissions() &
+        ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+#ifdef _WIN32
+    QVERIFY(!(stored & QFileDevice::WriteOwner));
+#else
+    QCOMPARE(stored, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+#endif
+    QCOMPARE(others_in(sandbox.program_dir(), {QStringLiteral("カナミル設定.ini")}), QStringList());
+    QFile::setPermissions(sandbox.settings_file(), read_only | QFileDevice::WriteOwner);
 }
 
 void TestSettingsFile::file_that_turned_into_a_pipe_is_not_written_over() {

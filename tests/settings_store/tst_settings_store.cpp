@@ -12,6 +12,7 @@
 #include "settings_store/rename_keys.h"
 #include "settings_store/settings.h"
 #include "settings_store/settings_location.h"
+#include "support/processes.h"
 #include "support/settings_sandbox.h"
 
 using settings_store::Settings;
@@ -81,6 +82,7 @@ class TestSettingsStore : public QObject {
     void unusable_settings_file_gives_defaults_a_warning_and_stays();
     void unusable_predecessor_file_is_not_taken_over();
     void a_users_file_with_the_old_probe_name_survives_the_start();
+    void read_only_program_folder_settings_are_read_and_changes_go_per_user();
 };
 
 void TestSettingsStore::reading_rules_data() {
@@ -449,6 +451,88 @@ void TestSettingsStore::a_users_file_with_the_old_probe_name_survives_the_start(
     }
     QCOMPARE(read_file(theirs), QByteArray("mine"));
     QVERIFY(QFileInfo(sandbox.settings_file()).isFile());
+}
+
+namespace {
+
+// Makes folder refuse new files for as long as it lives: without write permission, and for
+// the superuser (whom permissions do not stop) immutable as well, where the system allows.
+class ReadOnlyFolder {
+  public:
+    explicit ReadOnlyFolder(QString folder) : folder_(std::move(folder)) {
+#ifndef _WIN32
+        ::chmod(QFile::encodeName(folder_).constData(), 0555);
+        if (settings_store::is_writable(folder_)) {
+            immutable_ =
+                test_support::run_program(QStringLiteral("chattr"), {QStringLiteral("+i"), folder_})
+                    .exit_code == 0;
+        }
+#endif
+    }
+    ~ReadOnlyFolder() {
+#ifndef _WIN32
+        if (immutable_) {
+            test_support::run_program(QStringLiteral("chattr"), {QStringLiteral("-i"), folder_});
+        }
+        ::chmod(QFile::encodeName(folder_).constData(), 0755);
+#endif
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool holds() const {
+        return !settings_store::is_writable(folder_);
+    }
+
+  private:
+    QString folder_;
+    bool immutable_ = false;
+};
+
+}  // namespace
+
+// A program folder copied to a read-only place with its settings: they are read, the
+// predecessor's are not taken over on top, the user is told once where changes go, and
+// changes go there while the program folder's file stays as it was.
+void TestSettingsStore::read_only_program_folder_settings_are_read_and_changes_go_per_user() {
+    test_support::SettingsSandbox sandbox;
+    const QByteArray program_text = "[General]\nimage_mode=embed\nmax_px=1600\ndate_style=dot\n";
+    write_file(sandbox.settings_file(), program_text);
+    write_file(QDir(sandbox.appdata_dir()).filePath("Towasen/トワセン設定.ini"),
+               "[General]\ntime_style=hm\n");
+    ReadOnlyFolder locked(sandbox.program_dir());
+    if (!locked.holds()) {
+        QSKIP("this system lets the test write into any folder");
+    }
+    const QString per_user = QDir(sandbox.appdata_dir()).filePath("Kanamiru/カナミル設定.ini");
+    QCOMPARE(settings_store::settings_path(), per_user);
+    {
+        Settings s;
+        QCOMPARE(s.image_mode(), QStringLiteral("embed"));
+        QCOMPARE(s.max_px(), 1600);
+        QCOMPARE(s.date_style(), QStringLiteral("dot"));
+        QCOMPARE(s.time_style(), QStringLiteral("hms"));
+        QCOMPARE(s.file_path(), per_user);
+        QCOMPARE(s.read_only_source(), sandbox.settings_file());
+        QCOMPARE(s.start_warnings(),
+                 QStringList{QStringLiteral("プログラムのフォルダに書き込めないため、そこにある設定"
+                                            "ファイル「%1」を読み込みました。設定の変更は「%2」に"
+                                            "保存します。")
+                                 .arg(QDir::toNativeSeparators(sandbox.settings_file()),
+                                      QDir::toNativeSeparators(per_user))});
+        s.set_max_px(3200);
+        s.save();
+        // A key the per-user file does not hold still reads from the program folder's.
+        QCOMPARE(s.image_mode(), QStringLiteral("embed"));
+    }
+    QCOMPARE(read_file(sandbox.settings_file()), program_text);
+    QVERIFY(read_file(per_user).contains("max_px=3200"));
+    QVERIFY(!read_file(per_user).contains("image_mode"));
+    Settings again;
+    QCOMPARE(again.max_px(), 3200);
+    QCOMPARE(again.image_mode(), QStringLiteral("embed"));
+    QCOMPARE(again.start_warnings(), QStringList());
+    QCOMPARE(again.read_only_source(), sandbox.settings_file());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
