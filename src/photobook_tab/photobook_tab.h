@@ -263,6 +263,7 @@ class PhotobookTab : public QWidget {
     // The build's last progress text, and its count of photos or pages done.
     QString _build_text;
     QString _build_count;
+    bool _counting_pages = false;
     // The tab's widgets turned off while a build runs.
     std::vector<QPointer<QWidget>> _paused;
 };

@@ -123,6 +123,7 @@ void PhotobookTab::build() {
     dialog->setAutoReset(false);
     _build_text = dialog->labelText();
     _build_count.clear();
+    _counting_pages = false;
     _quiet_stop = false;
     dialog->show();
     _progress = dialog;
@@ -135,7 +136,11 @@ void PhotobookTab::build() {
     connect(dialog, &QProgressDialog::canceled, this, &PhotobookTab::cancel_build);
     connect(worker, &BuildWorker::progress, this, [this](const QString& text) {
         if (_progress && !(_worker && _worker->cancel_requested())) {
-            _build_text = text;
+            // The PDF's own page texts ("PDF: 20 / 45 ページ") come every so many pages;
+            // the count under the text says the same after every page.
+            if (!(_counting_pages && text.startsWith(QStringLiteral("PDF: ")))) {
+                _build_text = text;
+            }
             _show_build_progress();
         }
     });
@@ -144,6 +149,7 @@ void PhotobookTab::build() {
             _progress->setRange(0, total);
             _progress->setValue(done);
             _build_count = done_line(done, total, pages);
+            _counting_pages = pages;
             _show_build_progress();
         }
     };
