@@ -66,7 +66,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             &MainWindow::open_project);
     rename_tab_->offer_open_project();
 
-    tabs_->setCornerWidget(make_corner_buttons(), Qt::TopRightCorner);
+    connect(book_tab_, &photobook_tab::PhotobookTab::buildingChanged, this,
+            &MainWindow::on_building_changed);
+
+    corner_ = make_corner_buttons();
+    tabs_->setCornerWidget(corner_, Qt::TopRightCorner);
     setCentralWidget(tabs_);
     focused_once_ = false;
 }
@@ -157,14 +161,63 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    const QString word = QStringLiteral("終了");
-    if (!ask_save(word, word)) {
+    if (close_after_build_ && book_tab_->building()) {
+        // Already answered; the build is on its way to its stop.
+        event->ignore();
+        return;
+    }
+    if (!close_after_build_) {
+        if (book_tab_->building() && !ask_stop_build()) {
+            event->ignore();
+            return;
+        }
+        const QString word = QStringLiteral("終了");
+        if (!ask_save(word, word)) {
+            event->ignore();
+            return;
+        }
+    }
+    if (book_tab_->building()) {
+        // The build stops at its next safe point (a page, a picture); then the window
+        // closes. A build that does not stop in time is let go by stop_threads.
+        close_after_build_ = true;
+        book_tab_->stop_build_for_close();
+        QTimer::singleShot(BUILD_STOP_MS, this, [this] {
+            if (book_tab_->building()) {
+                book_tab_->stop_threads();
+                close();
+            }
+        });
         event->ignore();
         return;
     }
     settings_.set_window_geometry(saveGeometry());
     book_tab_->stop_threads();
     event->accept();
+}
+
+bool MainWindow::ask_stop_build() {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("終了"),
+                    QStringLiteral("写真帳を作成しています。\n作成を中止して終了しますか？"),
+                    QMessageBox::NoButton, this);
+    QPushButton* stop =
+        box.addButton(QStringLiteral("作成を中止して終了"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(box.addButton(QStringLiteral("作成を続ける"), QMessageBox::RejectRole));
+    box.exec();
+    return box.clickedButton() == stop;
+}
+
+void MainWindow::on_building_changed(bool building) {
+    tabs_->tabBar()->setEnabled(!building);
+    corner_->setEnabled(!building);
+    rename_tab_->setEnabled(!building);
+    for (QAction* action : actions()) {
+        action->setEnabled(!building);
+    }
+    if (!building && close_after_build_) {
+        // After the slot that reported the end, so that the build's thread is let go first.
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void MainWindow::switch_tab() {

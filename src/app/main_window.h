@@ -48,6 +48,9 @@ class MainWindow : public QMainWindow {
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // How long closing during a build waits for it to stop before letting it go.
+    static constexpr int BUILD_STOP_MS = 30000;
+
   public Q_SLOTS:
     void switch_tab();
 
@@ -71,6 +74,10 @@ class MainWindow : public QMainWindow {
     void on_tab_changed(int index);
     void on_root_changed(const QString& root);
     void on_committed(const QString& root);
+    // Keeps the window's commands and the rename tab out of reach while a build runs.
+    void on_building_changed(bool building);
+    // Closing during a build: true when the user wants the build stopped.
+    bool ask_stop_build();
 
     // A text field, list of choices or number box has the keyboard: plain keys are typing.
     bool typing_in_field() const;
@@ -113,6 +120,9 @@ class MainWindow : public QMainWindow {
     // counts as unsaved.
     std::optional<QByteArray> saved_state_;
     bool focused_once_ = false;
+    // The user asked to quit during a build: the window closes once the build has stopped.
+    bool close_after_build_ = false;
+    QWidget* corner_ = nullptr;
 };
 
 }  // namespace app

@@ -266,6 +266,7 @@ void MainWindow::open_project() {
         return;
     }
     remember_project_dir(path);
+    data = clean_stored_paths(*data);
     const bool relinked = !project_store::missing_roots(*data).isEmpty();
     if (relinked) {
         data = relink_missing_folders(this, std::move(*data), path);

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "base/path_text.h"
+#include "project_store/json_object.h"
 #include "project_store/project_file.h"
 #include "project_store/relink.h"
 
@@ -96,6 +98,79 @@ bool section_has_work(const nlohmann::ordered_json& data, const char* section,
     }
     const auto root = it->find(root_key);
     return root != it->end() && root->is_string() && !root->get_ref<const std::string&>().empty();
+}
+
+namespace {
+
+// A text cleaned when it is a path at or below one of the folders (their relink keys).
+QString cleaned_if_below(const QString& text, const QStringList& folder_keys) {
+    const QString cleaned = base::path_text::clean(text);
+    if (cleaned == text) {
+        return text;
+    }
+    const QString key = project_store::relink_key(cleaned);
+    for (const QString& folder : folder_keys) {
+        if (key.startsWith(folder) && (key.size() == folder.size() || folder.endsWith(u'\\') ||
+                                       key[folder.size()] == u'\\')) {
+            return cleaned;
+        }
+    }
+    return text;
+}
+
+nlohmann::ordered_json clean_below(const nlohmann::ordered_json& value,
+                                   const QStringList& folder_keys) {
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get_ref<const std::string&>());
+        const QString cleaned = cleaned_if_below(text, folder_keys);
+        return cleaned == text ? value : nlohmann::ordered_json(cleaned.toStdString());
+    }
+    if (value.is_array()) {
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const auto& element : value) {
+            out.push_back(clean_below(element, folder_keys));
+        }
+        return out;
+    }
+    if (value.is_object()) {
+        project_store::ObjectBuilder out;
+        for (const auto& [key, element] : value.items()) {
+            out.set(cleaned_if_below(QString::fromStdString(key), folder_keys).toStdString(),
+                    clean_below(element, folder_keys));
+        }
+        return out.take();
+    }
+    return value;
+}
+
+}  // namespace
+
+nlohmann::ordered_json clean_stored_paths(const nlohmann::ordered_json& data) {
+    if (!data.is_object()) {
+        return data;
+    }
+    QStringList folder_keys;
+    for (const auto& [section_key, root_key] : project_store::ROOT_KEYS) {
+        const auto section = data.find(section_key);
+        if (section == data.end() || !section->is_object()) {
+            continue;
+        }
+        const auto root = section->find(root_key);
+        if (root != section->end() && root->is_string() &&
+            !root->get_ref<const std::string&>().empty()) {
+            folder_keys << project_store::relink_key(base::path_text::clean(
+                QString::fromStdString(root->get_ref<const std::string&>())));
+        }
+    }
+    if (folder_keys.isEmpty()) {
+        return data;
+    }
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : data.items()) {
+        // Only the tabs' sections hold paths.
+        out[key] = key == "rename" || key == "photobook" ? clean_below(value, folder_keys) : value;
+    }
+    return out;
 }
 
 QString project_dialog_dir(const QString& last_project_dir, const QString& documents) {

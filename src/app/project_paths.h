@@ -31,6 +31,12 @@ QStringList damaged_sections(const nlohmann::ordered_json& data);
 bool section_has_work(const nlohmann::ordered_json& data, const char* section,
                       const char* root_key);
 
+// The project's top folders (the photobook's "root", the rename tab's "root_dir") and every
+// text at or below one of them, keys included, written plainly by base::path_text::clean:
+// a folder stored as "D:\現場A\.\" is 現場A when it is asked for, relinked and shown.
+// Other texts (titles, captions, names) stay as they are.
+nlohmann::ordered_json clean_stored_paths(const nlohmann::ordered_json& data);
+
 // Where the project dialogs start: the last project's folder when it still exists, else
 // the documents folder.
 QString project_dialog_dir(const QString& last_project_dir, const QString& documents);

@@ -26,6 +26,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (static_cast<QWidget*>(watched)->window() != this) {
         return QMainWindow::eventFilter(watched, event);
     }
+    // While a build runs, the window takes no commands (its close excepted).
+    if (book_tab_->building()) {
+        return true;
+    }
     const auto* key_event = static_cast<QKeyEvent*>(event);
     const int key = key_event->key();
     const Qt::KeyboardModifiers mods = key_event->modifiers();

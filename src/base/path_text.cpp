@@ -105,6 +105,64 @@ QString parent(const QString& absolute_path) {
     return up.size() < root ? absolute_path.left(root) : up;
 }
 
+QString clean(const QString& path) {
+    if (path.isEmpty()) {
+        return path;
+    }
+    const qsizetype root = root_length(path);
+    QChar separator = QDir::separator();
+    for (const QChar c : path) {
+        if (is_separator(c)) {
+            separator = c;
+            break;
+        }
+    }
+    // The root as written, its separators made one kind: "E:/", "\\server\share", "/".
+    QString head = path.left(root);
+    for (QChar& c : head) {
+        if (is_separator(c)) {
+            c = separator;
+        }
+    }
+    if (head.size() > 2 && is_separator(head[0]) && is_separator(head[1])) {
+        // \\server\\share: the server and the share are separated once.
+        const QStringList names = head.mid(2).split(separator, Qt::SkipEmptyParts);
+        head = QString(2, separator) + names.join(separator);
+    } else if (root > 0 && is_separator(head[0]) && head.size() > 1) {
+        head = QString(separator);  // "//" that names no share is the root "/"
+    }
+    QStringList parts;
+    qsizetype start = root;
+    for (qsizetype i = root; i <= path.size(); ++i) {
+        if (i < path.size() && !is_separator(path[i])) {
+            continue;
+        }
+        const QString part = path.mid(start, i - start);
+        start = i + 1;
+        if (part.isEmpty() || part == QLatin1String(".")) {
+            continue;
+        }
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty() && parts.back() != QLatin1String("..")) {
+                parts.removeLast();
+                continue;
+            }
+            if (root > 0) {
+                continue;  // nothing is above a root
+            }
+        }
+        parts.append(part);
+    }
+    QString joined = parts.join(separator);
+    if (head.isEmpty()) {
+        return joined.isEmpty() ? QStringLiteral(".") : joined;
+    }
+    if (joined.isEmpty()) {
+        return head;
+    }
+    return is_separator(head.back()) ? head + joined : head + separator + joined;
+}
+
 QString same_path_key(const QString& path) {
     if (path.isEmpty()) {
         return QString();

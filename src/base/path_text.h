@@ -19,6 +19,13 @@ QString absolute(const QString& path);
 // gives "E:\" (the bare "E:" would name the drive's current folder), "/a" gives "/". Both
 // separators are understood whatever the platform; a UNC share "\\server\share" is a root.
 QString parent(const QString& absolute_path);
+// The path written plainly, by its text alone, the same on every platform: "\" and "/" both
+// separate, so that a Windows path read on Linux is cleaned as Windows would read it.
+// Doubled separators become one, "." components go, ".." takes away the component before
+// it (never the root), and trailing separators go except after a root ("E:\", "/",
+// "\\server\share"). The separator the path uses first is kept throughout. "D:\現場A\.\"
+// gives "D:\現場A", "/home//a/./" gives "/home/a".
+QString clean(const QString& path);
 // The one form in which two paths are compared for naming the same file or folder: the
 // absolute cleaned path, on Windows also lower-cased with "\" as separator, since its
 // file systems ignore letter case; elsewhere names are case-sensitive and stay as they are.

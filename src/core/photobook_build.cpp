@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "base/error.h"
@@ -74,10 +76,30 @@ void check_cancel(const CancelFn& cancelled) {
     }
 }
 
+// The file that stands where the folder or one of the folders above it should be, or none.
+QString file_in_the_way(const QString& folder) {
+    QFileInfo info(folder);
+    while (!info.exists() && !info.isSymLink()) {
+        const QString up = info.absolutePath();
+        if (up == info.absoluteFilePath()) {
+            return QString();
+        }
+        info = QFileInfo(up);
+    }
+    return info.isDir() ? QString() : info.absoluteFilePath();
+}
+
 void make_output_folder(const QString& out_path) {
     const QString folder = QFileInfo(out_path).absolutePath();
     if (QFileInfo(folder).isDir()) {
         return;
+    }
+    if (const QString file = file_in_the_way(folder); !file.isEmpty()) {
+        throw base::Error(
+            QStringLiteral("出力先のフォルダ「%1」を作成できません: 同じ名前のファイル「%2」が"
+                           "あるためです。そのファイルの名前を変えるか、別の保存先を選んで"
+                           "ください。")
+                .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(file)));
     }
     std::error_code code;
     std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), code);
@@ -89,21 +111,6 @@ void make_output_folder(const QString& out_path) {
     }
 }
 
-// Prepares the sheet's pictures on the pool's threads and adds them in photo order, so
-// the package is the same whatever the number of threads.
-void embed_pictures(ooxml::Worksheet& ws, const std::vector<PictureAnchor>& anchors,
-                    PicturePool& pool, const CancelFn& cancelled) {
-    std::vector<std::size_t> tickets;
-    tickets.reserve(anchors.size());
-    for (const auto& anchor : anchors) {
-        tickets.push_back(pool.submit(anchor.target));
-    }
-    for (std::size_t k = 0; k < anchors.size(); ++k) {
-        check_cancel(cancelled);
-        add_embedded_image(ws, anchors[k], pool.take(tickets[k]));
-    }
-}
-
 // A photo as warnings name it: its folder's name and its own.
 QString shown_name(const SheetJob& job, const QString& path) {
     const QFileInfo info(path);
@@ -112,11 +119,67 @@ QString shown_name(const SheetJob& job, const QString& path) {
     return folder + u'/' + info.fileName();
 }
 
+// Photos whose picture could not be read while embedding: each keeps an empty frame.
+struct UnreadPhotos {
+    struct Photo {
+        int sheet = 0;  // the sheet's place among the jobs
+        int index = 0;  // the photo's place in its sheet
+        QString name;
+        QString reason;
+    };
+    std::vector<Photo> photos;
+    int embedded = 0;
+
+    void add(const SheetJob& job, int sheet, int index, const base::Error& error) {
+        photos.push_back({sheet, index, shown_name(job, job.photos[index].path), error.message()});
+    }
+    // In the order of the book: a sheet's pages are not read in order.
+    std::vector<Photo> in_order() const {
+        std::vector<Photo> sorted = photos;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Photo& a, const Photo& b) {
+            return std::pair(a.sheet, a.index) < std::pair(b.sheet, b.index);
+        });
+        return sorted;
+    }
+};
+
+// Prepares the sheet's pictures on the pool's threads and adds them in photo order, so
+// the package is the same whatever the number of threads. A photo already known to be
+// unreadable (failed) is not tried again; one whose picture fails to prepare joins them.
+void embed_pictures(ooxml::Worksheet& ws, const SheetJob& job, int sheet,
+                    const std::vector<PictureAnchor>& anchors, const std::vector<bool>& failed,
+                    PicturePool& pool, const CancelFn& cancelled, UnreadPhotos& unread,
+                    const std::function<void()>& photo_done) {
+    std::vector<std::optional<std::size_t>> tickets(anchors.size());
+    for (std::size_t k = 0; k < anchors.size(); ++k) {
+        if (!failed[k]) {
+            tickets[k] = pool.submit(anchors[k].target);
+        }
+    }
+    for (std::size_t k = 0; k < anchors.size(); ++k) {
+        check_cancel(cancelled);
+        if (tickets[k]) {
+            std::optional<PreparedPicture> picture;
+            try {
+                picture = pool.take(*tickets[k]);
+            } catch (const base::Error& error) {
+                unread.add(job, sheet, int(k), error);
+            }
+            if (picture) {
+                add_embedded_image(ws, anchors[k], *picture);
+                ++unread.embedded;
+            }
+        }
+        photo_done();
+    }
+}
+
 }  // namespace
 
 BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& out_path,
                             const std::optional<QString>& template_path, const QString& image_mode,
-                            int max_px, const ProgressFn& progress, const CancelFn& cancelled) {
+                            int max_px, const ProgressFn& progress, const CancelFn& cancelled,
+                            const CountFn& counted) {
     std::vector<const SheetJob*> todo;
     for (const auto& job : jobs) {
         if (!job.photos.empty()) {
@@ -154,6 +217,22 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
     }
     strip_template_sheets(wb, forms);
 
+    int photos_total = 0;
+    for (const SheetJob* job : todo) {
+        photos_total += forms.count(job->kind) ? int(job->photos.size()) : 0;
+    }
+    int photos_done = 0;
+    const auto photo_done = [&] {
+        ++photos_done;
+        if (counted) {
+            counted(photos_done, photos_total);
+        }
+    };
+    if (counted) {
+        counted(0, photos_total);
+    }
+    UnreadPhotos unread;
+
     BuildResult result;
     result.output_path = out;
     if (!unreadable_names.isEmpty()) {
@@ -173,7 +252,9 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
         pool.emplace(max_px, picture_thread_count());
     }
 
+    int sheet = -1;
     for (const SheetJob* job : todo) {
+        ++sheet;
         if (!forms.count(job->kind)) {
             result.warnings.append(QStringLiteral("「%1」の雛形がテンプレートにありません: %2")
                                        .arg(kind_label(job->kind), job->sheet_name));
@@ -212,6 +293,8 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
                          QString::number(pages_that_fit * layout.per_page)));
         }
         std::vector<PictureAnchor> anchors(job->photos.size());
+        // Embedding only: photos whose size could not be read get no picture.
+        std::vector<bool> failed(job->photos.size(), false);
         // Writes the texts of one page's photos (0-based) and places their pictures.
         const auto fill_page = [&](int page) {
             check_cancel(cancelled);
@@ -221,16 +304,38 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
                 const QString& path = job->photos[i].path;
                 // One read gives the date, the size and the orientation.
                 const PhotoHeader header = read_photo_header(path);
-                write_photo_texts(ws, layout, *job, i, &header);
-                if (link && is_rotated_by_exif(path, header)) {
-                    ++rotated;
-                }
-                if (link && header.truncated) {
-                    truncated_names.append(shown_name(*job, path));
+                std::pair<int, int> size;
+                if (link) {
+                    write_photo_texts(ws, layout, *job, i, &header);
+                    if (is_rotated_by_exif(path, header)) {
+                        ++rotated;
+                    }
+                    if (header.truncated) {
+                        truncated_names.append(shown_name(*job, path));
+                    }
+                    size = image_size(path, header, apply_exif);
+                } else {
+                    // A photo that cannot be read keeps its texts, so that the reader of
+                    // the book sees which photo is missing, and its frame stays empty.
+                    try {
+                        write_photo_texts(ws, layout, *job, i, &header);
+                        size = image_size(path, header, apply_exif);
+                    } catch (const base::Error& error) {
+                        unread.add(*job, sheet, i, error);
+                        failed[i] = true;
+                        if (job->with_datetime && !header.opened) {
+                            SheetJob dateless = *job;
+                            dateless.with_datetime = false;
+                            write_photo_texts(ws, layout, dateless, i, &header);
+                        }
+                        continue;
+                    }
                 }
                 const Slot& slot = layout.slots[i % layout.per_page];
-                anchors[i] = anchor_of_size(ws, layout, slot, page * layout.page_rows, path,
-                                            image_size(path, header, apply_exif));
+                anchors[i] = anchor_of_size(ws, layout, slot, page * layout.page_rows, path, size);
+                if (link) {
+                    photo_done();
+                }
             }
             if (page == total - 1) {
                 clear_empty_frame_texts(ws, layout, n, total);
@@ -261,10 +366,30 @@ BuildResult build_photobook(const std::vector<SheetJob>& jobs, const QString& ou
             plan[name] = std::move(anchors);
         } else {
             report(progress, QStringLiteral("%1: 画像を埋め込み中...").arg(name));
-            embed_pictures(ws, anchors, *pool, cancelled);
+            embed_pictures(ws, *job, sheet, anchors, failed, *pool, cancelled, unread, photo_done);
         }
     }
     pool.reset();
+    if (!unread.photos.empty()) {
+        QStringList names;
+        QStringList reasons;
+        for (const UnreadPhotos::Photo& photo : unread.in_order()) {
+            names.append(photo.name);
+            reasons.append(photo.reason);
+        }
+        if (unread.embedded == 0) {
+            constexpr int SHOWN = 5;
+            QStringList lines{
+                QStringLiteral("どの写真も読み込めなかったため、写真帳を作れませんでした。")};
+            lines += reasons.mid(0, SHOWN);
+            if (reasons.size() > SHOWN) {
+                lines.append(QStringLiteral("ほか %1 枚").arg(reasons.size() - SHOWN));
+            }
+            throw base::Error(lines.join(u'\n'));
+        }
+        result.warnings.append(QStringLiteral("次の写真は読み込めないため、枠を空けてあります: %1")
+                                   .arg(names.join(QStringLiteral("、"))));
+    }
 
     if (result.created_sheets.isEmpty()) {
         // The reasons (the missing forms) follow the message.

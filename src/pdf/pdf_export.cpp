@@ -139,7 +139,8 @@ QString pdf_path_for(const QString& xlsx_path) {
 }
 
 PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
-                             const CancelFn& cancelled, const ProgressFn& progress) {
+                             const CancelFn& cancelled, const ProgressFn& progress,
+                             const PagesFn& pages_done) {
     const auto tell = [&progress](const QString& text) {
         if (progress) {
             progress(text);
@@ -255,6 +256,9 @@ PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
                     drawer.draw(model, *sheet.geometry, sheet.pages, page, picture,
                                 header_footer_line(model.page.header_text, facts, hf_size),
                                 header_footer_line(model.page.footer_text, facts, hf_size));
+                    if (pages_done) {
+                        pages_done(page_number, total_pages);
+                    }
                     if (page_number % PROGRESS_EVERY == 0) {
                         tell(QStringLiteral("PDF: %1 / %2 ページ")
                                  .arg(page_number)

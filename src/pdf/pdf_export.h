@@ -12,6 +12,8 @@ namespace pdf {
 using CancelFn = std::function<bool()>;
 // Short Japanese progress texts, called on the exporting thread.
 using ProgressFn = std::function<void(const QString&)>;
+// (pages drawn, pages of the whole book), after each page, on the exporting thread.
+using PagesFn = std::function<void(int, int)>;
 
 struct PdfResult {
     QString pdf_path;
@@ -34,7 +36,8 @@ struct PdfResult {
 // runs on any thread, one export at a time per thread. Throws base::Error with
 // the user's message.
 PdfResult write_workbook_pdf(const QString& xlsx_path, const QString& pdf_path,
-                             const CancelFn& cancelled = {}, const ProgressFn& progress = {});
+                             const CancelFn& cancelled = {}, const ProgressFn& progress = {},
+                             const PagesFn& pages_done = {});
 
 // The PDF that belongs beside a workbook: "現場A_写真帳.xlsx" -> "現場A_写真帳.pdf".
 QString pdf_path_for(const QString& xlsx_path);

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "base/error.h"
+#include "base/file_kind.h"
+#include "base/remove_file.h"
 #include "core/photobook_build.h"
 #include "pdf/pdf_export.h"
 
@@ -51,8 +53,8 @@ void BuildWorker::run() {
     try {
         result = photobook_core::build_photobook(
             jobs_, out_path_, template_path_, image_mode_, max_px_,
-            [this](const QString& text) { Q_EMIT progress(text); },
-            [this] { return stop_.load(); });
+            [this](const QString& text) { Q_EMIT progress(text); }, [this] { return stop_.load(); },
+            [this](int done, int total) { Q_EMIT photosDone(done, total); });
     } catch (const photobook_core::BuildCancelled&) {
         Q_EMIT cancelled();
         return;
@@ -70,14 +72,35 @@ void BuildWorker::run() {
     Q_EMIT finished_ok(result, pdf);
 }
 
+namespace {
+
+// A PDF of an earlier build beside the new workbook would be taken for the new book's:
+// it goes, or the user is told plainly that it is still there. Empty when there was none.
+QString drop_earlier_pdf(const QString& pdf_path) {
+    if (!base::is_regular_file(pdf_path)) {
+        return QString();
+    }
+    try {
+        base::remove_file(pdf_path);
+    } catch (const base::Error& error) {
+        return QStringLiteral(
+                   "\n前に作った PDF が残っていますが、今回のブックとは中身が違います。\n") +
+               error.message();
+    }
+    return QStringLiteral("\n前に作った PDF は今回のブックと中身が違うため、削除しました。");
+}
+
+}  // namespace
+
 PdfOutcome BuildWorker::write_pdf(photobook_core::BuildResult& result) {
     PdfOutcome outcome;
     const QString kept = QStringLiteral("（ブックはできています）");
+    const QString pdf_path = pdf::pdf_path_for(result.output_path);
     try {
         const pdf::PdfResult made = pdf::write_workbook_pdf(
-            result.output_path, pdf::pdf_path_for(result.output_path),
-            [this] { return stop_.load(); },
-            [this](const QString& text) { Q_EMIT progress(text); });
+            result.output_path, pdf_path, [this] { return stop_.load(); },
+            [this](const QString& text) { Q_EMIT progress(text); },
+            [this](int done, int total) { Q_EMIT pagesDone(done, total); });
         outcome.path = made.pdf_path;
         outcome.pages = made.pages;
         result.warnings << made.warnings;
@@ -85,14 +108,15 @@ PdfOutcome BuildWorker::write_pdf(photobook_core::BuildResult& result) {
     } catch (const std::exception& error) {
         if (stop_.load()) {
             outcome.problem = QStringLiteral("PDF の作成を取り消しました") + kept;
-            return outcome;
+        } else {
+            outcome.problem = QStringLiteral("PDF を作成できませんでした") + kept +
+                              QStringLiteral(": ") + reason_text(error);
         }
-        outcome.problem = QStringLiteral("PDF を作成できませんでした") + kept +
-                          QStringLiteral(": ") + reason_text(error);
     } catch (...) {
         outcome.problem = QStringLiteral("PDF を作成できませんでした") + kept +
                           QStringLiteral(": 予期しないエラーが起きました。");
     }
+    outcome.problem += drop_earlier_pdf(pdf_path);
     return outcome;
 }
 

@@ -37,6 +37,9 @@ class BuildWorker : public QThread {
 
   Q_SIGNALS:
     void progress(const QString& text);
+    // Photos placed or embedded of all the build pastes, then pages drawn of the PDF's.
+    void photosDone(int done, int total);
+    void pagesDone(int done, int total);
     void finished_ok(const photobook_core::BuildResult& result, const PdfOutcome& pdf);
     void failed(const QString& text);
     void cancelled();

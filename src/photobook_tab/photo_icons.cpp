@@ -18,6 +18,10 @@ QPixmap numbered_icon(const QPixmap& base, int number, double scale) {
     QPainter painter(&copy);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawPixmap(at, base);
+    if (number <= 0) {
+        painter.end();
+        return copy;  // a photo left out of the book has no place in it
+    }
     const QString digits = QString::number(number);
     const int height = int(26 * scale);
     const int width = std::max(height, int((14 + 11 * digits.size()) * scale));

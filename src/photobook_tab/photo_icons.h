@@ -7,7 +7,8 @@ namespace photobook_tab {
 
 // A thumbnail with its number badge, on a canvas of the landscape thumbnail's shape with
 // the picture centred: the grid sizes every item like the first, and a narrow portrait
-// icon in front would cut every landscape one after it. scale (1 to 4) grows the badge.
+// icon in front would cut every landscape one after it. scale (1 to 4) grows the badge;
+// a number of 0 draws none.
 QPixmap numbered_icon(const QPixmap& base, int number, double scale);
 
 // The icon of a page-view item: base scaled down once to the box the grid draws it in

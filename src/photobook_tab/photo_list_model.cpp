@@ -115,8 +115,19 @@ void PhotoListModel::index_rows() {
     entries_.clear();
     const PhotoList list = session_.photos().list(folder_);
     entries_.reserve(list.size());
+    QHash<QString, int> numbers;
+    numbers.reserve(list.size());
+    int pasted = 0;
     for (int i = 0; i < list.size(); ++i) {
         entries_.insert(list[i].path, i);
+        if (list[i].used) {
+            numbers.insert(list[i].path, ++pasted);
+        }
+    }
+    if (numbers != numbers_) {
+        // A tick or a move renumbers the photos after it: their badges are drawn anew.
+        icons_.clear();
+        numbers_ = std::move(numbers);
     }
 }
 
@@ -149,7 +160,7 @@ QString PhotoListModel::label_of(const PhotoEntry& entry, int number) const {
     if (name.isEmpty()) {
         name = pt::file_name(entry.path);
     }
-    return view_ == PhotoView::List ? numbered_name(number, name) : name;
+    return view_ == PhotoView::List && number > 0 ? numbered_name(number, name) : name;
 }
 
 const QIcon& PhotoListModel::placeholder() const {
@@ -211,9 +222,10 @@ QIcon PhotoListModel::icon_of(int row) const {
     }
     // Made when first painted and kept for the folder: only the rows the user sees cost
     // a badge, however large the folder.
+    const int number = numbers_.value(path, 0);
     QPixmap badged = view_ == PhotoView::Page
-                         ? numbered_page_icon(base, row + 1, page_icon_, pixel_ratio_)
-                         : numbered_icon(base, row + 1, 1.0);
+                         ? numbered_page_icon(base, number, page_icon_, pixel_ratio_)
+                         : numbered_icon(base, number, 1.0);
     if (blackboard_of(path)) {
         // Drawn in logical pixels: a page icon's pixel ratio already scales it.
         badged = with_blackboard_mark(badged, 1.0);
@@ -250,7 +262,9 @@ QVariant PhotoListModel::data(const QModelIndex& index, int role) const {
     if (!entry) {
         return {};
     }
-    const int number = index.row() + 1;
+    // The paste order, as the book and the page view number the photos; a left-out photo
+    // is not pasted and has none.
+    const int number = entry->used ? numbers_.value(entry->path, 0) : 0;
     switch (role) {
         case Qt::DisplayRole:
             return label_of(*entry, number);

@@ -102,6 +102,8 @@ class PhotoListModel : public QAbstractListModel {
     QHash<QString, int> rows_;
     // Where each photo of the folder sits in the session's list, for reading its entry.
     QHash<QString, int> entries_;
+    // Each used photo's place in the paste order, from 1.
+    QHash<QString, int> numbers_;
     QFont font_;
     bool strip_dup_ = false;
     QString caption_field_;

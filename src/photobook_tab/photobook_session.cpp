@@ -159,11 +159,13 @@ bool PhotobookSession::load(const QString& new_root, bool keep) {
         title_ = photobook_core::strip_date_prefix(pt::file_name(root_));
     }
     fill_out_name(!keep);
+    // Started before the views hear of the reset, so that they see a folder being read
+    // rather than a folder without photos.
+    start_scan(unverified_ ? Mode::Restore : keep ? Mode::Keep : Mode::Fresh);
     if (!keep) {
         Q_EMIT reset();
     }
     Q_EMIT textsChanged();
-    start_scan(unverified_ ? Mode::Restore : keep ? Mode::Keep : Mode::Fresh);
     return true;
 }
 
@@ -189,9 +191,9 @@ bool PhotobookSession::restore(const nlohmann::ordered_json& section) {
     restored_row_ = data->current_row;
     current_folder_.clear();
     unverified_ = true;
+    start_scan(Mode::Restore);
     Q_EMIT reset();
     Q_EMIT textsChanged();
-    start_scan(Mode::Restore);
     return true;
 }
 

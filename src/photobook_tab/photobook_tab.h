@@ -106,6 +106,9 @@ class PhotobookTab : public QWidget {
     void focus_folders();
     // Asks a running build to stop at its next page or picture (the dialog's キャンセル).
     void cancel_build();
+    // The same for the window's close: nothing of the build is shown any more, and
+    // buildingChanged(false) follows once the build has stopped.
+    void stop_build_for_close();
     void show_folder(const QString& folder);
     // The photo menu's 先頭へ移動 / 末尾へ移動 and its caption editor, for a photo shown.
     void move_photo(const QString& path, bool to_front);
@@ -125,6 +128,10 @@ class PhotobookTab : public QWidget {
   Q_SIGNALS:
     // A load or project restore has been applied and is shown.
     void loadFinished();
+    // A build started or ended. Its progress dialog does not block the window (which can
+    // then still be closed): while the build runs the tab takes no input, and the window
+    // keeps the rest of itself out of reach.
+    void buildingChanged(bool building);
 
   private:
     void reload_kinds();
@@ -190,6 +197,8 @@ class PhotobookTab : public QWidget {
     void _on_build_failed(const QString& text);
     void _on_build_cancelled();
     void _cleanup_worker();
+    void _show_build_progress();
+    void _set_building(bool building);
 
     void _on_thumb(const QString& path, const QImage& image, bool to_page);
     void _place_arrived_thumbs();
@@ -252,6 +261,14 @@ class PhotobookTab : public QWidget {
     bool _writing = false;
     // The window is closing: results that still arrive are not shown.
     bool _closing = false;
+    // The build was stopped for the window's close: its end is not reported.
+    bool _quiet_stop = false;
+    // The build's last progress text, and its count of photos or pages done.
+    QString _build_text;
+    QString _build_count;
+    bool _counting_pages = false;
+    // The tab's widgets turned off while a build runs.
+    std::vector<QPointer<QWidget>> _paused;
 };
 
 }  // namespace photobook_tab

@@ -98,6 +98,11 @@ nlohmann::ordered_json section_json(const SectionData& data) {
         r["with_caption"] = s.with_caption;
         r["with_date"] = s.with_date;
         r["use"] = s.use;
+        if (s.minor.isEmpty()) {
+            // Earlier versions read an empty subtitle as the folder's name, as their files
+            // still mean it; a subtitle the user cleared says so apart.
+            r["minor_cleared"] = true;
+        }
         rows.push_back(std::move(r));
     }
     // Built without the per-key search of an ordered object, which made a site of many
@@ -130,7 +135,9 @@ std::optional<SectionData> parse_section(const nlohmann::ordered_json& section, 
         return std::nullopt;
     }
     SectionData data;
-    data.root = text_at(section, "root");
+    // Paths as a hand-edited or foreign file may write them ("D:\\現場A\\.\\") are read
+    // plainly, so that no folder is named "." and every path matches the folders found.
+    data.root = pt::clean(text_at(section, "root"));
     if (data.root.isEmpty()) {
         return std::nullopt;
     }
@@ -149,7 +156,7 @@ std::optional<SectionData> parse_section(const nlohmann::ordered_json& section, 
                 if (!e.is_array() || e.size() != 3 || !e[0].is_string()) {
                     continue;
                 }
-                const QString path = qstr(e[0].get<std::string>());
+                const QString path = pt::clean(qstr(e[0].get<std::string>()));
                 if (path.isEmpty() || seen.contains(path)) {
                     continue;
                 }
@@ -160,7 +167,7 @@ std::optional<SectionData> parse_section(const nlohmann::ordered_json& section, 
                 }
                 entries << PhotoEntry{path, truth(e[1]), caption};
             }
-            data.photos.set(qstr(key), entries);
+            data.photos.set(pt::clean(qstr(key)), entries);
         }
     }
 
@@ -171,7 +178,7 @@ std::optional<SectionData> parse_section(const nlohmann::ordered_json& section, 
             if (!r.is_object()) {
                 continue;
             }
-            const QString folder = text_at(r, "folder");
+            const QString folder = pt::clean(text_at(r, "folder"));
             if (folder.isEmpty() || known.contains(pt::same_path_key(folder))) {
                 continue;
             }
@@ -181,9 +188,9 @@ std::optional<SectionData> parse_section(const nlohmann::ordered_json& section, 
             const std::optional<long long> kind = integer_at(r, "kind");
             s.kind = kind && *kind != 0 ? int(*kind) : default_kind;
             // "No subtitle" is the row's check box; an empty text, as earlier versions
-            // saved it, means the folder's name.
+            // saved it, means the folder's name, unless the user cleared the subtitle.
             s.minor = text_at(r, "minor");
-            if (s.minor.isEmpty()) {
+            if (s.minor.isEmpty() && !flag_at(r, "minor_cleared", false)) {
                 s.minor = pt::file_name(folder);
             }
             s.with_date = flag_at(r, "with_date", false);

@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
+#include <utility>
 
 #include "base/path_text.h"
 #include "core/sheet_assembly.h"
@@ -115,10 +116,16 @@ void PhotobookTab::build() {
     auto* dialog = new QProgressDialog(QStringLiteral("写真帳を作成しています..."),
                                        QStringLiteral("キャンセル"), 0, 0, this);
     dialog->setWindowTitle(QStringLiteral("写真帳の作成"));
-    dialog->setWindowModality(Qt::WindowModal);
+    // Not modal: a modal dialog would keep the window's own close button from working.
+    // The tab and the window take no input meanwhile (buildingChanged).
+    dialog->setWindowModality(Qt::NonModal);
     dialog->setMinimumDuration(0);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
+    _build_text = dialog->labelText();
+    _build_count.clear();
+    _counting_pages = false;
+    _quiet_stop = false;
     dialog->show();
     _progress = dialog;
     build_btn_->setEnabled(false);
@@ -130,9 +137,27 @@ void PhotobookTab::build() {
     connect(dialog, &QProgressDialog::canceled, this, &PhotobookTab::cancel_build);
     connect(worker, &BuildWorker::progress, this, [this](const QString& text) {
         if (_progress && !(_worker && _worker->cancel_requested())) {
-            _progress->setLabelText(text);
+            // The PDF's own page texts ("PDF: 20 / 45 ページ") come every so many pages;
+            // the count under the text says the same after every page.
+            if (!(_counting_pages && text.startsWith(QStringLiteral("PDF: ")))) {
+                _build_text = text;
+            }
+            _show_build_progress();
         }
     });
+    const auto count = [this](int done, int total, bool pages) {
+        if (_progress && !(_worker && _worker->cancel_requested())) {
+            _progress->setRange(0, total);
+            _progress->setValue(done);
+            _build_count = done_line(done, total, pages);
+            _counting_pages = pages;
+            _show_build_progress();
+        }
+    };
+    connect(worker, &BuildWorker::photosDone, this,
+            [count](int done, int total) { count(done, total, false); });
+    connect(worker, &BuildWorker::pagesDone, this,
+            [count](int done, int total) { count(done, total, true); });
     connect(worker, &BuildWorker::finished_ok, this,
             [this, total](const photobook_core::BuildResult& result, const PdfOutcome& pdf) {
                 _on_built(result, pdf, total);
@@ -141,6 +166,43 @@ void PhotobookTab::build() {
     connect(worker, &BuildWorker::cancelled, this, &PhotobookTab::_on_build_cancelled);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
+    _set_building(true);
+}
+
+void PhotobookTab::_show_build_progress() {
+    if (_progress) {
+        _progress->setLabelText(
+            _build_count.isEmpty() ? _build_text : _build_text + QLatin1Char('\n') + _build_count);
+    }
+}
+
+void PhotobookTab::_set_building(bool building) {
+    // Everything of the tab but its windows (the progress dialog, message boxes); what was
+    // off before the build stays off after it.
+    if (building) {
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow() && child->isEnabled()) {
+                child->setEnabled(false);
+                _paused.emplace_back(child);
+            }
+        }
+    } else {
+        for (const QPointer<QWidget>& child : std::exchange(_paused, {})) {
+            if (child) {
+                child->setEnabled(true);
+            }
+        }
+        _update_status();
+    }
+    Q_EMIT buildingChanged(building);
+}
+
+void PhotobookTab::stop_build_for_close() {
+    if (!_worker) {
+        return;
+    }
+    _quiet_stop = true;
+    cancel_build();
 }
 
 void PhotobookTab::trigger_build() {
@@ -174,6 +236,9 @@ void PhotobookTab::_on_build_cancelled() {
         return;
     }
     _cleanup_worker();
+    if (_quiet_stop) {
+        return;
+    }
     status_->setText(
         QStringLiteral("写真帳の作成を取り消しました。前からあるファイルはそのままです"));
 }
@@ -184,6 +249,9 @@ void PhotobookTab::_on_built(const photobook_core::BuildResult& result, const Pd
         return;
     }
     _cleanup_worker();
+    if (_quiet_stop) {
+        return;
+    }
     QStringList details;
     for (const auto& [sheet, count] : result.counts) {
         details << sheet_count_line(sheet, count);
@@ -221,6 +289,9 @@ void PhotobookTab::_on_build_failed(const QString& text) {
         return;
     }
     _cleanup_worker();
+    if (_quiet_stop) {
+        return;
+    }
     QMessageBox::critical(this, QStringLiteral("作成できませんでした"), text);
 }
 
@@ -230,8 +301,17 @@ void PhotobookTab::_cleanup_worker() {
         _progress->deleteLater();
     }
     _progress = nullptr;
+    if (_worker && _quiet_stop) {
+        // It sent its last signal and is returning: the window that closes next must not
+        // destroy a thread still running.
+        _worker->wait(STOP_WAIT_MS);
+    }
+    const bool was_building = _worker != nullptr;
     _worker = nullptr;
     _update_status();
+    if (was_building) {
+        _set_building(false);
+    }
 }
 
 namespace {

@@ -72,6 +72,11 @@ QString sheet_count_line(const QString& sheet, int count) {
     return QStringLiteral("  %1: %2 枚").arg(sheet, QString::number(count));
 }
 
+QString done_line(int done, int total, bool pages) {
+    return (pages ? QStringLiteral("PDF %1 / %2 ページ") : QStringLiteral("写真 %1 / %2 枚"))
+        .arg(QString::number(done), QString::number(total));
+}
+
 QString built_message(const QString& output_path, qsizetype sheets, int photos,
                       const QString& details) {
     return QStringLiteral("写真帳を作成しました。\n\n%1\n\nシート %2 枚 / 写真 %3 枚\n%4")

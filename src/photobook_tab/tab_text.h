@@ -20,6 +20,9 @@ QString grid_heading(const QString& folder_name, qsizetype count);
 QString numbered_name(int number, const QString& name);
 // "  <sheet>: <n> 枚": one line of the build's result.
 QString sheet_count_line(const QString& sheet, int count);
+// "写真 <done> / <total> 枚", or for the PDF "PDF <done> / <total> ページ": how far a
+// build has come.
+QString done_line(int done, int total, bool pages);
 // "写真帳を作成しました。…": the build's result without its warnings.
 QString built_message(const QString& output_path, qsizetype sheets, int photos,
                       const QString& details);

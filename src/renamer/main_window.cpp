@@ -397,8 +397,9 @@ QString MainWindow::rel_path(const QString& path) const {
     if (same_folder(path, root_dir())) {
         return top;
     }
-    const QString rel = QDir::toNativeSeparators(QDir(root_dir()).relativeFilePath(path));
-    return top + QStringLiteral("\\") + QString(rel).replace(u'/', u'\\');
+    // Shown to the user: in the platform's own separators, as its file manager shows paths.
+    return top + QDir::separator() +
+           QDir::toNativeSeparators(QDir(root_dir()).relativeFilePath(path));
 }
 
 QString MainWindow::target_rel(const QString& folder) const {

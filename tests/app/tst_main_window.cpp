@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -20,6 +22,7 @@
 
 #include "app/main_window.h"
 #include "base/write_replacing.h"
+#include "core/build_types.h"
 #include "photobook_tab/item_roles.h"
 #include "photobook_tab/photo_grid.h"
 #include "photobook_tab/photobook_tab.h"
@@ -104,6 +107,7 @@ class TestMainWindow : public QObject {
     void tabs_refuse_sections_they_cannot_restore_data();
     void tabs_refuse_sections_they_cannot_restore();
     void icon_path_is_the_resource_folder_icon();
+    void closing_during_a_build_stops_it_first();
 };
 
 void TestMainWindow::window_wide_keys_data() {
@@ -475,6 +479,72 @@ void TestMainWindow::icon_path_is_the_resource_folder_icon() {
     QVERIFY(icon.open(QIODevice::WriteOnly));
     icon.close();
     QCOMPARE(app::icon_path(), std::optional<QString>(icon.fileName()));
+}
+
+// The window's close button and Alt+F4 reach the window during a build (no modal dialog
+// blocks it): the user is asked, and the build is stopped at its safe point before the
+// window closes, leaving the earlier workbook as it was.
+void TestMainWindow::closing_during_a_build_stops_it_first() {
+    test_support::SettingsSandbox sandbox;
+    QTemporaryDir dir;
+    const QString root =
+        QDir::toNativeSeparators(QDir(dir.path()).filePath(QStringLiteral("現場A")));
+    for (const char* folder : {"A", "B", "C"}) {
+        QDir().mkpath(QDir(root).filePath(QLatin1String(folder)));
+        for (int i = 1; i <= 60; ++i) {
+            test_support::write_marked_photo(
+                QDir(root).filePath(QStringLiteral("%1/%2.jpg").arg(QLatin1String(folder)).arg(i)),
+                32, 24);
+        }
+    }
+    app::MainWindow window;
+    window.settings().set_image_mode(QString::fromUtf8(photobook_core::IMAGE_MODE_EMBED));
+    window.show();
+    photobook_tab::PhotobookTab* book = window.book_tab();
+    book->load_root(root, false);
+    QVERIFY(QTest::qWaitFor([book] { return !book->loading(); }, 30000));
+    const QString out = *book->output_path();
+    QDir().mkpath(QFileInfo(out).path());
+    test_support::write_bytes(out, "old");
+    {
+        test_support::ModalAnswer yes(test_support::click_button(QStringLiteral("Yes")));
+        book->build();
+        QVERIFY(yes.answered());
+    }
+    QVERIFY(book->building());
+    QVERIFY(!QGuiApplication::modalWindow());
+    // Nothing else of the window answers meanwhile.
+    QVERIFY(!shell_parts::new_action(window)->isEnabled());
+    QVERIFY(!shell_parts::tabs_of(window)->tabBar()->isEnabled());
+    QVERIFY(!shell_parts::corner_button(window, "project_btn")->isEnabled());
+
+    {
+        test_support::ModalAnswer keep(test_support::click_button(QStringLiteral("作成を続ける")));
+        QVERIFY(!window.close());
+        QVERIFY(keep.answered());
+        QCOMPARE(keep.title(), QStringLiteral("終了"));
+        QCOMPARE(keep.text(),
+                 QStringLiteral("写真帳を作成しています。\n作成を中止して終了しますか？"));
+    }
+    QVERIFY(book->building());
+    QVERIFY(window.isVisible());
+
+    std::unique_ptr<test_support::ModalAnswer> discard;
+    test_support::ModalAnswer stop([&discard](QWidget* box) {
+        discard = std::make_unique<test_support::ModalAnswer>(
+            test_support::click_button(QStringLiteral("保存せずに終了")));
+        test_support::click_button(QStringLiteral("作成を中止して終了"))(box);
+    });
+    window.close();
+    QVERIFY(stop.answered());
+    QVERIFY(discard && discard->answered());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+    QVERIFY(!book->building());
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old"));
+    QCOMPARE(QDir(QFileInfo(out).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(out).fileName()});
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -247,6 +247,7 @@ class TestProjectCommands : public QObject {
     // These need the tabs' real project sections.
     void cursor_moves_are_no_change_but_a_rename_is();
     void moved_parent_folder_relinks_end_to_end();
+    void stored_folders_are_read_plainly();
 };
 
 void TestProjectCommands::proposed_path_data() {
@@ -1174,6 +1175,47 @@ void TestProjectCommands::moved_parent_folder_relinks_end_to_end() {
     QCOMPARE(ask[0].title(), QStringLiteral("終了"));
     Answers leave({click_button(QStringLiteral("保存せずに終了"))});
     QVERIFY(w.window.close());
+}
+
+// A project made on Windows whose folders were stored as "D:\現場A\.\", with doubled and
+// trailing separators: the folder asked for is 現場A, and after relinking the rows, the
+// photo order and the default output name are those of 現場A, not of a folder named ".".
+void TestProjectCommands::stored_folders_are_read_plainly() {
+    Workspace w;
+    QDir().mkpath(w.dir);
+    const QString project = w.file("win.qnvl");
+    write_all(project, QByteArray(R"({"format": 1,
+        "rename": {"root_dir": "D:/現場A/./"},
+        "photobook": {"root": "D:\\現場A\\.\\", "major": "工事", "out_name": "", "current_row": 0,
+          "rows": [{"folder": "D:\\現場A\\\\完成\\", "kind": 3, "minor": "完成"},
+                   {"folder": "D:\\現場A\\.\\着手前", "kind": 2, "minor": "着手前"}],
+          "photos": {"D:\\現場A\\.\\着手前": [["D:\\現場A\\.\\着手前\\\\002.jpg", true, null],
+                                             ["D:\\現場A\\着手前\\001.jpg", false, "一枚目"]]}}})"));
+    Answers answers(
+        {pick(project), click_button(QStringLiteral("フォルダを選び直す")), pick(w.site)});
+    w.window.open_project();
+    QCOMPARE(answers.count(), 3);  // one question for the folder both tabs name
+    QCOMPARE(answers.unexpected, QString());
+    QVERIFY(answers[1].text().contains(QStringLiteral("\n\nD:\\現場A\n\n")));
+    QCOMPARE(answers[2].title(), QStringLiteral("「現場A」が今ある場所を選んでください"));
+
+    photobook_tab::PhotobookTab* book = w.window.book_tab();
+    QVERIFY(QTest::qWaitFor([book] { return !book->loading(); }, 30000));
+    QCOMPARE(QDir(book->root()).canonicalPath(), QDir(w.site).canonicalPath());
+    QCOMPARE(book->session().default_out_stem(), QStringLiteral("現場A_写真帳"));
+    const auto& rows = book->session().rows();
+    QCOMPARE(int(rows.size()), 2);
+    const QString sep = QDir::separator();
+    QCOMPARE(rows[0].folder, book->root() + sep + QStringLiteral("完成"));
+    QCOMPARE(rows[1].folder, book->root() + sep + QStringLiteral("着手前"));
+    QCOMPARE(rows[1].kind, 2);
+    const photobook_tab::PhotoList photos = book->photos().list(rows[1].folder);
+    QCOMPARE(photos.size(), 2);
+    QCOMPARE(photos[0].path, rows[1].folder + sep + QStringLiteral("002.jpg"));
+    QCOMPARE(photos[1].path, rows[1].folder + sep + QStringLiteral("001.jpg"));
+    QVERIFY(!photos[1].used);
+    QCOMPARE(photos[1].caption, std::optional<QString>(QStringLiteral("一枚目")));
+    QCOMPARE(QDir(w.window.rename_tab()->root_dir()).canonicalPath(), QDir(w.site).canonicalPath());
 }
 
 QTEST_MAIN(TestProjectCommands)

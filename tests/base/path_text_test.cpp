@@ -90,6 +90,36 @@ TEST(PathText, JoinAddsOneSeparatorOfThePlatform) {
     EXPECT_EQ(pt::join("", "a"), "a");
 }
 
+// A project made on Windows is cleaned the same on every platform.
+TEST(PathText, CleanWritesAPathPlainlyWhateverItsSeparators) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"D:\\現場A\\.\\", "D:\\現場A"},
+        {"D:\\現場A\\.", "D:\\現場A"},
+        {"D:\\現場A\\\\02_配筋\\", "D:\\現場A\\02_配筋"},
+        {"D:/現場A/./02_配筋/", "D:/現場A/02_配筋"},
+        {"D:\\現場A/02_配筋", "D:\\現場A\\02_配筋"},
+        {"D:\\現場A\\..\\現場B", "D:\\現場B"},
+        {"D:\\..\\現場B", "D:\\現場B"},
+        {"D:\\", "D:\\"},
+        {"D:\\.\\", "D:\\"},
+        {"D:", "D:"},
+        {"\\\\server\\share\\.\\現場\\\\", "\\\\server\\share\\現場"},
+        {"\\\\server\\share\\", "\\\\server\\share"},
+        {"/home/写真//現場A/./", "/home/写真/現場A"},
+        {"/home/写真/現場A/.", "/home/写真/現場A"},
+        {"/./", "/"},
+        {"//", "/"},
+        {"a/b/../../..", ".."},
+        {"./", "."},
+        {"", ""},
+    };
+    for (const auto& [path, cleaned] : rows) {
+        EXPECT_EQ(pt::clean(QString::fromUtf8(path)), QString::fromUtf8(cleaned)) << path;
+        // Cleaning a clean path changes nothing.
+        EXPECT_EQ(pt::clean(QString::fromUtf8(cleaned)), QString::fromUtf8(cleaned)) << cleaned;
+    }
+}
+
 // Platform rules: the key of a folder, and the absolute form.
 TEST(PathText, SamePathKeyFollowsThePlatformsNameRules) {
     const QString base = QDir::tempPath();

@@ -131,6 +131,19 @@ TEST_P(HostileInput, EndsWithAGoodWorkbookOrAMessage) {
         job.photos.push_back({photo, std::nullopt});
     }
     const QString out = output_dir + QStringLiteral("/写真帳.xlsx");
+    if (photo != good && QByteArray(c.mode) == IMAGE_MODE_EMBED) {
+        // Embedded, the bad photo keeps an empty frame beside the good one and is named;
+        // alone, it is a book without any photo, which fails with its reason.
+        const BuildResult result =
+            build_photobook({job}, out, tpl, QString::fromUtf8(c.mode), c.max_px);
+        EXPECT_EQ(
+            result.warnings,
+            QStringList{QStringLiteral("次の写真は読み込めないため、枠を空けてあります: 写真/") +
+                        QFileInfo(photo).fileName()});
+        const auto lint = test_support::lint_xlsx(result.output_path);
+        EXPECT_EQ(lint.exit_code, 0) << lint.output.toStdString();
+        job.photos = {{photo, std::nullopt}};
+    }
     try {
         const BuildResult result =
             build_photobook({job}, out, tpl, QString::fromUtf8(c.mode), c.max_px);

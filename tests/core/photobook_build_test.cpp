@@ -223,7 +223,18 @@ TEST_F(PhotobookBuild, RotatedPhotosAreCountedInLinkModeOnly) {
     EXPECT_TRUE(embedded.warnings.isEmpty());
 }
 
-TEST_F(PhotobookBuild, TruncatedPhotosAreNamedInLinkModeAndRefusedWhenEmbedded) {
+// The media of an embedded workbook, in package order.
+std::vector<QByteArray> embedded_media(const QString& xlsx) {
+    std::vector<QByteArray> media;
+    for (const auto& entry : ooxml::read_zip(xlsx)) {
+        if (entry.name.startsWith(QStringLiteral("xl/media/"))) {
+            media.push_back(entry.data);
+        }
+    }
+    return media;
+}
+
+TEST_F(PhotobookBuild, UnreadablePhotosAreNamedInLinkModeAndLeftEmptyWhenEmbedded) {
     // A copy broken off in the middle of the picture data, beside whole photos.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("写真")));
     const QString cut = dir.filePath(QStringLiteral("写真/切れた.jpg"));
@@ -234,6 +245,7 @@ TEST_F(PhotobookBuild, TruncatedPhotosAreNamedInLinkModeAndRefusedWhenEmbedded) 
     ASSERT_TRUE(target.open(QIODevice::WriteOnly));
     target.write(bytes.left(bytes.size() / 2));
     target.close();
+    const QString gone = dir.filePath(QStringLiteral("写真/消えた.jpg"));
     const QStringList photos{landscape(2)[1], cut, landscape(5)[3]};
 
     const auto linked = build({job_of(QStringLiteral("切"), photos)}, QStringLiteral("link.xlsx"));
@@ -242,12 +254,72 @@ TEST_F(PhotobookBuild, TruncatedPhotosAreNamedInLinkModeAndRefusedWhenEmbedded) 
         QStringList{QStringLiteral(
             "画像が途中で切れているため、次の写真は一部しか表示されません: 写真/切れた.jpg")});
     EXPECT_EQ(linked.counts[0], std::make_pair(QStringLiteral("切"), 3));
+
+    // Embedded, the truncated and the vanished photo keep empty frames and are named; the
+    // book is finished with the others, whose pictures are those of a book without them.
+    SheetJob dated = job_of(QStringLiteral("切"), {photos[0], cut, gone, photos[2]});
+    dated.with_datetime = true;
+    const auto embedded = build({dated}, QStringLiteral("embed.xlsx"), EMBED);
+    EXPECT_EQ(embedded.warnings,
+              QStringList{QStringLiteral("次の写真は読み込めないため、枠を空けてあります: "
+                                         "写真/切れた.jpg、写真/消えた.jpg")});
+    EXPECT_EQ(embedded.counts[0], std::make_pair(QStringLiteral("切"), 4));
+    const auto whole = build({job_of(QStringLiteral("切"), {photos[0], photos[2]})},
+                             QStringLiteral("whole.xlsx"), EMBED);
+    EXPECT_TRUE(whole.warnings.isEmpty());
+    const std::vector<QByteArray> media = embedded_media(embedded.output_path);
+    EXPECT_EQ(media.size(), 2u);
+    EXPECT_TRUE(media == embedded_media(whole.output_path));
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+
+    // With no photo to show, there is no book.
     try {
-        build({job_of(QStringLiteral("切"), photos)}, QStringLiteral("embed.xlsx"), EMBED);
-        ADD_FAILURE() << "embedding a truncated photo did not fail";
+        build({job_of(QStringLiteral("切"), {cut, gone})}, QStringLiteral("none.xlsx"), EMBED);
+        ADD_FAILURE() << "a book without any readable photo was built";
     } catch (const base::Error& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("途中で切れている"))) << e.what();
+        EXPECT_TRUE(e.message().startsWith(
+            QStringLiteral("どの写真も読み込めなかったため、写真帳を作れませんでした。")))
+            << e.what();
         EXPECT_TRUE(e.message().contains(cut)) << e.what();
+        EXPECT_TRUE(e.message().contains(gone)) << e.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("none.xlsx"))));
+}
+
+// The count of photos done reaches every photo of the sheets that are built, in order.
+TEST_F(PhotobookBuild, CountsEveryPhotoDone) {
+    const std::vector<SheetJob> jobs{job_of(QStringLiteral("A"), landscape(4)),
+                                     job_of(QStringLiteral("四"), landscape(2), 4),
+                                     job_of(QStringLiteral("B"), landscape(3), 2)};
+    for (const QString& mode : {LINK, EMBED}) {
+        std::vector<std::pair<int, int>> counts;
+        build_photobook(jobs, out(QStringLiteral("count.xlsx")), shipped_template(), mode,
+                        DEFAULT_MAX_PX, {}, {},
+                        [&](int done, int total) { counts.emplace_back(done, total); });
+        ASSERT_EQ(counts.size(), 8u) << mode.toStdString();
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(counts[i], std::make_pair(i, 7)) << mode.toStdString();
+        }
+    }
+}
+
+// A file where the output folder should be: the message says so, for the folder itself
+// and for a folder above it.
+TEST_F(PhotobookBuild, AFileWhereTheOutputFolderShouldBeIsNamed) {
+    test_support::write_bytes(out(QStringLiteral("Excel")), "not a folder");
+    for (const QString& name :
+         {QStringLiteral("Excel/book.xlsx"), QStringLiteral("Excel/sub/book.xlsx")}) {
+        try {
+            build({job_of(QStringLiteral("A"), landscape(1))}, name);
+            ADD_FAILURE() << "the build succeeded";
+        } catch (const base::Error& e) {
+            EXPECT_EQ(e.message(),
+                      QStringLiteral("出力先のフォルダ「%1」を作成できません: 同じ名前のファイル"
+                                     "「%2」があるためです。そのファイルの名前を変えるか、別の"
+                                     "保存先を選んでください。")
+                          .arg(QDir::toNativeSeparators(QFileInfo(out(name)).absolutePath()),
+                               QDir::toNativeSeparators(out(QStringLiteral("Excel")))));
+        }
     }
 }
 
@@ -344,12 +416,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    "「4枚帳票」の雛形がテンプレートにありません: 四")}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(PhotobookBuildFailures, AMissingPhotoEndsTheBuildWithItsOwnMessage) {
+// Linked, a missing photo would leave a broken link: it ends the build. (Embedded, its frame
+// is left empty: see above.)
+TEST(PhotobookBuildFailures, AMissingPhotoEndsALinkedBuildWithItsOwnMessage) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("book.xlsx"));
     const auto jobs = {
         job_of(QStringLiteral("A"), {landscape(1)[0], dir.filePath(QStringLiteral("消えた.jpg"))})};
-    for (const QString& mode : {LINK, EMBED}) {
+    for (const QString& mode : {LINK}) {
         try {
             build_photobook(jobs, out, shipped_template(), mode);
             ADD_FAILURE() << "the build succeeded";

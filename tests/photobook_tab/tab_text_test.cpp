@@ -62,3 +62,8 @@ TEST(NamedTexts, PlaceholdersInNamesStayAsTheyAre) {
             << raw;
     }
 }
+
+TEST(BuildProgress, SaysPhotosThenPagesDoneOfAll) {
+    EXPECT_EQ(photobook_tab::done_line(12, 400, false), QStringLiteral("写真 12 / 400 枚"));
+    EXPECT_EQ(photobook_tab::done_line(3, 45, true), QStringLiteral("PDF 3 / 45 ページ"));
+}

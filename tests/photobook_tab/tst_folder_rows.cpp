@@ -81,7 +81,11 @@ void TestFolderRows::loading_a_parent_folder_makes_default_rows() {
 void TestFolderRows::a_parent_folder_without_sub_folders_or_photos() {
     TabFixture f;
     f.make_tab();
-    f.load(f.root, false);
+    // While the folder is being read, the photo pane says so rather than that it has none.
+    f.tab->load_root(f.root, false);
+    QVERIFY(f.tab->loading());
+    QCOMPARE(f.grid_label()->text(), QStringLiteral("フォルダを読み込んでいます..."));
+    QVERIFY(f.wait_loaded());
     QCOMPARE(f.row_count(), 0);
     QCOMPARE(f.grid()->count(), 0);
     QCOMPARE(f.grid_label()->text(), QStringLiteral("写真の入ったフォルダが見つかりませんでした"));

@@ -183,10 +183,12 @@ void TestPhotoList::moves_in_the_other_views_are_stored() {
     QCOMPARE(f.status()->text(),
              QStringLiteral("並べ替えで枚数が変わりました(4 → 3)。元に戻します。"));
     QCOMPARE(f.grid_names(), (QStringList{"4.jpg", "2.jpg", "1.jpg", "3.jpg"}));
-    // Numbers follow the new order: the badge's role, and the label of list view.
-    QCOMPARE(f.item(2).data(NUMBER_ROLE).toInt(), 3);
+    // Numbers follow the new order as the paste order, the left-out 2.jpg not counted:
+    // the badge's role, and the label of list view.
+    QCOMPARE(f.item(1).data(NUMBER_ROLE).toInt(), 0);
+    QCOMPARE(f.item(2).data(NUMBER_ROLE).toInt(), 2);
     f.view_combo()->setCurrentIndex(1);
-    QCOMPARE(f.item(3).data().toString(), QStringLiteral("4.  3"));
+    QCOMPARE(f.item(3).data().toString(), QStringLiteral("3.  3"));
 }
 
 void TestPhotoList::resort_by_name_and_by_date() {

@@ -73,11 +73,18 @@ class TestPhotoListModel : public QObject {
         const QModelIndex p2 = model->index(1);
         QCOMPARE(p2.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
         QCOMPARE(p2.data(Qt::DisplayRole).toString(), QStringLiteral("P2"));
-        QCOMPARE(p2.data(NUMBER_ROLE).toInt(), 2);
+        // The number is the paste order: the left-out P2 has none, and P3 is pasted second.
+        QCOMPARE(p2.data(NUMBER_ROLE).toInt(), 0);
+        QCOMPARE(model->index(2).data(NUMBER_ROLE).toInt(), 2);
         QVERIFY(model->flags(p2).testFlag(Qt::ItemIsUserCheckable));
         QVERIFY(model->flags(p2).testFlag(Qt::ItemIsDragEnabled));
+        QVERIFY(model->setData(p2, int(Qt::Checked), Qt::CheckStateRole));
+        QCOMPARE(model->index(2).data(NUMBER_ROLE).toInt(), 3);
+        QVERIFY(model->setData(p2, int(Qt::Unchecked), Qt::CheckStateRole));
+        QCOMPARE(model->index(4).data(NUMBER_ROLE).toInt(), 4);
         model->show(folder, PhotoView::List);
-        QCOMPARE(model->index(2).data().toString(), QStringLiteral("3.  P3"));
+        QCOMPARE(model->index(1).data().toString(), QStringLiteral("P2"));
+        QCOMPARE(model->index(2).data().toString(), QStringLiteral("2.  P3"));
         QVERIFY(model->index(2).data(Qt::DecorationRole).isNull());
         model->show(folder, PhotoView::Page);
         QCOMPARE(shown(), (QStringList{"P1.jpg", "P3.jpg", "P4.jpg", "P5.jpg"}));

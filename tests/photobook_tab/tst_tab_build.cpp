@@ -308,7 +308,11 @@ void TestTabBuild::a_failed_build_is_reported() {
     test_support::ModalAnswer answer(test_support::reject_dialog(), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 60000);
     QCOMPARE(answer.title(), QStringLiteral("作成できませんでした"));
-    QVERIFY(!answer.text().isEmpty());
+    // Says what is in the way, not "not a directory".
+    QVERIFY2(answer.text().contains(
+                 QStringLiteral("同じ名前のファイル「%1」があるためです")
+                     .arg(QDir::toNativeSeparators(QDir(f.dir.path()).filePath("Excel")))),
+             qUtf8Printable(answer.text()));
     QTRY_VERIFY(!f.tab->building());
     QVERIFY(f.build_btn()->isEnabled());
 }
@@ -340,11 +344,22 @@ void TestTabBuild::the_pdf_comes_with_the_workbook() {
     }
 
     f.tab->build();
+    // The worker counts the photos, then the PDF's pages.
+    auto* worker = f.tab->findChild<BuildWorker*>();
+    QVERIFY(worker);
+    QSignalSpy photos(worker, &BuildWorker::photosDone);
+    QSignalSpy pages(worker, &BuildWorker::pagesDone);
     test_support::ModalAnswer answer(test_support::click_button("閉じる"), 120000);
     QTRY_VERIFY_WITH_TIMEOUT(answer.answered(), 120000);
     QCOMPARE(answer.title(), QStringLiteral("写真帳の作成"));
     QTRY_VERIFY(!f.tab->building());
     QVERIFY(QFileInfo(out).isFile());
+    QVERIFY(!photos.isEmpty());
+    QCOMPARE(photos.last(), (QVariantList{7, 7}));
+    if (!pdf_blocked) {
+        QCOMPARE(pages.count(), 3);
+        QCOMPARE(pages.last(), (QVariantList{3, 3}));
+    }
     const QString text = answer.text();
     const QString made = QStringLiteral("写真帳を作成しました。\n\n") + out + QLatin1Char('\n');
     if (pdf_blocked) {
@@ -373,6 +388,8 @@ void TestTabBuild::cancelling_the_pdf_keeps_the_workbook() {
     f.make_tab();
     f.load(f.root, false);
     const QString out = QDir(f.dir.path()).filePath(QStringLiteral("本.xlsx"));
+    // A PDF of an earlier build, which would be taken for this book's.
+    test_support::write_bytes(QDir(f.dir.path()).filePath(QStringLiteral("本.pdf")), "%PDF-old");
     BuildWorker worker(f.tab->session().jobs(), out, f.settings->template_path(),
                        QString::fromUtf8(photobook_core::IMAGE_MODE_LINK), 800, true);
     // Direct, so the request lands on the worker thread before the PDF's first page.
@@ -387,15 +404,21 @@ void TestTabBuild::cancelling_the_pdf_keeps_the_workbook() {
     QSignalSpy ok(&worker, &BuildWorker::finished_ok);
     QSignalSpy failed(&worker, &BuildWorker::failed);
     QSignalSpy cancelled(&worker, &BuildWorker::cancelled);
+    QSignalSpy photos(&worker, &BuildWorker::photosDone);
     worker.start();
     QVERIFY(worker.wait(120000));
+    // Every photo counted, the last count being all of them.
+    QCOMPARE(photos.count(), 5);
+    QCOMPARE(photos.last(), (QVariantList{4, 4}));
     QCOMPARE(failed.count(), 0);
     QCOMPARE(cancelled.count(), 0);
     QCOMPARE(ok.count(), 1);
     const auto result = qvariant_cast<photobook_core::BuildResult>(ok[0][0]);
     const auto pdf = qvariant_cast<PdfOutcome>(ok[0][1]);
     QCOMPARE(pdf.path, QString());
-    QCOMPARE(pdf.problem, QStringLiteral("PDF の作成を取り消しました（ブックはできています）"));
+    QCOMPARE(pdf.problem,
+             QStringLiteral("PDF の作成を取り消しました（ブックはできています）\n"
+                            "前に作った PDF は今回のブックと中身が違うため、削除しました。"));
     QVERIFY(QFileInfo(result.output_path).isFile());
     QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden),
              QStringList());

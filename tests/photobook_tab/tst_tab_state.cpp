@@ -28,6 +28,8 @@ class TestTabState : public QObject {
     void a_missing_parent_folder_is_refused();
     void folders_differing_in_letter_case_stay_apart();
     void an_empty_subtitle_comes_back_as_the_folder_name();
+    void a_cleared_subtitle_stays_cleared();
+    void stored_paths_are_read_plainly();
     void values_of_the_wrong_type_read_with_fallbacks_data();
     void values_of_the_wrong_type_read_with_fallbacks();
 };
@@ -297,6 +299,60 @@ void TestTabState::an_empty_subtitle_comes_back_as_the_folder_name() {
     QVERIFY(f.restore(section));
     QCOMPARE(f.row(0).minor, QStringLiteral("01_全景"));
     QCOMPARE(f.row(0).with_minor, false);
+}
+
+// A subtitle the user cleared (the check box left on) is built empty, and the project
+// opened again builds it empty too, while the file still reads as earlier versions wrote it.
+void TestTabState::a_cleared_subtitle_stays_cleared() {
+    TabFixture f;
+    f.folder("01_全景", {"1.jpg"});
+    f.folder("02_橋台", {"1.jpg"});
+    f.make_tab();
+    f.load(f.root, false);
+    f.set_text(0, COL_MINOR, QString());
+    QVERIFY(f.row(0).with_minor);
+    const auto built = f.tab->session().jobs();
+    QCOMPARE(built.at(0).minor, QString());
+    QCOMPARE(built.at(0).sheet_name, QStringLiteral("01_全景"));
+    const Json section = f.tab->to_state();
+    QVERIFY(section["rows"][0]["minor"] == Json(""));
+    QVERIFY(section["rows"][0]["minor_cleared"] == Json(true));
+    QVERIFY(!section["rows"][1].contains("minor_cleared"));
+
+    f.tab->clear_all();
+    QVERIFY(f.restore(section));
+    QCOMPARE(f.row(0).minor, QString());
+    QCOMPARE(f.row(1).minor, QStringLiteral("02_橋台"));
+    QCOMPARE(f.cell(0, COL_MINOR).toString(), QString());
+    const auto reopened = f.tab->session().jobs();
+    QCOMPARE(reopened.at(0).minor, QString());
+    QCOMPARE(reopened.at(0).sheet_name, QStringLiteral("01_全景"));
+    QVERIFY(f.tab->to_state() == section);
+}
+
+// A parent folder stored with "." components, doubled and trailing separators is the folder
+// itself: its name gives the output name, and its rows and photos are those found on disk.
+void TestTabState::stored_paths_are_read_plainly() {
+    TabFixture f;
+    const QString a = f.folder("A", {"1.jpg", "2.jpg"});
+    f.make_tab();
+    const QString sep = QDir::separator();
+    const Json section = {
+        {"root", u8(f.root + sep + "." + sep)},
+        {"rows", Json::array({{{"folder", u8(f.root + sep + sep + "A" + sep)}, {"kind", 2}}})},
+        {"photos",
+         {{u8(f.root + sep + "." + sep + "A"),
+           Json::array({Json::array({u8(a + sep + sep + "2.jpg"), false, nullptr}),
+                        Json::array({u8(a + sep + "1.jpg"), true, nullptr})})}}}};
+    QVERIFY(f.restore(section));
+    QCOMPARE(f.tab->root(), f.root);
+    QCOMPARE(f.path_label()->text(), f.root);
+    f.outname_reset_btn()->click();
+    QCOMPARE(f.outname_edit()->text(), QStringLiteral("現場A_写真帳"));
+    QCOMPARE(f.row_names(), QStringList{"A"});
+    QCOMPARE(f.row(0).folder, a);
+    QCOMPARE(f.row(0).kind, 2);
+    QCOMPARE(f.store_names(a), (QStringList{"-2.jpg", "1.jpg"}));
 }
 
 QTEST_MAIN(TestTabState)

@@ -53,8 +53,9 @@ class TestRenameFolders : public QObject {
         f.enter(QStringLiteral("A"));
         f.enter(QStringLiteral("B"));
         QVERIFY(f.status().startsWith(QStringLiteral("B を開きました   ")));
-        QCOMPARE(f.path_label()->full_text(),
-                 QFileInfo(f.root()).fileName() + QStringLiteral("\\A\\B"));
+        QCOMPARE(f.path_label()->full_text(), QFileInfo(f.root()).fileName() + QDir::separator() +
+                                                  QStringLiteral("A") + QDir::separator() +
+                                                  QStringLiteral("B"));
         f.go_up();
         QCOMPARE(f.window->directory(), f.path("A"));
         QCOMPARE(f.current_name(), QStringLiteral("B"));

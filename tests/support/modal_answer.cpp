@@ -17,6 +17,19 @@ namespace test_support {
 
 namespace {
 
+// A progress dialog is up, modal or not (the build's does not block its window).
+bool progress_shown() {
+    if (qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+        return true;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QProgressDialog*>(top) && top->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString plain(QString text) {
     return text.remove(QLatin1Char('&'));
 }
@@ -80,8 +93,7 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act, int timeout_ms) : st
     QObject::connect(&s->deadline, &QTimer::timeout, [s] {
         // Work behind a progress dialog is no hang, however slow the machine: the question
         // after it still needs its answer, so the wait starts anew.
-        if (!s->answered &&
-            qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()) != nullptr) {
+        if (!s->answered && progress_shown()) {
             s->deadline.start();
             return;
         }
