@@ -156,7 +156,9 @@ int main(int argc, char** argv) {
     row("ThumbLoader", ours, count, loader_note.constData());
     row("vipsthumbnail --size 160x120", reference, count,
         reference_ok ? "(one process over all files)" : "(vipsthumbnail failed)");
-    std::printf("\n  ThumbLoader / vipsthumbnail: %.2f (aim: at most 1.20)\n", ours / reference);
+    std::printf(
+        "\n  ThumbLoader %.2f s against vipsthumbnail %.2f s: ratio %.2f (aim: at most 0.70)\n",
+        ours, reference, ours / reference);
     if (keep) {
         std::printf("  kept in %s\n", temp.path().toUtf8().constData());
     }
