@@ -14,12 +14,16 @@
 //   process, every file named), the header reader libvips itself offers;
 // - embed mode: kanamiru-photobook --embed SITE (pictures shrunk to 800 px on every core)
 //   against `vipsthumbnail -s 800` over the same files (one process, sequential).
-// The medians are printed with their ratio, the processor time of each and, for the
-// builds, the peak memory (resident set of the process). --memory-only runs only the
-// embed build, for its peak memory at scale. After the embed comparison, the same build with
-// --pdf: the PDF's time beyond the build, its size beside the workbook's, the peak memory. A first
-// vipsheader pass, not timed, brings the photos into the file cache. --keep leaves the site folder
-// in place and prints where it is.
+// The medians are printed with the processor time of each and, for the builds, the peak
+// memory (resident set of the process); then each figure beside its reference, their ratio
+// and the goal, met or missed: link time at most 0.6 times vipsheader's, embed time at most
+// 0.18 times vipsthumbnail's (on idle cores), embed processor time at most 1.1 times, peak
+// memory under 180 MB. --memory-only runs only the embed build, for its peak memory at
+// scale. After the embed comparison, the same build with --pdf: the PDF's own time, which
+// the command line measures and tells on standard error when the bench asks for it
+// (goal: under a second), its size beside the workbook's, the peak memory. A first
+// vipsheader pass, not timed, brings the photos into the file cache. --keep leaves the site
+// folder in place and prints where it is.
 #include <vips/vips8>
 
 #include <QCoreApplication>
@@ -45,19 +49,25 @@ extern char** environ;
 #endif
 
 #include "camera_photo.h"
+#include "cli/command_line.h"
 
 namespace {
 
 constexpr int FOLDERS = 10;
-constexpr double LINK_GOAL = 1.5;
-constexpr double EMBED_GOAL = 0.3;
-constexpr double PDF_SIZE_GOAL = 1.3;
+// The goals, each a ratio to the reference or a limit.
+constexpr double LINK_GOAL = 0.6;       // time, to vipsheader over the same files
+constexpr double EMBED_GOAL = 0.18;     // time, to sequential vipsthumbnail -s 800
+constexpr double EMBED_CPU_GOAL = 1.1;  // processor time, to the same
+constexpr double MEMORY_GOAL_MB = 180;  // embed build's peak, at any count
+constexpr double PDF_SIZE_GOAL = 1.3;   // PDF's size, to the workbook's
+constexpr double PDF_TIME_GOAL = 1.0;   // seconds the PDF adds to a build
 
 struct Run {
     double secs = 0;
     double cpu_secs = 0;  // user and system time of the process and its children
     double peak_mb = 0;
     bool ok = false;
+    QByteArray err;  // standard error, when asked for
 };
 
 // Resident memory of this process now, in MB.
@@ -79,7 +89,8 @@ double own_rss_mb() {
 // program is started through GNU time, a small process, which reads the peak for us
 // (both the program and its reference, so that both pay the same small start). Without
 // it the figure is at least this bench's own memory, which is printed beside.
-Run run_process(const QString& program, const QStringList& args, const QString& cwd) {
+Run run_process(const QString& program, const QStringList& args, const QString& cwd,
+                bool keep_err = false) {
     Run run;
     QElapsedTimer clock;
 #ifndef _WIN32
@@ -102,6 +113,11 @@ Run run_process(const QString& program, const QStringList& args, const QString& 
     posix_spawn_file_actions_init(&actions);
     // The tools' own output is not wanted; their exit code tells whether they succeeded.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    QTemporaryFile err_file;
+    if (keep_err && err_file.open()) {
+        posix_spawn_file_actions_addopen(&actions, 2, QFile::encodeName(err_file.fileName()),
+                                         O_WRONLY | O_TRUNC, 0);
+    }
     const QByteArray old_cwd = QFile::encodeName(QDir::currentPath());
     QDir::setCurrent(cwd);
     clock.start();
@@ -120,6 +136,9 @@ Run run_process(const QString& program, const QStringList& args, const QString& 
     run.cpu_secs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (keep_err) {
+        run.err = err_file.readAll();
+    }
     if (bytes.front() == "/usr/bin/time") {
         // GNU time reports the peak in kB on the file's last line.
         const QList<QByteArray> lines = peak_file.readAll().trimmed().split('\n');
@@ -133,9 +152,17 @@ Run run_process(const QString& program, const QStringList& args, const QString& 
     process.start(program, args);
     process.waitForFinished(-1);
     run.secs = double(clock.nsecsElapsed()) / 1e9;
+    if (keep_err) {
+        run.err = process.readAllStandardError();
+    }
     run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 #endif
     return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 struct Series {
@@ -188,6 +215,22 @@ void compare(const QString& program, const QStringList& program_args, const QStr
         ours.runs.push_back(run_process(program, program_args, cwd));
         theirs.runs.push_back(run_process(reference, reference_args, cwd));
     }
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+// Figure, reference, their ratio and the goal on one line.
+void ratio_line(const char* what, double figure, double reference, double goal, const char* unit) {
+    const double ratio = reference > 0 ? figure / reference : 0;
+    std::printf("  %-22s %8.2f %s against %8.2f %s: ratio %.2f, goal at most %.2f: %s\n", what,
+                figure, unit, reference, unit, ratio, goal, verdict(ratio <= goal));
+}
+
+void memory_line(double peak_mb) {
+    std::printf("  %-22s %8.0f MB: goal under %.0f MB: %s\n", "peak memory", peak_mb,
+                MEMORY_GOAL_MB, verdict(peak_mb < MEMORY_GOAL_MB));
 }
 
 double load_average() {
@@ -277,6 +320,7 @@ int main(int argc, char** argv) {
         }
         std::printf("embed mode, pictures shrunk to 800 px, %d runs:\n", runs);
         row("kanamiru-photobook --embed", ours, count, true);
+        memory_line(ours.peak_mb());
         embed = false;
     }
     if (link) {
@@ -287,9 +331,9 @@ int main(int argc, char** argv) {
         std::printf("link mode, median of %d runs each:\n", runs);
         row("kanamiru-photobook", ours, count, true);
         row("vipsheader (reference)", theirs, count, false);
-        std::printf("  ratio %.2f (goal at most %.1f); workbook %.2f MB\n",
-                    ours.median_secs() / theirs.median_secs(), LINK_GOAL,
-                    double(QFileInfo(workbook).size()) / 1e6);
+        ratio_line("time", ours.median_secs(), theirs.median_secs(), LINK_GOAL, "s");
+        std::printf("  workbook %.2f MB; load average %.1f\n",
+                    double(QFileInfo(workbook).size()) / 1e6, load_average());
         std::fflush(stdout);
     }
     if (embed) {
@@ -308,39 +352,60 @@ int main(int argc, char** argv) {
         std::printf("embed mode, pictures shrunk to 800 px, median of %d runs each:\n", runs);
         row("kanamiru-photobook --embed", ours, count, true);
         row("vipsthumbnail -s 800 (sequential)", theirs, count, false);
-        std::printf("  ratio %.2f (goal at most %.1f on idle cores); workbook %.1f MB\n",
-                    ours.median_secs() / theirs.median_secs(), EMBED_GOAL,
-                    double(QFileInfo(workbook).size()) / 1e6);
+        ratio_line("time (on idle cores)", ours.median_secs(), theirs.median_secs(), EMBED_GOAL,
+                   "s");
+        ratio_line("processor time", ours.median_secs(true), theirs.median_secs(true),
+                   EMBED_CPU_GOAL, "s");
+        memory_line(ours.peak_mb());
         // On a machine busy with other work the threads get no more processor time than
         // the one-thread reference: the processor time tells what idle cores would give.
         std::printf(
-            "  processor time ratio %.2f (%u cores give a time ratio of at least "
-            "%.2f)\n",
-            ours.median_secs(true) / theirs.median_secs(true), cores,
-            ours.median_secs(true) / theirs.median_secs(true) / cores);
+            "  %u cores give a time ratio of at least %.2f; workbook %.1f MB; load "
+            "average %.1f\n",
+            cores, ours.median_secs(true) / theirs.median_secs(true) / cores,
+            double(QFileInfo(workbook).size()) / 1e6, load_average());
         std::fflush(stdout);
 
-        // The PDF is drawn from the finished workbook in the same process: its time is what
-        // a build with --pdf takes beyond the build alone.
+        // The PDF is drawn from the finished workbook in the same process, which times it
+        // and tells the time on standard error when asked through the environment.
         Series with_pdf;
+        std::vector<double> pdf_secs;
+        std::vector<double> pdf_cpu_secs;
+        qputenv(photobook_cli::PDF_TIME_VARIABLE, "1");
         for (int i = 0; i < runs; ++i) {
             with_pdf.runs.push_back(
                 run_process(cli,
                             {QStringLiteral("--embed"), QStringLiteral("--pdf"),
                              QStringLiteral("--out"), out, QStringLiteral("--fail-exit"), site},
-                            site));
+                            site, true));
+            double secs = 0;
+            double cpu = 0;
+            if (std::sscanf(with_pdf.runs.back().err.constData(), "pdf: %lf s, %lf s cpu", &secs,
+                            &cpu) == 2) {
+                pdf_secs.push_back(secs);
+                pdf_cpu_secs.push_back(cpu);
+            }
         }
+        qunsetenv(photobook_cli::PDF_TIME_VARIABLE);
         const QString pdf = QDir(out).filePath(QStringLiteral("現場_写真帳.pdf"));
-        const double pdf_secs = with_pdf.median_secs() - ours.median_secs();
         const double book_mb = double(QFileInfo(workbook).size()) / 1e6;
         const double pdf_mb = double(QFileInfo(pdf).size()) / 1e6;
         std::printf("embed mode with --pdf, median of %d runs:\n", runs);
         row("kanamiru-photobook --embed --pdf", with_pdf, count, true);
-        std::printf(
-            "  the PDF: %.2f s beyond the build (goal at most the build's %.2f s); "
-            "%.1f MB, %.2f x the workbook (goal at most %.1f)\n",
-            pdf_secs, ours.median_secs(), pdf_mb, book_mb > 0 ? pdf_mb / book_mb : 0.0,
-            PDF_SIZE_GOAL);
+        if (pdf_secs.empty()) {
+            std::printf("  the PDF's time was not told (standard error: %s)\n",
+                        with_pdf.runs.back().err.trimmed().constData());
+        } else {
+            const double secs = median(pdf_secs);
+            std::printf(
+                "  %-22s %8.2f s (%.2f s cpu), %.2f of the build's %.2f s: goal under "
+                "%.0f s: %s\n",
+                "the PDF's time", secs, median(pdf_cpu_secs),
+                secs / std::max(ours.median_secs(), 1e-9), ours.median_secs(), PDF_TIME_GOAL,
+                verdict(secs < PDF_TIME_GOAL));
+        }
+        ratio_line("the PDF's size", pdf_mb, book_mb, PDF_SIZE_GOAL, "MB");
+        std::printf("  load average %.1f\n", load_average());
     }
     std::printf("load average %.1f at the end\n", load_average());
     if (keep) {

@@ -10,7 +10,10 @@
 // pending renames, deletions and incoming moves. Times the first load_files, after the
 // photos were dropped from the file cache (as after copying them from a card and a while of
 // other work), then warm ones (the goal is well under 0.3 s for 2,000 photos), and cursor
-// moves: their time on the GUI thread and until the preview's picture is shown.
+// moves: their time on the GUI thread and until the preview's picture is shown. A listing
+// reads the folder's entries only, never a photo's bytes (capture dates are read after it,
+// on their own): the first one measures the folder read and the list's filling; the file
+// cache the photos were dropped from matters only for the previews that follow.
 #include <vips/vips8>
 
 #include <QApplication>
@@ -173,9 +176,9 @@ int main(int argc, char** argv) {
 
     std::printf("%d camera photos of %d x %d (%d distinct)\n", n, bench::PHOTO_WIDTH,
                 bench::PHOTO_HEIGHT, std::min(n, distinct));
-    std::printf("first load_files: %.3f s (%s)\n", first,
+    std::printf("first load_files: %.3f s (folder entries only, no photo bytes read; %s)\n", first,
                 dropped ? "photos dropped from the file cache before"
-                        : "the file cache could not be emptied: warm");
+                        : "the file cache could not be emptied");
     std::printf("load_files, warm, median of %d: %.3f s (goal < 0.300 s)\n", runs, listing);
     std::printf("cursor move, on the GUI thread, median of %d: %.4f s\n", moves,
                 median(on_gui_thread));

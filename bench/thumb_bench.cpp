@@ -4,9 +4,10 @@
 //
 // Makes N photos of 4000 x 3000 (default 500; every fourth one stored on its side with EXIF
 // orientation 6) in a temporary folder, then decodes all of them to 160 x 120 with
-// ThumbLoader on its thread, and runs vipsthumbnail --size 160x120 over the same files in
-// one process. Both run twice, alternating, and the faster run of each counts, so that
-// neither gains from the other's warming of the file cache. --keep leaves the folder.
+// ThumbLoader (its decoding threads: the cores but one, at most eight), and runs vipsthumbnail
+// --size 160x120 over the same files in one process. Both run twice, alternating, and the faster
+// run of each counts, so that neither gains from the other's warming of the file cache. --keep
+// leaves the folder.
 #include <vips/vips8>
 
 #include <QCoreApplication>
@@ -149,14 +150,18 @@ int main(int argc, char** argv) {
 
     std::printf("%d photos of %d x %d to thumbnails within 160 x 120 (best of 2 runs):\n", count,
                 bench::PHOTO_WIDTH, bench::PHOTO_HEIGHT);
-    const QByteArray loader_note = QStringLiteral("(one thread; %1 sent, %2 upright portraits)")
-                                       .arg(loaded)
-                                       .arg(portrait)
-                                       .toUtf8();
+    const QByteArray loader_note =
+        QStringLiteral("(%3 decoding threads; %1 sent, %2 upright portraits)")
+            .arg(loaded)
+            .arg(portrait)
+            .arg(photobook_tab::ThumbLoader::worker_count(count))
+            .toUtf8();
     row("ThumbLoader", ours, count, loader_note.constData());
     row("vipsthumbnail --size 160x120", reference, count,
         reference_ok ? "(one process over all files)" : "(vipsthumbnail failed)");
-    std::printf("\n  ThumbLoader / vipsthumbnail: %.2f (aim: at most 1.20)\n", ours / reference);
+    std::printf(
+        "\n  ThumbLoader %.2f s against vipsthumbnail %.2f s: ratio %.2f (aim: at most 0.70)\n",
+        ours, reference, ours / reference);
     if (keep) {
         std::printf("  kept in %s\n", temp.path().toUtf8().constData());
     }

@@ -2,10 +2,12 @@
 #include <QIcon>
 
 #include "app/main_window.h"
+#include "base/malloc_arenas.h"
 #include "theme/qt_texts.h"
 #include "theme/theme.h"
 
 int main(int argc, char** argv) {
+    base::limit_malloc_arenas();
     QApplication application(argc, argv);
     // The display name is the application name all the same. Setting it explicitly would
     // make Qt append it to every window title ("カナミル － a — カナミル", and on Windows

@@ -2,9 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
+#include <ctime>
 #include <exception>
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -70,14 +73,40 @@ struct Options {
     bool pdf = false;
 };
 
+// The benchmark asks, through the environment, what the PDF alone took; told on standard
+// error, so that the lines a script reads stay as they are, and only when asked.
+class PdfTiming {
+  public:
+    PdfTiming() : asked_(!qEnvironmentVariableIsEmpty(PDF_TIME_VARIABLE)), cpu_(std::clock()) {
+        clock_.start();
+    }
+
+    void report() const {
+        if (asked_) {
+            const double cpu = double(std::clock() - cpu_) / CLOCKS_PER_SEC;
+            std::cerr << "pdf: "
+                      << QString::number(double(clock_.nsecsElapsed()) / 1e9, 'f', 3).toStdString()
+                      << " s, " << QString::number(cpu, 'f', 3).toStdString() << " s cpu\n"
+                      << std::flush;
+        }
+    }
+
+  private:
+    bool asked_;
+    std::clock_t cpu_;
+    QElapsedTimer clock_;
+};
+
 // The PDF beside a workbook just written. A failure leaves the workbook as it is and is
 // told as a failure of the folder: a script that asked for the PDF did not get it.
 bool write_pdf(const QString& arg, const QString& workbook, std::ostream& out) {
     const QString pdf_path = pdf::pdf_path_for(workbook);
     try {
+        const PdfTiming timing;
         const auto result = pdf::write_workbook_pdf(
             workbook, pdf_path, {},
             [&out](const QString& text) { print(out, QStringLiteral("  ") + text); });
+        timing.report();
         print(out, QStringLiteral("OK -> %1").arg(display(result.pdf_path)));
         for (const QString& warning : result.warnings) {
             print(out, QStringLiteral("   ! ") + warning);

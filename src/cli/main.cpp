@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 
+#include "base/malloc_arenas.h"
 #include "base/windows_api.h"
 
 namespace {
@@ -55,6 +56,7 @@ int run(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    base::limit_malloc_arenas();
     if (!wants_pdf(argc, argv)) {
         QCoreApplication app(argc, argv);
         return run(QCoreApplication::arguments());

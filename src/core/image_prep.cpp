@@ -3,6 +3,7 @@
 #include <vips/vector.h>
 
 #include "core/image_prep.h"
+#include "core/orc_code_lock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -65,10 +66,12 @@ void init_vips_once() {
         // keeps what a thread holds to a single pipeline.
         vips_concurrency_set(1);
         // Before 8.15, libvips compiles its vector code with orc, whose code memory is
-        // released without a lock: pictures prepared on several threads at once now and
-        // then corrupted the heap (seen once in a few builds of 5,000 photos). The plain C
-        // paths cost about a tenth of the time; later versions use other vector code.
-        if (vips_version(0) == 8 && vips_version(1) < 15) {
+        // handed out and released without a lock: pictures prepared on several threads at
+        // once now and then corrupted the heap (seen once in a few builds of 5,000
+        // photos). With the calls into orc behind one lock the vector code is safe and
+        // saves about a fifth of the processor time; where that lock cannot be put in
+        // place, the plain C paths run. Later versions use other vector code.
+        if (vips_version(0) == 8 && vips_version(1) < 15 && !orc_code_serialized()) {
             vips_vector_set_enabled(FALSE);
         }
     });

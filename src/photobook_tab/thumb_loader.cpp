@@ -4,6 +4,12 @@
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "base/file_kind.h"
 
@@ -50,19 +56,77 @@ ThumbLoader::~ThumbLoader() {
     wait();
 }
 
+int ThumbLoader::worker_count(int photos) {
+    // One core is left to the window, and the count is bounded: each decoder holds its
+    // buffers, and a few already outrun the disk of a laptop.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    return std::clamp(std::min(cores - 1, MAX_WORKERS), 1, std::max(1, photos));
+}
+
 void ThumbLoader::run() {
-    for (const QString& path : _paths) {
-        if (_stop.load()) {
-            return;
+    const int count = int(_paths.size());
+    const int workers = worker_count(count);
+    // Decoders run ahead of the photo next to be sent by at most this many photos, so that
+    // one slow photo does not let finished images pile up.
+    const int window = 2 * workers;
+    // stop() only sets its flag: waits look at it again this often.
+    constexpr auto stop_poll = std::chrono::milliseconds(20);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::optional<QImage>> done(static_cast<std::size_t>(count));
+    int next = 0;  // the next photo a decoder takes
+    int sent = 0;  // the photos before this one were sent (or skipped)
+    const auto decode = [&] {
+        for (;;) {
+            int i = 0;
+            {
+                std::unique_lock lock(mutex);
+                while (!_stop.load() && next < count && next >= sent + window) {
+                    changed.wait_for(lock, stop_poll);
+                }
+                if (_stop.load() || next >= count) {
+                    return;
+                }
+                i = next++;
+            }
+            QImage image = load_thumbnail(_paths[i], _target);
+            {
+                const std::lock_guard lock(mutex);
+                done[std::size_t(i)] = std::move(image);
+            }
+            changed.notify_all();
         }
-        QImage image = load_thumbnail(path, _target);
-        if (image.isNull()) {
-            continue;
+    };
+    std::vector<std::thread> decoders;
+    for (int k = 0; k < workers; ++k) {
+        decoders.emplace_back(decode);
+    }
+    // Sent from this thread and in the order given, whatever the number of decoders: the
+    // photos asked for first (the folder in view) come first, and a receiver connected
+    // directly is called from one thread, as before.
+    for (int i = 0; i < count && !_stop.load(); ++i) {
+        QImage image;
+        {
+            std::unique_lock lock(mutex);
+            while (!_stop.load() && !done[std::size_t(i)].has_value()) {
+                changed.wait_for(lock, stop_poll);
+            }
+            if (_stop.load()) {
+                break;
+            }
+            image = std::move(*done[std::size_t(i)]);
+            done[std::size_t(i)].reset();
+            sent = i + 1;
         }
-        if (_stop.load()) {
-            return;
+        changed.notify_all();
+        if (!image.isNull() && !_stop.load()) {
+            Q_EMIT loaded(_paths[i], image);
         }
-        Q_EMIT loaded(path, image);
+    }
+    // The loader's thread ends only after its decoders: waiting for it waits for them.
+    changed.notify_all();
+    for (std::thread& decoder : decoders) {
+        decoder.join();
     }
 }
 

@@ -21,9 +21,10 @@ QImage load_thumbnail(const QString& path, const QSize& target);
 // The THUMB_W x THUMB_H picture items show until their thumbnail arrives.
 QPixmap make_placeholder_pixmap();
 
-// Decodes thumbnails of a list of photos, one after the other, off the GUI thread. Sends
-// images (never pixmaps) by queued signals; shares nothing with the GUI thread but its
-// stop flag.
+// Decodes thumbnails of a list of photos off the GUI thread, on a few threads at once
+// (worker_count), and sends them from its own thread in the order given: the photos first
+// in the list are the first shown. Sends images (never pixmaps) by queued signals; shares
+// nothing with the GUI thread but its stop flag.
 class ThumbLoader : public QThread {
     Q_OBJECT
 
@@ -34,10 +35,15 @@ class ThumbLoader : public QThread {
     // it is decoding.
     ~ThumbLoader() override;
 
-    // Asks the thread to end; it sends nothing more and ends after at most one more photo.
+    // Asks the thread to end; it sends nothing more and ends after at most one more photo
+    // on each of its threads.
     void stop() { _stop.store(true); }
     bool is_stopped() const { return _stop.load(); }
     QSize target() const { return _target; }
+
+    // The threads that decode a list of this many photos on this machine.
+    static int worker_count(int photos);
+    static constexpr int MAX_WORKERS = 8;
 
   Q_SIGNALS:
     void loaded(const QString& path, const QImage& image);

@@ -299,6 +299,41 @@ TEST(CommandLinePdf, StandardErrorStaysQuietWithoutARuntimeFolder) {
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString());
 }
 
+// Asked through the environment, the PDF's time goes to standard error as one line; the
+// lines on standard output are those of a run without it.
+TEST(CommandLinePdf, PdfTimeOnRequestOnStandardErrorOnly) {
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/kanamiru-photobook");
+    if (!QFileInfo(program).isExecutable()) {
+        GTEST_SKIP() << "kanamiru-photobook is not built beside the tests";
+    }
+    QTemporaryDir dir;
+    const QString site = test_support::build::copy_sample(dir.path());
+    const auto run = [&](bool asked) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QString::fromLatin1(photobook_cli::PDF_TIME_VARIABLE));
+        if (asked) {
+            env.insert(QString::fromLatin1(photobook_cli::PDF_TIME_VARIABLE), QStringLiteral("1"));
+        }
+        process.setProcessEnvironment(env);
+        process.start(program, {QStringLiteral("--pdf"), site});
+        EXPECT_TRUE(process.waitForFinished(120000));
+        EXPECT_EQ(process.exitCode(), 0);
+        return std::pair{QString::fromUtf8(process.readAllStandardOutput()),
+                         QString::fromUtf8(process.readAllStandardError())};
+    };
+    const auto [plain_out, plain_err] = run(false);
+    const auto [timed_out, timed_err] = run(true);
+    EXPECT_TRUE(plain_out.contains(QStringLiteral("PDF 完了"))) << plain_out.toStdString();
+    EXPECT_EQ(timed_out, plain_out);
+    EXPECT_EQ(plain_err, QString());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^pdf: \\d+\\.\\d{3} s, \\d+\\.\\d{3} s cpu\n$"))
+                    .match(timed_err)
+                    .hasMatch())
+        << timed_err.toStdString();
+}
+
 // The shipped template with its 3枚帳票 form (sheet2.xml) changed by each replacement.
 QString hostile_template(const QString& dir,
                          const std::vector<std::pair<const char*, const char*>>& edits) {
