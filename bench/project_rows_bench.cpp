@@ -6,7 +6,8 @@
 // that it counts what the window keeps besides the tabs. One process per size gives the
 // cleanest peaks: the per-row figure is then (peak - peak of a tiny project) / rows.
 //
-//   QT_QPA_PLATFORM=offscreen build/bin/project_rows_bench [rows...]   (default 1000 10000 40000)
+//   QT_QPA_PLATFORM=offscreen build/bin/project_rows_bench [photobook|rename|window] [rows...]
+//   (default: every section, 1000 10000 40000)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,8 +99,16 @@ int main(int argc, char** argv) {
     QTemporaryDir sandbox;
     settings_store::set_program_dir_override(sandbox.path());
     QList<int> counts;
+    // A section named on the command line is measured alone, in a process of its own.
+    QList<QByteArray> only;
     for (int i = 1; i < argc; ++i) {
-        counts << QByteArray(argv[i]).toInt();
+        bool number = false;
+        const int rows = QByteArray(argv[i]).toInt(&number);
+        if (number) {
+            counts << rows;
+        } else {
+            only << QByteArray(argv[i]);
+        }
     }
     if (counts.isEmpty()) {
         counts = {1000, 10000, 40000};
@@ -110,6 +119,9 @@ int main(int argc, char** argv) {
     std::printf("%-9s %8s %9s %9s %11s %9s %s\n", "section", "rows", "file MB", "open s",
                 "KB per row", "peak MB", "");
     for (const char* section : {"photobook", "rename", "window"}) {
+        if (!only.isEmpty() && !only.contains(QByteArray(section))) {
+            continue;
+        }
         for (const int rows : counts) {
             const QByteArray text = qstrcmp(section, "rename") == 0 ? rename_project(root, rows)
                                                                     : book_project(root, rows);

@@ -25,6 +25,36 @@ QString filter() {
     return QString::fromUtf8(project_store::PROJECT_FILTER);
 }
 
+// Feeds the serialiser's text straight into the hash: a fingerprint never holds the
+// state's whole text, which for a large project is as big as the file.
+class HashingOutput : public nlohmann::detail::output_adapter_protocol<char> {
+  public:
+    explicit HashingOutput(QCryptographicHash& hash) : hash_(hash) {}
+    ~HashingOutput() override { flush(); }
+    HashingOutput(const HashingOutput&) = delete;
+    HashingOutput& operator=(const HashingOutput&) = delete;
+    void write_character(char c) override {
+        if (used_ == sizeof(buffer_)) {
+            flush();
+        }
+        buffer_[used_++] = c;
+    }
+    void write_characters(const char* s, std::size_t length) override {
+        flush();
+        hash_.addData(QByteArrayView(s, qsizetype(length)));
+    }
+
+  private:
+    void flush() {
+        hash_.addData(QByteArrayView(buffer_, qsizetype(used_)));
+        used_ = 0;
+    }
+
+    QCryptographicHash& hash_;
+    char buffer_[4096];
+    std::size_t used_ = 0;
+};
+
 }  // namespace
 
 QString MainWindow::project_dialog_start() const {
@@ -68,9 +98,17 @@ nlohmann::ordered_json MainWindow::comparable_state() {
 }
 
 QByteArray MainWindow::fingerprint(const nlohmann::ordered_json& state) {
-    // Equal states give equal texts: members keep their order, and encode is exact.
-    return QCryptographicHash::hash(QByteArray::fromStdString(project_store::encode(state)),
-                                    QCryptographicHash::Sha256);
+    // Equal states give equal texts: members keep their order, and the text is the one
+    // encode writes.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    {
+        // The output flushes its last bytes when the serialiser lets it go.
+        nlohmann::detail::serializer<nlohmann::ordered_json> text(
+            std::make_shared<HashingOutput>(hash), ' ',
+            nlohmann::ordered_json::error_handler_t::replace);
+        text.dump(state, true, false, 1);
+    }
+    return hash.result();
 }
 
 QByteArray MainWindow::rename_fingerprint() {
