@@ -45,7 +45,8 @@ QString commit_question(const PendingStore& store, int ndirs) {
 }
 
 std::vector<PendingEntry> settled_entries(const std::vector<PendingEntry>& entries,
-                                          const CommitOutcome& out) {
+                                          const CommitOutcome& out,
+                                          std::vector<QString>* vanished) {
     // Places photos were moved or renamed to: an entry not carried out that names one of
     // them had lost its own photo, and the file there is another one.
     QSet<QString> taken;
@@ -78,8 +79,11 @@ std::vector<PendingEntry> settled_entries(const std::vector<PendingEntry>& entri
         }
         const bool pending =
             e.delete_ || !e.move.isEmpty() || e.stem != e.orig_stem || e.dt || e.ftime;
-        if (!pending || !QFileInfo(e.path).isFile()) {
+        if (!pending) {
             continue;
+        }
+        if (!QFileInfo(e.path).isFile() && vanished) {
+            vanished->push_back(e.path);
         }
         kept.push_back(e);
     }

@@ -191,6 +191,10 @@ class MainWindow : public QMainWindow {
     // Asks, then runs the commit on a worker behind a progress dialog; returns at once.
     void commit();
     void on_commit_finished(const CommitReport& report);
+    // The commit's result box when photos with planned changes were not found: it names
+    // them and lets the user keep those changes pending (the default) or drop them.
+    void ask_about_vanished(const QString& title, QString text,
+                            const std::vector<QString>& vanished, bool hard);
     // Journals of commits cut short in the tree around folder (the folder, those above it,
     // those directly inside it): each is offered for finishing or putting back, or, when
     // it cannot be used, explained and offered to be set aside. Never blocks the tree.

@@ -48,6 +48,19 @@ QString failure_lines(const std::vector<PhotoFailure>& failures) {
     return text;
 }
 
+QString name_lines(const std::vector<QString>& paths) {
+    QString text;
+    int shown = 0;
+    for (const QString& path : paths) {
+        if (shown++ == LISTED_FAILURES) {
+            text += QStringLiteral("\n・ほか %1 件").arg(paths.size() - LISTED_FAILURES);
+            break;
+        }
+        text += QStringLiteral("\n・") + pt::file_name(path);
+    }
+    return text;
+}
+
 }  // namespace
 
 void MainWindow::run_with_progress(const QString& title, const std::function<void()>& work,
@@ -215,7 +228,7 @@ void MainWindow::on_commit_finished(const CommitReport& report) {
         Q_EMIT photosMoved(out.moved_photos);
     }
 
-    if (!out.failed() && !out.cancelled) {
+    if (!out.failed() && !out.cancelled && report.vanished.empty()) {
         QMessageBox::information(this, QStringLiteral("書き込み"),
                                  done_counts + QStringLiteral("を反映しました。"));
         Q_EMIT committed(report.root);
@@ -247,13 +260,46 @@ void MainWindow::on_commit_finished(const CommitReport& report) {
             text += QStringLiteral("\n・") + pt::file_name(t);
         }
     }
-    if (out.stopped || !out.temporaries.empty()) {
-        QMessageBox::critical(this, QStringLiteral("書き込み失敗"), text);
-    } else if (!out.failures.empty()) {
-        QMessageBox::warning(this, QStringLiteral("書き込み"), text);
-    } else {
-        QMessageBox::information(this, QStringLiteral("書き込み"), text);
+    const bool hard = out.stopped || !out.temporaries.empty();
+    const QString title = hard ? QStringLiteral("書き込み失敗") : QStringLiteral("書き込み");
+    if (report.vanished.empty()) {
+        if (hard) {
+            QMessageBox::critical(this, title, text);
+        } else if (!out.failures.empty()) {
+            QMessageBox::warning(this, title, text);
+        } else {
+            QMessageBox::information(this, title, text);
+        }
+        return;
     }
+    ask_about_vanished(title, text, report.vanished, hard);
+}
+
+void MainWindow::ask_about_vanished(const QString& title, QString text,
+                                    const std::vector<QString>& vanished, bool hard) {
+    text += QStringLiteral(
+                "\n\n次の写真は元の場所に見つかりません(別のプログラムが移動または削除した"
+                "可能性があります):") +
+            name_lines(vanished) +
+            QStringLiteral(
+                "\n\nこれらの写真の変更を残すと、写真が元の場所に戻ったときに次の「書き込み」"
+                "で書き込めます(戻らないうちは、書き込みがそこで止まります)。"
+                "取り消すと、これらの写真の変更はなくなります。");
+    QMessageBox box(hard ? QMessageBox::Critical : QMessageBox::Warning, title, text,
+                    QMessageBox::NoButton, this);
+    QPushButton* keep = box.addButton(QStringLiteral("変更を残す"), QMessageBox::AcceptRole);
+    QPushButton* drop =
+        box.addButton(QStringLiteral("変更を取り消す"), QMessageBox::DestructiveRole);
+    // Closing the box keeps them: nothing the user planned goes unless asked to.
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    if (box.clickedButton() != drop) {
+        return;
+    }
+    session_.drop_pending(vanished);
+    statusBar()->showMessage(
+        QStringLiteral("見つからない写真 %1 件の変更を取り消しました").arg(vanished.size()));
 }
 
 void MainWindow::recover_interrupted(const QString& folder) {

@@ -653,7 +653,7 @@ void RenameSession::start_commit(const QString& style, int start, const QString&
         CommitReport report;
         report.root = root;
         report.outcome = run_commit(entries, root, style, start, *control);
-        report.kept = settled_entries(entries, report.outcome);
+        report.kept = settled_entries(entries, report.outcome, &report.vanished);
         report.current_name =
             current_entry >= 0
                 ? pt::file_name(report.outcome.path_now[static_cast<size_t>(current_entry)])
@@ -665,6 +665,36 @@ void RenameSession::start_commit(const QString& style, int start, const QString&
 void RenameSession::cancel_commit() {
     if (commit_control_) {
         commit_control_->cancel.store(true);
+    }
+}
+
+void RenameSession::drop_pending(const std::vector<QString>& paths) {
+    bool dropped = false;
+    for (const QString& path : paths) {
+        if (!pending_.remove(pending_key(path))) {
+            continue;
+        }
+        dropped = true;
+        // A photo back in its place meanwhile is listed with its change: it loses it too.
+        const int index = row_of_path(path);
+        if (index < 0) {
+            continue;
+        }
+        RenameRow& row = rows_[static_cast<size_t>(index)];
+        if (!same_folder(pt::parent(path), folder_)) {
+            remove_row(index);  // it came in only through its planned move
+            continue;
+        }
+        row.stem = split_name(pt::file_name(path)).first;
+        row.deleted = false;
+        row.move.clear();
+        row.dt.reset();
+        row.ftime = false;
+        update_hidden(row);
+        Q_EMIT rowsChanged(index, index);
+    }
+    if (dropped) {
+        Q_EMIT pendingChanged();
     }
 }
 

@@ -25,6 +25,9 @@ struct CommitReport {
     QString current_name;
     // The entries still pending afterwards, in store order.
     std::vector<PendingEntry> kept;
+    // Paths of kept entries whose photo was not found (another program moved or deleted
+    // it before or during the commit): they stay pending until drop_pending drops them.
+    std::vector<QString> vanished;
 };
 
 // The rename tab's data and disk work, without any widget: the top folder, the folder shown
@@ -116,6 +119,9 @@ class RenameSession : public QObject {
     void start_commit(const QString& style, int start, const QString& current_path);
     // Stops the commit at its next safe point.
     void cancel_commit();
+    // Drops the pending changes of these photos (the vanished ones of a commit the user
+    // chose not to keep); rows showing them go back to what is on disk.
+    void drop_pending(const std::vector<QString>& paths);
     // For tests: called on the commit's worker before each step.
     void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
 

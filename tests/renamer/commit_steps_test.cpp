@@ -73,9 +73,10 @@ void add(PendingStore& store, const PendingEntry& e) {
     store.put(pending_key(e.path), e);
 }
 
-// A commit as the tab runs it, with the store settled afterwards.
+// A commit as the tab runs it, with the store settled afterwards; vanished receives the
+// photos not found whose changes stay pending.
 CommitOutcome run(PendingStore& store, const QString& root, const QString& style = "underscore",
-                  int start = 2) {
+                  int start = 2, std::vector<QString>* vanished = nullptr) {
     std::vector<PendingEntry> entries;
     for (const auto& [key, e] : store) {
         entries.push_back(e);
@@ -83,7 +84,7 @@ CommitOutcome run(PendingStore& store, const QString& root, const QString& style
     CommitControl control;
     CommitOutcome r = run_commit(entries, root, style, start, control);
     store.clear();
-    for (const PendingEntry& e : settled_entries(entries, r)) {
+    for (const PendingEntry& e : settled_entries(entries, r, vanished)) {
         store.put(pending_key(e.path), e);
     }
     return r;
@@ -254,10 +255,12 @@ TEST(CommitSteps, PhotoRemovedByAnotherProgramStopsAndTheStoreFollowsTheDisk) {
     QFile::remove(gone);
     const QStringList before = tree_image_hashes(tree.root());
 
-    const CommitOutcome r = run(store, tree.root());
+    std::vector<QString> vanished;
+    const CommitOutcome r = run(store, tree.root(), "underscore", 2, &vanished);
     EXPECT_TRUE(r.stopped);
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_EQ(r.failures[0].path, gone);
+    EXPECT_EQ(vanished, std::vector<QString>{gone});
     EXPECT_TRUE(r.failures[0].reason.contains(QStringLiteral("見つかりません")))
         << r.failures[0].reason.toStdString();
     EXPECT_EQ(r.moved, 1);
@@ -269,19 +272,29 @@ TEST(CommitSteps, PhotoRemovedByAnotherProgramStopsAndTheStoreFollowsTheDisk) {
     EXPECT_FALSE(has_journal(tree.root()));
     EXPECT_EQ(tree_image_hashes(tree.root()), before);
 
-    // Every entry names a file that is there; the moved photo left the store (nothing
-    // else was pending), the vanished one was dropped, the others wait for the next try
-    // with their dates.
-    ASSERT_EQ(store.size(), 2);
+    // The moved photo left the store (nothing else was pending); the others wait for the
+    // next try with their dates, the vanished one too, until the user drops it.
+    ASSERT_EQ(store.size(), 3);
     for (const auto& [key, e] : store) {
-        EXPECT_TRUE(QFileInfo(e.path).isFile()) << e.path.toStdString();
+        EXPECT_EQ(QFileInfo(e.path).isFile(), e.path != gone) << e.path.toStdString();
         EXPECT_EQ(key, pending_key(e.path));
     }
     const PendingEntry& left = store.begin()->second;
     EXPECT_EQ(left.path, first.path);
     EXPECT_EQ(left.stem, QStringLiteral("エー"));
     EXPECT_TRUE(left.dt.has_value());
+    ASSERT_NE(store.find(pending_key(gone)), nullptr);
+    EXPECT_EQ(store.find(pending_key(gone))->stem, QStringLiteral("ビー"));
 
+    // Kept, it stops the next commit at the same place, before any photo changed.
+    vanished.clear();
+    const CommitOutcome stuck = run(store, tree.root(), "underscore", 2, &vanished);
+    EXPECT_TRUE(stuck.stopped);
+    EXPECT_EQ(stuck.renamed + stuck.moved + stuck.dt_written, 0);
+    EXPECT_EQ(vanished, std::vector<QString>{gone});
+    EXPECT_EQ(tree_image_hashes(tree.root()), before);
+
+    store.remove(pending_key(gone));
     const CommitOutcome again = run(store, tree.root());
     ASSERT_FALSE(again.failed()) << why(again);
     EXPECT_EQ(tree.names(), (QStringList{"エー.jpg", "シー.jpg"}));
@@ -305,7 +318,9 @@ TEST(CommitSteps, PlaceOfAVanishedPhotoIsNotHandedOut) {
     EXPECT_TRUE(r.stopped);
     EXPECT_EQ(tree.names("F"), QStringList{"X_2.jpg"});
     EXPECT_TRUE(tree.holds("F/X_2.jpg", "sub/m.jpg"));
-    EXPECT_TRUE(store.empty());
+    // Only the vanished photo's rename is left, still aimed at its own place.
+    ASSERT_EQ(store.size(), 1);
+    EXPECT_EQ(store.begin()->second.path, gone);
     expect_same_photos(tree, before);
 }
 
@@ -324,15 +339,18 @@ TEST(CommitSteps, DateWorkAfterTheFileSteps) {
     add(store, vanished);
     QFile::remove(vanished.path);
 
-    const CommitOutcome d = run(store, tree.root());
+    std::vector<QString> gone;
+    const CommitOutcome d = run(store, tree.root(), "underscore", 2, &gone);
     EXPECT_FALSE(d.stopped);
     EXPECT_EQ(d.dt_written, 1);
     EXPECT_EQ(d.ftime_written, 2);
     ASSERT_EQ(d.failures.size(), 1u);
     EXPECT_EQ(pt::file_name(d.failures[0].path), QStringLiteral("c.jpg"));
-    // The failed date stays pending; the vanished photo's entry is dropped with it, as
-    // nothing is there to write to.
-    EXPECT_TRUE(store.empty());
+    // The failed date of the vanished photo stays pending and is reported as vanished.
+    ASSERT_EQ(store.size(), 1);
+    EXPECT_EQ(store.begin()->second.path, vanished.path);
+    EXPECT_TRUE(store.begin()->second.dt.has_value());
+    EXPECT_EQ(gone, std::vector<QString>{vanished.path});
     // Read back with the program's own exiv2 reader, so that the Windows build checks it too.
     for (const char* key :
          {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized"}) {

@@ -159,7 +159,7 @@ class TestRenameCommit : public QObject {
     }
 
     // Another program removed a photo after it became pending: the commit stops there,
-    // reports what is left under a temporary name, and the tab shows what is on disk.
+    // names it, and the user drops its change; the tab shows what is on disk.
     void failure_leaves_the_tab_in_line_with_the_disk() {
         WindowFixture f;
         for (const char* name : {"1.jpg", "2.jpg", "3.jpg", "4.jpg"}) {
@@ -173,11 +173,13 @@ class TestRenameCommit : public QObject {
         const QStringList before = tree_image_hashes(f.root());
         QSignalSpy committed(f.window.get(), &renamer::MainWindow::committed);
 
-        TwoAnswers answers;
+        TwoAnswers answers(QStringLiteral("Yes"), QStringLiteral("変更を取り消す"));
         f.trigger("act_commit");
         f.settle();
         QVERIFY(answers.second && answers.second->answered());
         QCOMPARE(answers.second->title(), QStringLiteral("書き込み失敗"));
+        QCOMPARE(answers.second->buttons(),
+                 (QStringList{QStringLiteral("変更を残す"), QStringLiteral("変更を取り消す")}));
         // 1.jpg had its temporary name when 2.jpg failed: it is back under its own name.
         QVERIFY(files_named_like(f.root(), QString::fromLatin1(renamer::TEMP_PREFIX)).isEmpty());
         const QString text = answers.second->text();
@@ -187,6 +189,9 @@ class TestRenameCommit : public QObject {
         QVERIFY2(text.contains(QStringLiteral("\n・2.jpg: 写真が見つかりません")),
                  qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral(".__tmp_")));
+        QVERIFY2(text.contains(QStringLiteral("見つかりません(別のプログラムが移動または削除した"
+                                              "可能性があります):\n・2.jpg\n")),
+                 qPrintable(text));
         QCOMPARE(committed.count(), 0);
         QCOMPARE(tree_image_hashes(f.root()), before);
 
@@ -221,9 +226,10 @@ class TestRenameCommit : public QObject {
                          pending(f.path("2.jpg"), "2", false, {}, "2024-01-01T00:00:00", true)}));
         QFile::remove(f.path("2.jpg"));
         const QStringList before = tree_image_hashes(f.root());
-        TwoAnswers answers;
+        TwoAnswers answers(QStringLiteral("Yes"), QStringLiteral("変更を残す"));
         f.trigger("act_commit");
         f.settle();
+        QVERIFY(answers.second && answers.second->answered());
         QCOMPARE(answers.second->title(), QStringLiteral("書き込み"));
         const QString text = answers.second->text();
         QVERIFY2(text.startsWith(QStringLiteral("リネーム 0 件、撮影日時 1 件、作成日時 0 件、"
@@ -232,8 +238,14 @@ class TestRenameCommit : public QObject {
         QVERIFY2(text.contains(QStringLiteral("\n・2.jpg: ")), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral(".__tmp_")));
         QCOMPARE(tree_image_hashes(f.root()), before);
-        // Nothing is left to write to: the entry goes.
-        QCOMPARE(f.window->pending_count(), 0);
+        QVERIFY2(text.contains(QStringLiteral("\n・2.jpg\n\nこれらの写真の変更を残すと")),
+                 qPrintable(text));
+        // Kept at the user's word: its date waits for the photo to come back.
+        QCOMPARE(f.window->pending_count(), 1);
+        const json state = f.window->to_state();
+        QCOMPARE(QString::fromStdString(state["pending"][0]["path"].get<std::string>()),
+                 f.path("2.jpg"));
+        QVERIFY(state["pending"][0]["dt"].is_string());
     }
 
     // A date write that fails on a photo that is there keeps its date pending, names the

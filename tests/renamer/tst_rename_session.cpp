@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include "base/path_text.h"
 #include "renamer/rename_session.h"
@@ -48,6 +49,10 @@ QStringList shown(const RenameSession& s) {
         out.append(r.hidden ? u'[' + text + u']' : text);
     }
     return out;
+}
+
+QString pt_stem(const QString& path) {
+    return QFileInfo(path).completeBaseName();
 }
 
 bool settle(const RenameSession& s) {
@@ -261,6 +266,97 @@ class TestRenameSession : public QObject {
         QCOMPARE(s.pending_count(), 0);
         QVERIFY(QFileInfo::exists(t.path("測点_40.jpg")));
         QVERIFY(!QFileInfo::exists(t.path("IMG_1.jpg")));
+    }
+
+    // A photo another program removed after its rename was planned: the commit stops at it
+    // and reports it; its change stays pending unless the user drops it.
+    void vanished_photo_stays_pending_or_is_dropped_data() {
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("kept") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void vanished_photo_stays_pending_or_is_dropped() {
+        QFETCH(bool, drop);
+        Tree t;
+        const QString a = t.photo("a.jpg");
+        const QString b = t.photo("b.jpg");
+        const QString c = t.photo("c.jpg");
+        QByteArray b_bytes;
+        {
+            QFile file(b);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            b_bytes = file.readAll();
+        }
+        RenameSession s;
+        s.open_root(t.root());
+        QVERIFY(settle(s));
+        for (const QString& path : {a, b, c}) {
+            s.set_stem(s.row_of_path(path), pt_stem(path).toUpper());
+        }
+        QVERIFY(QFile::remove(b));
+        const auto commit = [&s]() -> std::optional<renamer::CommitReport> {
+            QSignalSpy finished(&s, &RenameSession::commitFinished);
+            s.start_commit(QStringLiteral("underscore"), 2, {});
+            if (!finished.wait(20000)) {
+                return std::nullopt;
+            }
+            return finished.at(0).at(0).value<renamer::CommitReport>();
+        };
+        const auto first = commit();
+        QVERIFY(first);
+        QVERIFY(first->outcome.stopped);
+        QCOMPARE(first->vanished, std::vector<QString>{b});
+        QCOMPARE(s.pending_count(), 3);
+        QCOMPARE(s.pending().find(renamer::pending_key(b))->stem, QStringLiteral("B"));
+        // The photo comes back meanwhile and is listed with its planned name.
+        test_support::write_bytes(b, b_bytes);
+        s.relist();
+        QVERIFY(settle(s));
+        QCOMPARE(s.row(s.row_of_path(b)).stem, QStringLiteral("B"));
+
+        if (drop) {
+            QSignalSpy pending_changed(&s, &RenameSession::pendingChanged);
+            QSignalSpy rows_changed(&s, &RenameSession::rowsChanged);
+            s.drop_pending(first->vanished);
+            QCOMPARE(pending_changed.count(), 1);
+            QCOMPARE(rows_changed.count(), 1);
+            QCOMPARE(s.pending_count(), 2);
+            QVERIFY(!s.pending().contains(renamer::pending_key(b)));
+            QCOMPARE(s.row(s.row_of_path(b)).stem, QStringLiteral("b"));
+        }
+        const auto second = commit();
+        QVERIFY(second);
+        QVERIFY(!second->outcome.failed());
+        QVERIFY(second->vanished.empty());
+        QCOMPARE(s.pending_count(), 0);
+        QCOMPARE(QDir(t.root()).entryList(QDir::Files, QDir::Name),
+                 drop ? (QStringList{"A.jpg", "C.jpg", "b.jpg"})
+                      : (QStringList{"A.jpg", "B.jpg", "C.jpg"}));
+    }
+
+    // Kept, the change stops every commit at that photo again, and is named again.
+    void kept_change_of_a_vanished_photo_is_named_again() {
+        Tree t;
+        const QString a = t.photo("a.jpg");
+        const QString b = t.photo("b.jpg");
+        RenameSession s;
+        s.open_root(t.root());
+        QVERIFY(settle(s));
+        s.set_stem(s.row_of_path(b), QStringLiteral("B"));
+        s.set_dates(s.row_of_path(a), renamer::LocalDateTime::make(QDate(2024, 1, 2), 3, 4, 5),
+                    false);
+        QVERIFY(QFile::remove(b));
+        for (int round = 0; round < 2; ++round) {
+            QSignalSpy finished(&s, &RenameSession::commitFinished);
+            s.start_commit(QStringLiteral("underscore"), 2, {});
+            QVERIFY(finished.wait(20000));
+            const auto report = finished.at(0).at(0).value<renamer::CommitReport>();
+            QVERIFY(report.outcome.stopped);
+            QCOMPARE(report.outcome.dt_written, 0);
+            QCOMPARE(report.vanished, std::vector<QString>{b});
+            QCOMPARE(s.pending_count(), 2);
+        }
+        QVERIFY(QFileInfo::exists(a));
     }
 };
 

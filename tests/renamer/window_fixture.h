@@ -62,10 +62,10 @@ class WindowFixture : public TabView {
 // Answers a question box with `button`, then the box that follows it with OK.
 class TwoAnswers {
   public:
-    explicit TwoAnswers(const QString& button = QStringLiteral("Yes")) {
-        first = std::make_unique<test_support::ModalAnswer>([this, button](QWidget* dialog) {
-            second = std::make_unique<test_support::ModalAnswer>(
-                test_support::click_button(QStringLiteral("OK")));
+    explicit TwoAnswers(const QString& button = QStringLiteral("Yes"),
+                        const QString& then = QStringLiteral("OK")) {
+        first = std::make_unique<test_support::ModalAnswer>([this, button, then](QWidget* dialog) {
+            second = std::make_unique<test_support::ModalAnswer>(test_support::click_button(then));
             test_support::click_button(button)(dialog);
         });
     }
