@@ -16,6 +16,7 @@
 #include "delivery/delivery_plan.h"
 #include "delivery/exact_copy.h"
 #include "delivery/record_resolution.h"
+#include "support/blackboard_fixtures.h"
 #include "support/exif_photos.h"
 #include "support/linux_tools.h"
 #include "support/paths.h"
@@ -229,6 +230,100 @@ TEST_F(DeliveryFixture, WritesAFolderThatIndependentReadersAccept) {
     EXPECT_EQ(photos[3].toObject()["spot"].toString(), QStringLiteral("詰所前"));
     EXPECT_EQ(photos[0].toObject()["work_type"].toString(), QStringLiteral("道路土工"));
     EXPECT_TRUE(photos[3].toObject()["work_type"].isNull());
+}
+
+// Photos whose XMP holds an electronic blackboard, read by the plan itself as the command
+// line and the dialog's check do: the blackboard fills the record, the row's classes what
+// it leaves empty, the user's edits win; the copy stays the photo, byte for byte.
+TEST_F(DeliveryFixture, ABlackboardFillsItsPhotosRecordAndTheCopyIsThePhoto) {
+    const QString folder = rows_[0].folder;
+    const auto add = [&](const char* name, test_support::BlackboardLayout layout) {
+        const QString path = QDir(folder).filePath(QString::fromUtf8(name));
+        test_support::write_exif_photo(path, QString::fromUtf8(name));
+        QFile file(path);
+        const QByteArray plain = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(test_support::with_blackboard(plain, layout));
+        out.close();
+        SourcePhoto photo;
+        photo.path = path;
+        rows_[0].photos.push_back(photo);
+        return path;
+    };
+    add("黒板_全項目.jpg", test_support::BlackboardLayout::full);
+    add("黒板_一部.jpg", test_support::BlackboardLayout::partial);
+    add("黒板_編集.jpg", test_support::BlackboardLayout::full);
+    SourcePhoto& edited = rows_[0].photos.back();
+    edited.edits.spot = QStringLiteral("手入力の箇所");
+    edited.edits.representative = false;
+    edited.edits.control_value = QStringLiteral("幅 1003mm");
+
+    const DeliveryPlan p = plan();
+    ASSERT_EQ(p.records.size(), 7u);
+    EXPECT_EQ(p.blackboard_photos, 3);
+    EXPECT_TRUE(plan_summary(p).contains(QStringLiteral("（電子小黒板つき 3 枚）")))
+        << plan_summary(p).toStdString();
+    const ExportResult result = write_delivery(p, target_, options());
+    EXPECT_EQ(result.photos, 7);
+    for (int i = 3; i < 6; ++i) {
+        const QString copy = QDir(photo_dir()).filePath(
+            QStringLiteral("PIC/P%1.JPG").arg(i + 1, 7, 10, QLatin1Char('0')));
+        SCOPED_TRACE(copy.toStdString());
+        EXPECT_EQ(bytes_of(copy), bytes_of(rows_[0].photos[i].path));
+    }
+
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("xmllint and python3"));
+    const auto valid = test_support::run_program(
+        QStringLiteral("xmllint"),
+        {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("PHOTO.XML")}, 60000,
+        photo_dir());
+    EXPECT_EQ(valid.exit_code, 0) << valid.output.toStdString();
+    const auto read = test_support::run_program(
+        test_support::system_python(),
+        {test_support::source_dir() + QStringLiteral("/tests/delivery/read_photo_xml.py"),
+         QDir(photo_dir()).filePath(QStringLiteral("PHOTO.XML"))});
+    ASSERT_EQ(read.exit_code, 0) << read.output.toStdString();
+    const QJsonArray photos =
+        QJsonDocument::fromJson(read.output.toUtf8()).object()["photos"].toArray();
+    ASSERT_EQ(photos.size(), 7);
+    const QString measured =
+        QStringLiteral("出来形 / 幅(W) 設計 1000mm 実測 1003mm、深さ(H) 設計 500mm 実測 498mm");
+    struct Expected {
+        int index;
+        const char* field;
+        QString value;
+    };
+    const Expected expected[] = {
+        // Everything the blackboard holds, over the row's 施工状況写真.
+        {3, "class", QStringLiteral("出来形管理写真")},
+        {3, "work_type", QStringLiteral("道路土工")},
+        {3, "work_kind", QStringLiteral("掘削工")},
+        {3, "work_detail", QStringLiteral("土砂")},
+        {3, "title", test_support::blackboard_title(test_support::BlackboardLayout::full)},
+        {3, "spot", QStringLiteral("No.3+10.0")},
+        {3, "representative", QStringLiteral("1")},
+        {3, "frequency", QStringLiteral("0")},
+        {3, "control_value", measured},
+        {3, "remarks", QStringLiteral("検測立会い")},
+        // A blackboard with a title and a spot only: the row gives the classes.
+        {4, "class", QStringLiteral("施工状況写真")},
+        {4, "work_type", QStringLiteral("道路土工")},
+        {4, "title", test_support::blackboard_title(test_support::BlackboardLayout::partial)},
+        {4, "representative", QStringLiteral("0")},
+        // The user's edits over the blackboard.
+        {5, "spot", QStringLiteral("手入力の箇所")},
+        {5, "representative", QStringLiteral("0")},
+        {5, "control_value", QStringLiteral("幅 1003mm")},
+        {5, "class", QStringLiteral("出来形管理写真")},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.field) + " of photo " + std::to_string(e.index + 1));
+        EXPECT_EQ(photos[e.index].toObject()[QString::fromUtf8(e.field)].toString(), e.value);
+    }
+    EXPECT_TRUE(photos[4].toObject()["spot"].isNull());
+    EXPECT_TRUE(photos[0].toObject()["control_value"].isNull());
 }
 
 TEST_F(DeliveryFixture, SmallPhotosAreWarnedAboutAndStillDelivered) {
