@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <atomic>
 
@@ -16,6 +18,7 @@
 #include "delivery/delivery_plan.h"
 #include "delivery/exact_copy.h"
 #include "delivery/record_resolution.h"
+#include "delivery/work_folders.h"
 #include "support/blackboard_fixtures.h"
 #include "support/exif_photos.h"
 #include "support/linux_tools.h"
@@ -500,3 +503,89 @@ TEST_F(DeliveryFixture, AMissingTargetIsMadeAndRemovedAgainOnFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The id of a process that has ended.
+qint64 ended_process_id() {
+    QProcess process;
+#ifdef _WIN32
+    process.start(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("exit")});
+#else
+    process.start(QStringLiteral("true"), QStringList{});
+#endif
+    EXPECT_TRUE(process.waitForStarted());
+    const qint64 pid = process.processId();
+    EXPECT_TRUE(process.waitForFinished());
+    return pid;
+}
+
+}  // namespace
+
+// What killed exports left beside PHOTO goes with the next export into the folder; work
+// folders still in use, look-alikes and folders holding a link stay.
+TEST_F(DeliveryFixture, TheNextExportRemovesWhatAKilledOneLeft) {
+    ASSERT_TRUE(QDir().mkpath(target_));
+    const qint64 gone = ended_process_id();
+    const qint64 own = QCoreApplication::applicationPid();
+    const QString gone_work = QStringLiteral(".~kanamiru-PHOTO-%1-0badf00d").arg(gone);
+    struct Leftover {
+        QString name;
+        bool removed_now;    // by the export
+        bool removed_later;  // by one three days on
+    };
+    const Leftover leftovers[] = {
+        {gone_work, true, true},
+        {QStringLiteral(".~kanamiru-old-PHOTO-%1-12345678").arg(gone), true, true},
+        // In use by this process; three days on, its id would be another program's.
+        {QStringLiteral(".~kanamiru-PHOTO-%1-abcdef01").arg(own), false, true},
+        {QStringLiteral(".~kanamiru-old-PHOTO-%1-abcdef02").arg(own), false, true},
+        // An earlier version's name without the process: by age only.
+        {QStringLiteral(".~kanamiru-PHOTO-0000cafe"), false, true},
+        // Look-alikes are not ours.
+        {QStringLiteral(".~kanamiru-PHOTO-%1-notours").arg(gone), false, false},
+        {QStringLiteral(".~kanamiru-PHOTOS-%1-0badf00d").arg(gone), false, false},
+        {QStringLiteral("kanamiru-PHOTO-%1-0badf00d").arg(gone), false, false},
+    };
+    for (const Leftover& l : leftovers) {
+        const QString folder = QDir(target_).filePath(l.name);
+        ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(QStringLiteral("PIC"))));
+        QFile photo(QDir(folder).filePath(QStringLiteral("PIC/P0000001.JPG")));
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("half a photo");
+        photo.close();
+    }
+    // A file by the name of a work folder is nobody's work folder.
+    QFile plain(QDir(target_).filePath(QStringLiteral(".~kanamiru-PHOTO-%1-0badf00e").arg(gone)));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+#ifndef _WIN32
+    // A leftover holding a link is left alone, and so is what the link leads to.
+    const QString linked = QStringLiteral(".~kanamiru-PHOTO-%1-0badf00f").arg(gone);
+    const QString outside = QDir(dir_.path()).filePath(QStringLiteral("外のフォルダ"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(QDir(target_).filePath(linked)));
+    ASSERT_TRUE(QFile::link(outside, QDir(target_).filePath(linked + QStringLiteral("/PIC"))));
+    QFile kept(QDir(outside).filePath(QStringLiteral("大事.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+#endif
+
+    write_delivery(plan(), target_, options());
+
+    for (const Leftover& l : leftovers) {
+        SCOPED_TRACE(l.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(QDir(target_).filePath(l.name)), !l.removed_now);
+    }
+    remove_leftover_work_folders(target_, QDateTime::currentDateTimeUtc().addDays(3));
+    for (const Leftover& l : leftovers) {
+        SCOPED_TRACE(l.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(QDir(target_).filePath(l.name)), !l.removed_later);
+    }
+    EXPECT_TRUE(QFileInfo(plain.fileName()).isFile());
+    EXPECT_TRUE(QFileInfo(QDir(photo_dir()).filePath(QStringLiteral("PHOTO.XML"))).isFile());
+#ifndef _WIN32
+    EXPECT_TRUE(QFileInfo::exists(QDir(target_).filePath(linked)));
+    EXPECT_TRUE(QFileInfo(kept.fileName()).isFile());
+#endif
+}
