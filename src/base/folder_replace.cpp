@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/error.h"
+#include "base/running_process.h"
 #include "base/system_error_text.h"
 #include "base/windows_api.h"
 #ifndef _WIN32
@@ -47,9 +48,11 @@ QString replace_folder(const QString& written, const QString& target) {
     QString aside;
     int code = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
+        // The process in the name tells a later run whether this one still uses it.
         aside = info.absolutePath() + QStringLiteral("/.~kanamiru-old-") + info.fileName() +
-                QStringLiteral("-%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                          QLatin1Char('0'));
+                QStringLiteral("-%1-%2")
+                    .arg(own_process_id())
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (QFileInfo::exists(aside)) {
             continue;
         }

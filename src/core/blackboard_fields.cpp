@@ -91,21 +91,25 @@ QStringList blackboard_lines(const BlackboardData& data) {
     add(lines, "ContractorRemarks", data.contractor_remarks);
     add(lines, "Remarks", data.remarks);
     for (const BlackboardMeasurements& m : data.measurements) {
-        QStringList items;
-        for (const BlackboardMeasurementItem& item : m.items) {
-            const QString text = item_text(item);
-            if (!text.isEmpty()) {
-                items << text;
-            }
-        }
-        QString value = items.join(QStringLiteral("、"));
-        if (!m.classification.isEmpty()) {
-            value = value.isEmpty() ? m.classification
-                                    : m.classification + QStringLiteral(" / ") + value;
-        }
-        add(lines, "Measurements", value);
+        add(lines, "Measurements", measurement_text(m));
     }
     return lines;
+}
+
+QString measurement_text(const BlackboardMeasurements& m) {
+    QStringList items;
+    for (const BlackboardMeasurementItem& item : m.items) {
+        const QString text = item_text(item);
+        if (!text.isEmpty()) {
+            items << text;
+        }
+    }
+    QString value = items.join(QStringLiteral("、"));
+    if (!m.classification.isEmpty()) {
+        value = value.isEmpty() ? m.classification
+                                : m.classification + QStringLiteral(" / ") + value;
+    }
+    return value;
 }
 
 QString default_caption(const QString& path, bool strip_dup, const QString& caption_field,

@@ -37,6 +37,9 @@ QString blackboard_field_label(const QString& property);
 // or a detail view. Empty when nothing is filled.
 QStringList blackboard_lines(const BlackboardData& data);
 
+// One group of measurements as one line: "classification / name 設計 10mm 実測 11mm、…".
+QString measurement_text(const BlackboardMeasurements& measurements);
+
 // The caption of a photo the user gave none: the blackboard's field with the key
 // caption_field when it is set and the photo's blackboard has it filled, else the text made
 // from the file name (make_caption). The build and the photobook tab both ask here, so

@@ -4,7 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include "base/error.h"
@@ -14,6 +13,7 @@
 #include "base/system_error_text.h"
 #include "base/write_replacing.h"
 #include "delivery/photo_xml.h"
+#include "delivery/work_folders.h"
 
 namespace delivery {
 
@@ -44,9 +44,7 @@ bool is_within(const QString& path, const QString& folder) {
 // A new, empty folder beside target, named so that no user folder is taken.
 QString make_work_folder(const QString& target_dir) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name =
-            QStringLiteral(".~kanamiru-PHOTO-%1")
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString name = new_work_folder_name();
         const QString path = QDir(target_dir).filePath(name);
         if (QFileInfo::exists(path)) {
             continue;
@@ -198,6 +196,8 @@ ExportResult write_into(const DeliveryPlan& plan, const QString& dir, const Expo
         to_sjis(record_text(plan.records, plan.standard), QStringLiteral("PHOTO.XML"));
     const QByteArray dtd = dtd_bytes(options.dtd_file);
 
+    // What a killed export left goes before this one adds its own.
+    remove_leftover_work_folders(dir);
     WorkFolder work(make_work_folder(dir));
     const QString pic = QDir(work.path()).filePath(QString::fromUtf8(PIC_FOLDER));
     if (!QDir(work.path()).mkdir(QString::fromUtf8(PIC_FOLDER))) {

@@ -40,7 +40,17 @@ DeliveryPlan plan_delivery(const std::vector<SourceRow>& rows, const QString& st
                     {Severity::error, {}, {}, {}, QStringLiteral("確認を中止しました")});
                 return plan;
             }
-            PhotoRecord record = resolve_record(row, photo);
+            const bool present = base::is_regular_file(photo.path);
+            const photobook_core::PhotoHeader header =
+                present ? photobook_core::read_photo_header(photo.path)
+                        : photobook_core::PhotoHeader{};
+            // The blackboard comes from the same read as the date and pixels unless the
+            // caller already had it.
+            SourcePhoto with_board = photo;
+            if (!with_board.blackboard) {
+                with_board.blackboard = header.blackboard;
+            }
+            PhotoRecord record = resolve_record(row, with_board);
             record.serial = ++serial;
             record.file_name = delivery_file_name(record.serial, photo.path);
             const QString name = pt::file_name(photo.path);
@@ -53,15 +63,13 @@ DeliveryPlan plan_delivery(const std::vector<SourceRow>& rows, const QString& st
                 plan.problems.push_back(
                     {severity, record.folder, name, QString::fromUtf8(field), text});
             };
-            if (!base::is_regular_file(photo.path)) {
+            if (!present) {
                 problem(Severity::error, "", QStringLiteral("写真のファイルが見つかりません"));
                 plan.records.push_back(std::move(record));
                 continue;
             }
             record.size = QFileInfo(photo.path).size();
             plan.total_bytes += record.size;
-            const photobook_core::PhotoHeader header =
-                photobook_core::read_photo_header(photo.path);
 
             if (photo.edits.date && !photo.edits.date->trimmed().isEmpty()) {
                 if (const auto date = normalize_date(*photo.edits.date)) {

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "base/path_text.h"
+#include "core/blackboard_fields.h"
 #include "core/photos.h"
 
 namespace delivery {
@@ -24,6 +25,19 @@ QString first_filled(std::initializer_list<QString> texts) {
 template <typename T>
 T edited_or(const std::optional<T>& edit, const T& otherwise) {
     return edit ? *edit : otherwise;
+}
+
+// The blackboard's measurements as 施工管理値: one group after another, as the board
+// shows them.
+QString measured_values(const photobook_core::BlackboardData& board) {
+    QStringList groups;
+    for (const photobook_core::BlackboardMeasurements& m : board.measurements) {
+        const QString text = photobook_core::measurement_text(m).trimmed();
+        if (!text.isEmpty()) {
+            groups << text;
+        }
+    }
+    return groups.join(QStringLiteral("；"));
 }
 
 }  // namespace
@@ -76,7 +90,8 @@ PhotoRecord resolve_record(const SourceRow& row, const SourcePhoto& photo) {
     record.representative =
         edited_or(edits.representative, board.is_representative.value_or(false));
     record.frequency = edited_or(edits.frequency, board.is_frequency_of_submission.value_or(false));
-    record.control_value = edits.control_value.value_or(QString()).trimmed();
+    record.control_value = edits.control_value ? edits.control_value->trimmed()
+                                                : first_filled({measured_values(board)});
     record.remarks =
         edits.remarks ? edits.remarks->trimmed() : first_filled({board.contractor_remarks});
     return record;

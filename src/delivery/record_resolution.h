@@ -13,7 +13,8 @@ namespace delivery {
 // none and is titled with the subtitle), as the default 写真タイトル.
 QString default_title(const SourceRow& row, const SourcePhoto& photo);
 
-// The record's classes, title, spot and flags for one photo, in layers: the photo's
+// The record's classes, title, spot, flags and 施工管理値 (the blackboard's measurements)
+// for one photo, in layers: the photo's
 // electronic blackboard fills what it holds, the row's classes (and the default title)
 // fill what it leaves empty, and what the user typed for the photo wins over both. Dates,
 // names and numbers are not set here.

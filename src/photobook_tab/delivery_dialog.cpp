@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "base/path_text.h"
+#include "core/photo_header.h"
 #include "delivery/delivery_export.h"
 #include "delivery/delivery_plan.h"
 #include "delivery/record_resolution.h"
@@ -74,10 +75,24 @@ DeliveryDialog::DeliveryDialog(PhotobookSession& session, QWidget* parent)
     : QDialog(parent), session_(session), rows_(session.delivery_rows()) {
     setWindowTitle(TITLE);
     resize(980, 640);
+    read_blackboards();
     build_layout();
     fill_rows();
     fill_photos();
     check();
+}
+
+void DeliveryDialog::read_blackboards() {
+    // The grid reads blackboards only of the folders it showed; the table's titles, spots
+    // and flags must come from the same blackboards the export will use. Photos without
+    // one cost a header read, as their XMP is parsed only when it names the schema.
+    for (delivery::SourceRow& row : rows_) {
+        for (delivery::SourcePhoto& photo : row.photos) {
+            if (!photo.blackboard) {
+                photo.blackboard = photobook_core::read_photo_header(photo.path).blackboard;
+            }
+        }
+    }
 }
 
 DeliveryDialog::~DeliveryDialog() {

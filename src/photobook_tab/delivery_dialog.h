@@ -48,6 +48,7 @@ class DeliveryDialog : public QDialog {
   private:
     void build_layout();
     void fill_rows();
+    void read_blackboards();
     void fill_photos();
     void choose_target();
     void choose_dtd();

@@ -511,6 +511,16 @@ void PhotoGrid::keyPressEvent(QKeyEvent* event) {
             _toggle_checks();
             return;
         }
+        // D for 代表 (daihyō), H for 頻度 (hindo): the flags of the electronic delivery.
+        if ((key == Qt::Key_D || key == Qt::Key_H) && _photos) {
+            const std::vector<int> rows = _acted_rows();
+            if (!rows.empty()) {
+                _photos->toggle_delivery_flag(rows, key == Qt::Key_D
+                                                        ? DeliveryFlag::representative
+                                                        : DeliveryFlag::frequency);
+            }
+            return;
+        }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (current_row() >= 0) {
                 Q_EMIT previewRequested(currentIndex().data(PATH_ROLE).toString());
@@ -521,11 +531,16 @@ void PhotoGrid::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
-void PhotoGrid::_toggle_checks() {
+std::vector<int> PhotoGrid::_acted_rows() const {
     std::vector<int> rows = selected_rows();
     if (rows.empty() && current_row() >= 0) {
         rows.push_back(current_row());
     }
+    return rows;
+}
+
+void PhotoGrid::_toggle_checks() {
+    const std::vector<int> rows = _acted_rows();
     if (rows.empty() || !_photos) {
         return;
     }

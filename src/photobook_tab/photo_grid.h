@@ -111,6 +111,8 @@ class PhotoGrid : public QListView {
     void _move_rows_to(const std::vector<int>& rows, int index);
     void _select_block(int first, int count);
     void _toggle_checks();
+    // The selected rows, else the current one.
+    std::vector<int> _acted_rows() const;
     void _on_rows_relabelled(const QList<int>& roles);
     void _paint_page_marks(QPainter& painter);
     void _paint_drop_marker(QPainter& painter);

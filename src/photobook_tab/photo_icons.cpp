@@ -83,4 +83,50 @@ QPixmap with_blackboard_mark(const QPixmap& icon, double scale) {
     return copy;
 }
 
+QPixmap with_delivery_marks(const QPixmap& icon, bool representative, bool frequency,
+                            double scale) {
+    if (icon.isNull() || (!representative && !frequency)) {
+        return icon;
+    }
+    scale = std::clamp(scale, 1.0, 4.0);
+    QPixmap copy = icon;
+    const qreal ratio = copy.devicePixelRatio();
+    QPainter painter(&copy);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPointSize(std::max(6, int(8 * scale)));
+    painter.setFont(font);
+    const int pad = int(4 * scale);
+    const int height = int(20 * scale);
+    qreal x = int(4 * scale);
+    const qreal y = copy.height() / ratio - height - int(4 * scale);
+    // Colours of their own, away from the red number and the blackboard's green: gold for
+    // the photo that stands for its kind, blue for the one the client asked for.
+    const struct {
+        bool on;
+        const char* text;
+        QColor fill;
+    } marks[] = {
+        {representative, "代表", QColor(196, 140, 0, 235)},
+        {frequency, "頻度", QColor(30, 96, 180, 235)},
+    };
+    for (const auto& m : marks) {
+        if (!m.on) {
+            continue;
+        }
+        const QString text = QString::fromUtf8(m.text);
+        const int width = painter.fontMetrics().horizontalAdvance(text) + 2 * pad;
+        const QRectF mark(x, y, width, height);
+        painter.setPen(QPen(Qt::white, std::max(1.0, scale)));
+        painter.setBrush(m.fill);
+        painter.drawRoundedRect(mark, 4 * scale, 4 * scale);
+        painter.setPen(Qt::white);
+        painter.drawText(mark, Qt::AlignCenter, text);
+        x += width + int(3 * scale);
+    }
+    painter.end();
+    return copy;
+}
+
 }  // namespace photobook_tab

@@ -20,4 +20,9 @@ QPixmap numbered_page_icon(const QPixmap& base, int number, const QSize& box, qr
 // top right corner; scale as for the badge.
 QPixmap with_blackboard_mark(const QPixmap& icon, double scale);
 
+// The icon with the marks of the delivery flags a photo has, 代表 and 頻度, side by side in
+// its bottom left corner; the icon itself when it has neither. scale as for the badge.
+QPixmap with_delivery_marks(const QPixmap& icon, bool representative, bool frequency,
+                            double scale);
+
 }  // namespace photobook_tab

@@ -174,9 +174,37 @@ void PhotobookTab::_on_context_menu(const QPoint& pos) {
         menu.addAction(QStringLiteral("シートに書くファイル名を変える(この写真帳の中だけ)"));
     QAction* restore = menu.addAction(QStringLiteral("ファイル名を元に戻す"));
     menu.addSeparator();
+    // The delivery flags, for the selection when the photo is in it, as the keys do.
+    const auto flag_action = [&](const QString& text, DeliveryFlag flag, const QString& key) {
+        QAction* action = menu.addAction(text);
+        action->setCheckable(true);
+        action->setChecked(_session.delivery_flag(path, flag));
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutVisibleInContextMenu(true);
+        return action;
+    };
+    QAction* representative = flag_action(QStringLiteral("代表写真（電子納品）"),
+                                          DeliveryFlag::representative, QStringLiteral("D"));
+    QAction* frequency = flag_action(QStringLiteral("提出頻度写真（電子納品）"),
+                                     DeliveryFlag::frequency, QStringLiteral("H"));
+    menu.addSeparator();
     QAction* preview = menu.addAction(QStringLiteral("大きく表示"));
     QAction* chosen = menu.exec(grid_->viewport()->mapToGlobal(pos));
-    if (chosen == to_front || chosen == to_back) {
+    if (chosen == representative || chosen == frequency) {
+        const int row = _photo_model->row_of(path);
+        std::vector<int> rows = grid_->selected_rows();
+        if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
+            rows = {row};
+        }
+        QStringList paths;
+        for (const int r : rows) {
+            paths << _photo_model->path_at(r);
+        }
+        _session.set_delivery_flag(paths,
+                                   chosen == representative ? DeliveryFlag::representative
+                                                            : DeliveryFlag::frequency,
+                                   chosen->isChecked());
+    } else if (chosen == to_front || chosen == to_back) {
         move_photo(path, chosen == to_front);
     } else if (chosen == edit) {
         edit_caption(path);

@@ -24,6 +24,33 @@ namespace pt = base::path_text;
 PhotoListModel::PhotoListModel(PhotobookSession& session, ThumbCache& thumbs, QObject* parent)
     : QAbstractListModel(parent), session_(session), thumbs_(thumbs) {
     connect(&session_, &PhotobookSession::photosChanged, this, &PhotoListModel::on_photos_changed);
+    connect(&session_, &PhotobookSession::deliveryFlagsChanged, this,
+            &PhotoListModel::on_flags_changed);
+}
+
+void PhotoListModel::on_flags_changed(const QStringList& paths) {
+    for (const QString& path : paths) {
+        const int row = row_of(path);
+        if (row >= 0) {
+            icons_.remove(path);
+            Q_EMIT dataChanged(index(row), index(row), {Qt::DecorationRole, Qt::ToolTipRole});
+        }
+    }
+}
+
+void PhotoListModel::toggle_delivery_flag(const std::vector<int>& rows,
+                                          DeliveryFlag flag) {
+    QStringList paths;
+    for (const int row : rows) {
+        if (row >= 0 && row < int(paths_.size())) {
+            paths << paths_[row];
+        }
+    }
+    if (paths.isEmpty()) {
+        return;
+    }
+    // Like the check boxes: the first photo's state decides for all of them.
+    session_.set_delivery_flag(paths, flag, !session_.delivery_flag(paths.front(), flag));
 }
 
 void PhotoListModel::show(const QString& folder, PhotoView view) {
@@ -230,6 +257,9 @@ QIcon PhotoListModel::icon_of(int row) const {
         // Drawn in logical pixels: a page icon's pixel ratio already scales it.
         badged = with_blackboard_mark(badged, 1.0);
     }
+    badged = with_delivery_marks(
+        badged, session_.delivery_flag(path, DeliveryFlag::representative),
+        session_.delivery_flag(path, DeliveryFlag::frequency), 1.0);
     const QIcon icon(badged);
     icons_.insert(path, icon);
     return icon;

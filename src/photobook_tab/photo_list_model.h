@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/blackboard.h"
+#include "photobook_tab/delivery_flag.h"
 #include "photobook_tab/photo_store.h"
 
 namespace photobook_tab {
@@ -63,6 +64,8 @@ class PhotoListModel : public QAbstractListModel {
     int row_of(const QString& path) const;
     // Ticks (used) or unticks the photos of rows, in one change of the session.
     void set_used(const std::vector<int>& rows, bool used);
+    // Turns a delivery flag of the photos of rows on, or off when the first has it.
+    void toggle_delivery_flag(const std::vector<int>& rows, DeliveryFlag flag);
     // Moves the photos of rows (ascending) as one block to start at index, counted among
     // the rows left after taking them out, and stores the order in the session. In page
     // view the left-out photos keep their places in the stored order. Returns the first
@@ -82,6 +85,7 @@ class PhotoListModel : public QAbstractListModel {
 
   private:
     void on_photos_changed(const QString& folder);
+    void on_flags_changed(const QStringList& paths);
     // The shown paths of folder_ as the session has them now.
     QStringList shown_paths() const;
     // Brings the rows in line with the session: new data, a new order or new rows.

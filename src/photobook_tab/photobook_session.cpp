@@ -685,10 +685,64 @@ void PhotobookSession::set_row_classes(const QString& folder, const delivery::Ro
 }
 
 void PhotobookSession::set_photo_edits(const QString& path, const delivery::PhotoEdits& edits) {
+    const delivery::PhotoEdits before = delivery_.photos.value(path);
     if (edits.empty()) {
         delivery_.photos.remove(path);
     } else {
         delivery_.photos.insert(path, edits);
+    }
+    if (before.representative != edits.representative || before.frequency != edits.frequency) {
+        Q_EMIT deliveryFlagsChanged({path});
+    }
+}
+
+namespace {
+
+std::optional<bool>& flag_of(delivery::PhotoEdits& edits, DeliveryFlag flag) {
+    return flag == DeliveryFlag::representative ? edits.representative
+                                                                  : edits.frequency;
+}
+
+// What the record gets without an edit, as resolve_record gives it.
+bool blackboard_flag(const PhotoFacts* facts, DeliveryFlag flag) {
+    if (!facts || !facts->blackboard) {
+        return false;
+    }
+    const auto& board = *facts->blackboard;
+    return (flag == DeliveryFlag::representative
+                ? board.is_representative
+                : board.is_frequency_of_submission)
+        .value_or(false);
+}
+
+}  // namespace
+
+bool PhotobookSession::delivery_flag(const QString& path, DeliveryFlag flag) const {
+    delivery::PhotoEdits edits = delivery_.photos.value(path);
+    return flag_of(edits, flag).value_or(blackboard_flag(facts(path), flag));
+}
+
+void PhotobookSession::set_delivery_flag(const QStringList& paths, DeliveryFlag flag, bool on) {
+    QStringList changed;
+    for (const QString& path : paths) {
+        delivery::PhotoEdits edits = delivery_.photos.value(path);
+        const delivery::PhotoEdits before = edits;
+        // Like the dialog, a choice equal to the blackboard's is no edit: the board decides.
+        flag_of(edits, flag) = on == blackboard_flag(facts(path), flag)
+                                   ? std::nullopt
+                                   : std::optional<bool>(on);
+        if (edits == before) {
+            continue;
+        }
+        if (edits.empty()) {
+            delivery_.photos.remove(path);
+        } else {
+            delivery_.photos.insert(path, edits);
+        }
+        changed << path;
+    }
+    if (!changed.isEmpty()) {
+        Q_EMIT deliveryFlagsChanged(changed);
     }
 }
 
@@ -721,6 +775,9 @@ std::vector<delivery::SourceRow> PhotobookSession::delivery_rows() const {
                 photo.path = e.path;
                 photo.caption = e.caption;
                 photo.edits = delivery_.photos.value(e.path);
+                if (const PhotoFacts* known = facts(e.path); known && known->blackboard) {
+                    photo.blackboard = known->blackboard;
+                }
                 source.photos.push_back(std::move(photo));
             }
         }

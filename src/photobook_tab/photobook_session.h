@@ -12,6 +12,7 @@
 
 #include "core/build_types.h"
 #include "delivery/delivery_types.h"
+#include "photobook_tab/delivery_flag.h"
 #include "photobook_tab/path_moves.h"
 #include "photobook_tab/photo_facts.h"
 #include "photobook_tab/photo_store.h"
@@ -112,6 +113,11 @@ class PhotobookSession : public QObject {
     delivery::RowClasses row_classes(const QString& folder) const;
     void set_row_classes(const QString& folder, const delivery::RowClasses& classes);
     void set_photo_edits(const QString& path, const delivery::PhotoEdits& edits);
+    // 代表写真 and 提出頻度写真 as the record will have them: the user's choice, else the
+    // photo's blackboard (once its facts are read), else off.
+    bool delivery_flag(const QString& path, DeliveryFlag flag) const;
+    // Sets the flag of paths; a value equal to what the blackboard gives is no edit.
+    void set_delivery_flag(const QStringList& paths, DeliveryFlag flag, bool on);
     void set_delivery_choices(const QString& standard, const QString& dtd_file,
                               const QString& target_dir);
     // The photos a delivery takes, in book order: rows that make a sheet, used photos.
@@ -135,6 +141,8 @@ class PhotobookSession : public QObject {
     void photosChanged(const QString& folder);
     void textsChanged();
     void factsReady(const QStringList& paths);
+    // The delivery flags of these photos may show differently.
+    void deliveryFlagsChanged(const QStringList& paths);
 
   private:
     enum class Mode { Fresh, Keep, Restore };

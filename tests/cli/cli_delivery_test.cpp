@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "photobook_tab/project_section.h"
 #include "project_store/project_file.h"
+#include "support/blackboard_fixtures.h"
 #include "support/exif_photos.h"
 #include "support/photo_fixtures.h"
 
@@ -85,6 +86,29 @@ TEST_F(DeliveryCommand, FoldersGiveADeliveryInBookOrderWithDefaults) {
     EXPECT_EQ(
         run_cli({QStringLiteral("--delivery"), target_, QStringLiteral("--replace"), site_}).code,
         0);
+}
+
+// A folder whose name is no class: its photo's blackboard gives the class, so the
+// delivery goes through, and the summary counts the photo.
+TEST_F(DeliveryCommand, ABlackboardGivesWhatTheFolderDoesNot) {
+    const QString third = QDir(site_).filePath(QStringLiteral("03_出来形"));
+    QDir().mkpath(third);
+    const QString board = QDir(third).filePath(QStringLiteral("床掘り.jpg"));
+    test_support::write_exif_photo(board, QStringLiteral("床掘り"));
+    const QByteArray plain = bytes_of(board);
+    QFile file(board);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(test_support::with_blackboard(plain, test_support::BlackboardLayout::full));
+    file.close();
+
+    const Output out =
+        run_cli({QStringLiteral("--fail-exit"), QStringLiteral("--delivery"), target_, site_});
+    EXPECT_EQ(out.code, 0) << out.text.toStdString();
+    EXPECT_TRUE(out.text.contains(QStringLiteral("（電子小黒板つき 1 枚）"))) << out.text.toStdString();
+    EXPECT_EQ(bytes_of(pic(6)), bytes_of(board));
+    const QString record =
+        QString::fromLatin1(bytes_of(QDir(target_).filePath(QStringLiteral("PHOTO/PHOTO.XML"))));
+    EXPECT_TRUE(record.contains(QStringLiteral("No.3+10.0")));  // the board's 撮影箇所
 }
 
 TEST_F(DeliveryCommand, ProblemsAreNamedAndFailExitSaysSo) {

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <atomic>
 
@@ -16,6 +18,8 @@
 #include "delivery/delivery_plan.h"
 #include "delivery/exact_copy.h"
 #include "delivery/record_resolution.h"
+#include "delivery/work_folders.h"
+#include "support/blackboard_fixtures.h"
 #include "support/exif_photos.h"
 #include "support/linux_tools.h"
 #include "support/paths.h"
@@ -231,6 +235,100 @@ TEST_F(DeliveryFixture, WritesAFolderThatIndependentReadersAccept) {
     EXPECT_TRUE(photos[3].toObject()["work_type"].isNull());
 }
 
+// Photos whose XMP holds an electronic blackboard, read by the plan itself as the command
+// line and the dialog's check do: the blackboard fills the record, the row's classes what
+// it leaves empty, the user's edits win; the copy stays the photo, byte for byte.
+TEST_F(DeliveryFixture, ABlackboardFillsItsPhotosRecordAndTheCopyIsThePhoto) {
+    const QString folder = rows_[0].folder;
+    const auto add = [&](const char* name, test_support::BlackboardLayout layout) {
+        const QString path = QDir(folder).filePath(QString::fromUtf8(name));
+        test_support::write_exif_photo(path, QString::fromUtf8(name));
+        QFile file(path);
+        const QByteArray plain = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(test_support::with_blackboard(plain, layout));
+        out.close();
+        SourcePhoto photo;
+        photo.path = path;
+        rows_[0].photos.push_back(photo);
+        return path;
+    };
+    add("黒板_全項目.jpg", test_support::BlackboardLayout::full);
+    add("黒板_一部.jpg", test_support::BlackboardLayout::partial);
+    add("黒板_編集.jpg", test_support::BlackboardLayout::full);
+    SourcePhoto& edited = rows_[0].photos.back();
+    edited.edits.spot = QStringLiteral("手入力の箇所");
+    edited.edits.representative = false;
+    edited.edits.control_value = QStringLiteral("幅 1003mm");
+
+    const DeliveryPlan p = plan();
+    ASSERT_EQ(p.records.size(), 7u);
+    EXPECT_EQ(p.blackboard_photos, 3);
+    EXPECT_TRUE(plan_summary(p).contains(QStringLiteral("（電子小黒板つき 3 枚）")))
+        << plan_summary(p).toStdString();
+    const ExportResult result = write_delivery(p, target_, options());
+    EXPECT_EQ(result.photos, 7);
+    for (int i = 3; i < 6; ++i) {
+        const QString copy = QDir(photo_dir()).filePath(
+            QStringLiteral("PIC/P%1.JPG").arg(i + 1, 7, 10, QLatin1Char('0')));
+        SCOPED_TRACE(copy.toStdString());
+        EXPECT_EQ(bytes_of(copy), bytes_of(rows_[0].photos[i].path));
+    }
+
+    KANAMIRU_GTEST_NEEDS_LINUX_TOOLS(QStringLiteral("xmllint and python3"));
+    const auto valid = test_support::run_program(
+        QStringLiteral("xmllint"),
+        {QStringLiteral("--valid"), QStringLiteral("--noout"), QStringLiteral("PHOTO.XML")}, 60000,
+        photo_dir());
+    EXPECT_EQ(valid.exit_code, 0) << valid.output.toStdString();
+    const auto read = test_support::run_program(
+        test_support::system_python(),
+        {test_support::source_dir() + QStringLiteral("/tests/delivery/read_photo_xml.py"),
+         QDir(photo_dir()).filePath(QStringLiteral("PHOTO.XML"))});
+    ASSERT_EQ(read.exit_code, 0) << read.output.toStdString();
+    const QJsonArray photos =
+        QJsonDocument::fromJson(read.output.toUtf8()).object()["photos"].toArray();
+    ASSERT_EQ(photos.size(), 7);
+    const QString measured =
+        QStringLiteral("出来形 / 幅(W) 設計 1000mm 実測 1003mm、深さ(H) 設計 500mm 実測 498mm");
+    struct Expected {
+        int index;
+        const char* field;
+        QString value;
+    };
+    const Expected expected[] = {
+        // Everything the blackboard holds, over the row's 施工状況写真.
+        {3, "class", QStringLiteral("出来形管理写真")},
+        {3, "work_type", QStringLiteral("道路土工")},
+        {3, "work_kind", QStringLiteral("掘削工")},
+        {3, "work_detail", QStringLiteral("土砂")},
+        {3, "title", test_support::blackboard_title(test_support::BlackboardLayout::full)},
+        {3, "spot", QStringLiteral("No.3+10.0")},
+        {3, "representative", QStringLiteral("1")},
+        {3, "frequency", QStringLiteral("0")},
+        {3, "control_value", measured},
+        {3, "remarks", QStringLiteral("検測立会い")},
+        // A blackboard with a title and a spot only: the row gives the classes.
+        {4, "class", QStringLiteral("施工状況写真")},
+        {4, "work_type", QStringLiteral("道路土工")},
+        {4, "title", test_support::blackboard_title(test_support::BlackboardLayout::partial)},
+        {4, "representative", QStringLiteral("0")},
+        // The user's edits over the blackboard.
+        {5, "spot", QStringLiteral("手入力の箇所")},
+        {5, "representative", QStringLiteral("0")},
+        {5, "control_value", QStringLiteral("幅 1003mm")},
+        {5, "class", QStringLiteral("出来形管理写真")},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(std::string(e.field) + " of photo " + std::to_string(e.index + 1));
+        EXPECT_EQ(photos[e.index].toObject()[QString::fromUtf8(e.field)].toString(), e.value);
+    }
+    EXPECT_TRUE(photos[4].toObject()["spot"].isNull());
+    EXPECT_TRUE(photos[0].toObject()["control_value"].isNull());
+}
+
 TEST_F(DeliveryFixture, SmallPhotosAreWarnedAboutAndStillDelivered) {
     photobook_core::BlackboardData board;
     board.title = QStringLiteral("黒板の題");
@@ -405,3 +503,89 @@ TEST_F(DeliveryFixture, AMissingTargetIsMadeAndRemovedAgainOnFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The id of a process that has ended.
+qint64 ended_process_id() {
+    QProcess process;
+#ifdef _WIN32
+    process.start(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("exit")});
+#else
+    process.start(QStringLiteral("true"), QStringList{});
+#endif
+    EXPECT_TRUE(process.waitForStarted());
+    const qint64 pid = process.processId();
+    EXPECT_TRUE(process.waitForFinished());
+    return pid;
+}
+
+}  // namespace
+
+// What killed exports left beside PHOTO goes with the next export into the folder; work
+// folders still in use, look-alikes and folders holding a link stay.
+TEST_F(DeliveryFixture, TheNextExportRemovesWhatAKilledOneLeft) {
+    ASSERT_TRUE(QDir().mkpath(target_));
+    const qint64 gone = ended_process_id();
+    const qint64 own = QCoreApplication::applicationPid();
+    const QString gone_work = QStringLiteral(".~kanamiru-PHOTO-%1-0badf00d").arg(gone);
+    struct Leftover {
+        QString name;
+        bool removed_now;    // by the export
+        bool removed_later;  // by one three days on
+    };
+    const Leftover leftovers[] = {
+        {gone_work, true, true},
+        {QStringLiteral(".~kanamiru-old-PHOTO-%1-12345678").arg(gone), true, true},
+        // In use by this process; three days on, its id would be another program's.
+        {QStringLiteral(".~kanamiru-PHOTO-%1-abcdef01").arg(own), false, true},
+        {QStringLiteral(".~kanamiru-old-PHOTO-%1-abcdef02").arg(own), false, true},
+        // An earlier version's name without the process: by age only.
+        {QStringLiteral(".~kanamiru-PHOTO-0000cafe"), false, true},
+        // Look-alikes are not ours.
+        {QStringLiteral(".~kanamiru-PHOTO-%1-notours").arg(gone), false, false},
+        {QStringLiteral(".~kanamiru-PHOTOS-%1-0badf00d").arg(gone), false, false},
+        {QStringLiteral("kanamiru-PHOTO-%1-0badf00d").arg(gone), false, false},
+    };
+    for (const Leftover& l : leftovers) {
+        const QString folder = QDir(target_).filePath(l.name);
+        ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(QStringLiteral("PIC"))));
+        QFile photo(QDir(folder).filePath(QStringLiteral("PIC/P0000001.JPG")));
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("half a photo");
+        photo.close();
+    }
+    // A file by the name of a work folder is nobody's work folder.
+    QFile plain(QDir(target_).filePath(QStringLiteral(".~kanamiru-PHOTO-%1-0badf00e").arg(gone)));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+#ifndef _WIN32
+    // A leftover holding a link is left alone, and so is what the link leads to.
+    const QString linked = QStringLiteral(".~kanamiru-PHOTO-%1-0badf00f").arg(gone);
+    const QString outside = QDir(dir_.path()).filePath(QStringLiteral("外のフォルダ"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(QDir(target_).filePath(linked)));
+    ASSERT_TRUE(QFile::link(outside, QDir(target_).filePath(linked + QStringLiteral("/PIC"))));
+    QFile kept(QDir(outside).filePath(QStringLiteral("大事.txt")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+#endif
+
+    write_delivery(plan(), target_, options());
+
+    for (const Leftover& l : leftovers) {
+        SCOPED_TRACE(l.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(QDir(target_).filePath(l.name)), !l.removed_now);
+    }
+    remove_leftover_work_folders(target_, QDateTime::currentDateTimeUtc().addDays(3));
+    for (const Leftover& l : leftovers) {
+        SCOPED_TRACE(l.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(QDir(target_).filePath(l.name)), !l.removed_later);
+    }
+    EXPECT_TRUE(QFileInfo(plain.fileName()).isFile());
+    EXPECT_TRUE(QFileInfo(QDir(photo_dir()).filePath(QStringLiteral("PHOTO.XML"))).isFile());
+#ifndef _WIN32
+    EXPECT_TRUE(QFileInfo::exists(QDir(target_).filePath(linked)));
+    EXPECT_TRUE(QFileInfo(kept.fileName()).isFile());
+#endif
+}

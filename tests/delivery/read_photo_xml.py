@@ -40,11 +40,15 @@ def main(path):
             "major": leaf(photo, "撮影工種区分/写真-大分類"),
             "class": leaf(photo, "撮影工種区分/写真区分"),
             "work_type": leaf(photo, "撮影工種区分/工種"),
+            "work_kind": leaf(photo, "撮影工種区分/種別"),
+            "work_detail": leaf(photo, "撮影工種区分/細別"),
             "title": leaf(photo, "撮影工種区分/写真タイトル"),
             "spot": leaf(photo, "撮影情報/撮影箇所"),
             "date": leaf(photo, "撮影情報/撮影年月日"),
             "representative": leaf(photo, "代表写真"),
             "frequency": leaf(photo, "提出頻度写真"),
+            "control_value": leaf(photo, "施工管理値"),
+            "remarks": leaf(photo, "請負者説明文"),
         })
     sys.stdout.write(json.dumps(out, ensure_ascii=True))
 

@@ -167,6 +167,57 @@ class TestBlackboardPhotos : public QObject {
         }
     }
 
+    // 代表写真 and 提出頻度写真 as the grid shows and toggles them: the blackboard's flag
+    // until the user chooses, a choice equal to the blackboard's stored as none, and the
+    // marks in the bottom left corner following every change, the dialog's included.
+    void delivery_flags_start_from_the_blackboard() {
+        const auto flag = [this](int row, DeliveryFlag f) {
+            return session->delivery_flag(model->path_at(row), f);
+        };
+        const auto edits = [this](int row) {
+            return session->delivery_inputs().photos.value(model->path_at(row));
+        };
+        const auto mark = [this](int row) {
+            const QImage icon = model->index(row)
+                                    .data(Qt::DecorationRole)
+                                    .value<QIcon>()
+                                    .pixmap(QSize(THUMB_W, THUMB_H))
+                                    .toImage();
+            return icon.pixelColor(9, THUMB_H - 12);
+        };
+        const auto gold = [](const QColor& c) { return c.red() > 150 && c.blue() < 80; };
+        const auto blue = [](const QColor& c) { return c.blue() > 150 && c.red() < 80; };
+        QSignalSpy changed(session.get(), &PhotobookSession::deliveryFlagsChanged);
+
+        // The full blackboard says representative, not frequency; the ordinary photo nothing.
+        QVERIFY(flag(0, DeliveryFlag::representative));
+        QVERIFY(!flag(0, DeliveryFlag::frequency));
+        QVERIFY(!flag(3, DeliveryFlag::representative));
+        QVERIFY2(gold(mark(0)), qPrintable(mark(0).name()));
+        QCOMPARE(mark(3), QColor(Qt::white));
+
+        model->toggle_delivery_flag({0}, DeliveryFlag::representative);
+        QVERIFY(!flag(0, DeliveryFlag::representative));
+        QCOMPARE(edits(0).representative, std::optional<bool>(false));
+        QCOMPARE(mark(0), QColor(Qt::white));
+        model->toggle_delivery_flag({0}, DeliveryFlag::representative);
+        QVERIFY(flag(0, DeliveryFlag::representative));
+        QVERIFY(!session->delivery_inputs().photos.contains(model->path_at(0)));
+        QCOMPARE(changed.size(), 2);
+
+        // Several at once: the first photo's state decides.
+        model->toggle_delivery_flag({3, 1}, DeliveryFlag::frequency);
+        QVERIFY(flag(3, DeliveryFlag::frequency) && flag(1, DeliveryFlag::frequency));
+        QCOMPARE(edits(3).frequency, std::optional<bool>(true));
+        QVERIFY2(blue(mark(3)), qPrintable(mark(3).name()));
+
+        // What the dialog stores shows in the grid as well.
+        session->set_photo_edits(model->path_at(3), {});
+        QVERIFY(!flag(3, DeliveryFlag::frequency));
+        QCOMPARE(mark(3), QColor(Qt::white));
+        QCOMPARE(changed.size(), 4);
+    }
+
     void unknown_field_reads_as_the_title() {
         settings->set_blackboard_caption(true);
         settings->set_blackboard_caption_field(QStringLiteral("Title; drop table"));

@@ -37,6 +37,7 @@ class TestDeliveryDialog : public QObject {
     void an_existing_delivery_is_replaced_only_when_the_user_says_so();
     void old_projects_open_with_default_classes();
     void classes_and_edits_follow_a_commits_moves();
+    void flags_set_in_the_grid_are_the_dialogs();
 };
 
 void TestDeliveryDialog::the_button_follows_the_rows() {
@@ -184,6 +185,45 @@ void TestDeliveryDialog::classes_and_edits_follow_a_commits_moves() {
         session.delivery_inputs().photos.value(TabFixture::photo(moved, QStringLiteral("a.jpg"))),
         edits);
     QCOMPARE(session.delivery_inputs().photos.size(), 1);
+}
+
+// D and H in the grid set 代表写真 and 提出頻度写真 of the selected photos; the dialog shows
+// them ticked, and unticking there clears them in the grid.
+void TestDeliveryDialog::flags_set_in_the_grid_are_the_dialogs() {
+    TabFixture f;
+    f.make_tab();
+    const QString works = f.folder(QStringLiteral("施工状況写真"),
+                                   {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
+    f.load(f.root, false);
+    QCOMPARE(f.grid()->count(), 2);
+    const QString a = TabFixture::photo(works, QStringLiteral("a.jpg"));
+    const QString b = TabFixture::photo(works, QStringLiteral("b.jpg"));
+    PhotobookSession& session = f.tab->session();
+
+    f.grid()->setFocus();
+    f.select({0});
+    QTest::keyClick(f.grid(), Qt::Key_D);
+    f.select({0, 1});
+    QTest::keyClick(f.grid(), Qt::Key_H);
+    QVERIFY(session.delivery_flag(a, DeliveryFlag::representative));
+    QVERIFY(!session.delivery_flag(b, DeliveryFlag::representative));
+    QVERIFY(session.delivery_flag(a, DeliveryFlag::frequency));
+    QVERIFY(session.delivery_flag(b, DeliveryFlag::frequency));
+
+    DeliveryDialog dialog(session);
+    QVERIFY(wait_run(dialog));
+    auto* photos = dialog.findChild<QTableWidget*>(QStringLiteral("delivery_photos"));
+    QCOMPARE(photos->rowCount(), 2);
+    const auto state = [photos](int row, int column) {
+        return photos->item(row, column)->checkState();
+    };
+    QCOMPARE(state(0, 6), Qt::Checked);
+    QCOMPARE(state(1, 6), Qt::Unchecked);
+    QCOMPARE(state(0, 7), Qt::Checked);
+    QCOMPARE(state(1, 7), Qt::Checked);
+    photos->item(1, 7)->setCheckState(Qt::Unchecked);
+    QVERIFY(!session.delivery_flag(b, DeliveryFlag::frequency));
+    QVERIFY(session.delivery_flag(a, DeliveryFlag::frequency));
 }
 
 QTEST_MAIN(TestDeliveryDialog)
