@@ -373,11 +373,20 @@ void replace_file(const QString& written, const QString& target) {
     const std::wstring from = QDir::toNativeSeparators(written).toStdWString();
     const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
     DWORD code = ERROR_SUCCESS;
-    if (GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    const DWORD old_attributes = GetFileAttributesW(to.c_str());
+    if (old_attributes != INVALID_FILE_ATTRIBUTES) {
         // ReplaceFileW gives the new file the old one's attributes, security descriptor and
         // creation time, which a plain move would drop.
         if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                          nullptr, nullptr)) {
+            // Not every implementation carries the attributes over (wine does not): set
+            // the ones a user gives a file again, as a changed file it is also to archive.
+            const DWORD kept =
+                FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+            const DWORD now = GetFileAttributesW(to.c_str());
+            if (now != INVALID_FILE_ATTRIBUTES && (now & kept) != (old_attributes & kept)) {
+                SetFileAttributesW(to.c_str(), (old_attributes & kept) | FILE_ATTRIBUTE_ARCHIVE);
+            }
             return;
         }
         code = GetLastError();

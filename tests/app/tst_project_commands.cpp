@@ -776,7 +776,7 @@ void TestProjectCommands::hostile_projects_touch_nothing() {
     }
     QVERIFY(QTest::qWaitFor([&] { return !w.window.book_tab()->loading(); }, 60000));
     QCOMPARE(same_form(w.window.project_path().value_or(QString())), same_form(path));
-    QCOMPARE(w.window.book_tab()->root(), w.site);
+    QCOMPARE(same_form(w.window.book_tab()->root()), same_form(w.site));
     // Rows of folders that are not there are dropped; the parent's own folders are found.
     for (const auto& row : w.window.book_tab()->to_state()["rows"]) {
         QVERIFY(QFileInfo(QString::fromStdString(row["folder"].get<std::string>())).isDir());

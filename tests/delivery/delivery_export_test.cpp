@@ -32,6 +32,14 @@
 
 using namespace delivery;
 
+// A photo whose name becomes a title that must be escaped in the record. Windows refuses
+// "<" and ">" in file names, so there the name carries only the "&".
+#ifdef _WIN32
+#define ESCAPED_STEM "床掘り&"
+#else
+#define ESCAPED_STEM "床掘り<&>"
+#endif
+
 namespace {
 
 // Modification times with a fraction of a second, so that a copy that rounds shows.
@@ -95,7 +103,7 @@ class DeliveryFixture : public ::testing::Test {
         row_a.minor = QStringLiteral("施工状況写真");
         row_a.classes = default_classes(a);
         row_a.classes.work_type = QStringLiteral("道路土工");
-        for (const char* name : {"掘削_1.jpg", "掘削_2.JPEG", "床掘り<&>.jpg"}) {
+        for (const char* name : {"掘削_1.jpg", "掘削_2.JPEG", ESCAPED_STEM ".jpg"}) {
             const QString path = QDir(a).filePath(QString::fromUtf8(name));
             test_support::write_exif_photo(path, QString::fromUtf8(name));
             SourcePhoto photo;
@@ -210,7 +218,7 @@ TEST_F(DeliveryFixture, WritesAFolderThatIndependentReadersAccept) {
     const Expected expected[] = {
         {"掘削", "施工状況写真", "2020-01-02", "掘削_1.jpg", "1", "0"},
         {"掘削（2回目）", "施工状況写真", "2020-01-02", "掘削_2.JPEG", "0", "0"},
-        {"床掘り<&>", "施工状況写真", "2020-01-02", "床掘り<&>.jpg", "0", "0"},
+        {ESCAPED_STEM, "施工状況写真", "2020-01-02", ESCAPED_STEM ".jpg", "0", "0"},
         {"朝礼", "安全管理写真", "2026-07-24", "朝礼.jpg", "0", "1"},
     };
     for (int i = 0; i < 4; ++i) {
@@ -387,7 +395,7 @@ TEST_F(DeliveryFixture, HostileValuesAreRefusedAndLeaveNothingBehind) {
          [](auto& rows, auto&, auto&, auto&) {
              rows[0].photos[2].edits.title = QStringLiteral("  ");
          },
-         "写真「床掘り<&>.jpg」 写真タイトル: 入力されていません"},
+         "写真「" ESCAPED_STEM ".jpg」 写真タイトル: 入力されていません"},
         {"no capture date",
          [](auto& rows, auto&, auto&, auto&) { rows[1].photos[0].edits.date.reset(); },
          "写真「朝礼.jpg」 撮影年月日: 撮影日がわかりません"},

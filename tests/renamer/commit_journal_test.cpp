@@ -207,9 +207,13 @@ std::unique_ptr<Tree> stopped_commit(int commit_kind) {
 
 // Commit stopped before a step of each kind; the recovery stopped before a step of each
 // kind, in either direction; the recovery after it stopped again the same way, in either
-// direction; then a recovery in that last direction runs to the end.
-TEST(CommitJournal, StopsAtEveryKindOfStepTwoLevelsDeep) {
-    for (const int commit_kind : COMMIT_KINDS) {
+// direction; then a recovery in that last direction runs to the end. One test per kind of
+// commit stop, so that they run side by side.
+class StoppedCommit : public testing::TestWithParam<int> {};
+
+TEST_P(StoppedCommit, RecoveriesStoppedAtEveryKindOfStepTwoLevelsDeep) {
+    const int commit_kind = GetParam();
+    {
         for (const bool first_finish : {true, false}) {
             for (const int first_kind : RECOVERY_KINDS) {
                 SCOPED_TRACE(testing::Message()
@@ -243,6 +247,8 @@ TEST(CommitJournal, StopsAtEveryKindOfStepTwoLevelsDeep) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CommitJournal, StoppedCommit, testing::ValuesIn(COMMIT_KINDS));
 
 // Links and pipes are planted the POSIX way; the same rules hold on Windows, where
 // base::check_photo_place refuses reparse points.
