@@ -19,6 +19,7 @@
 #include "base/file_kind.h"
 #include "base/kept_metadata.h"
 #include "base/new_file.h"
+#include "base/running_process.h"
 #include "base/system_error_text.h"
 #include "base/windows_api.h"
 #include "base/write_fault.h"
@@ -166,29 +167,6 @@ const QRegularExpression& work_name_pattern() {
     return pattern;
 }
 
-bool process_runs(qint64 pid) {
-#ifdef _WIN32
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
-    if (!process) {
-        return GetLastError() == ERROR_ACCESS_DENIED;
-    }
-    DWORD code = 0;
-    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    CloseHandle(process);
-    return running;
-#else
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-#endif
-}
-
-qint64 own_pid() {
-#ifdef _WIN32
-    return qint64(GetCurrentProcessId());
-#else
-    return qint64(::getpid());
-#endif
-}
-
 // Creates path only if no file of that name exists. 0 on success, else the system's code.
 int create_exclusive(const QString& path) {
 #ifdef _WIN32
@@ -223,8 +201,8 @@ bool is_name_taken(int code) {
 // (a user's file, however it is named) is never opened, only skipped.
 QString create_work_file(const QString& target) {
     const QDir folder = QFileInfo(target).absoluteDir();
-    const QString stem =
-        QStringLiteral(".~kanamiru-%1-%2-").arg(target_tag(target), QString::number(own_pid()));
+    const QString stem = QStringLiteral(".~kanamiru-%1-%2-")
+                             .arg(target_tag(target), QString::number(own_process_id()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString random;
         for (int i = 0; i < 8; ++i) {
@@ -296,7 +274,7 @@ void remove_leftover_work_files(const QString& target) {
             continue;
         }
         const qint64 pid = match.captured(2).toLongLong();
-        if (pid != own_pid() && !process_runs(pid)) {
+        if (pid != own_process_id() && !process_runs(pid)) {
             QFile::remove(folder.filePath(name));
         }
     }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "base/file_kind.h"
+#include "base/json_depth.h"
 #include "base/system_error_text.h"
 #include "base/user_folders.h"
 #include "base/write_replacing.h"
@@ -34,32 +35,6 @@ void make_folder(const QString& folder) {
 
 bool starts_with_bom(const QByteArray& bytes) {
     return bytes.startsWith("\xEF\xBB\xBF");
-}
-
-// The deepest nesting of arrays and objects, counted outside strings.
-int nesting_depth(const QByteArray& bytes) {
-    int depth = 0;
-    int deepest = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
 }
 
 }  // namespace
@@ -93,7 +68,7 @@ std::optional<nlohmann::ordered_json> load(const QString& path) {
         return std::nullopt;
     }
     // Texts that are not UTF-8 are refused by the parser itself.
-    if (starts_with_bom(bytes) || nesting_depth(bytes) > MAX_DEPTH) {
+    if (starts_with_bom(bytes) || base::json_nesting_depth(bytes) > MAX_DEPTH) {
         return std::nullopt;
     }
     std::optional<nlohmann::ordered_json> data = parse_json(bytes);

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/file_kind.h"
+#include "base/json_depth.h"
 #include "base/path_text.h"
 #include "base/write_replacing.h"
 #include "renamer/commit_names.h"
@@ -134,31 +135,14 @@ std::vector<PhotoStep> steps_from(const QString& root, const json& list, bool re
 // Depth and raw bytes, before the parser sees anything: the parser and the tree it
 // builds must never meet nesting or input they could choke on.
 void check_shape(const QByteArray& bytes) {
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
     for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 && c != '\n' && c != '\r' && c != '\t') {
             damaged(QStringLiteral("制御文字があります"));
         }
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > JOURNAL_MAX_DEPTH) {
-                damaged(QStringLiteral("入れ子が深すぎます"));
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
+    }
+    if (base::json_nesting_depth(bytes) > JOURNAL_MAX_DEPTH) {
+        damaged(QStringLiteral("入れ子が深すぎます"));
     }
 }
 
