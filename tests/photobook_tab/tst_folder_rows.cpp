@@ -126,7 +126,10 @@ void TestFolderRows::reload_keeps_rows_photos_and_title() {
     f.set_check(f.grid_item("P2.jpg"), Qt::Unchecked);
     f.set_caption(f.grid_item("P4.jpg"), QStringLiteral("四"));
     f.set_caption(f.grid_item("P1.jpg"), QStringLiteral("一"));
-    QTRY_VERIFY(QFile::rename(TabFixture::photo(a, "P1.jpg"), TabFixture::photo(a, "P0.jpg")));
+    // Windows refuses to rename a photo while a background read still has it open.
+    QVERIFY(QTest::qWaitFor([&] {
+        return QFile::rename(TabFixture::photo(a, "P1.jpg"), TabFixture::photo(a, "P0.jpg"));
+    }));
     test_support::write_marked_photo(TabFixture::photo(a, "P5.jpg"), 16, 12);
     // Title typed by the user, output name typed too.
     f.major_edit()->setText("工事");
@@ -167,7 +170,10 @@ void TestFolderRows::a_commit_s_moves_keep_each_photo_and_row() {
 
     // The commit: P2 renamed to Z2 (it would sort last), P3 moved into 02, 02 renamed.
     const QString b2 = QDir::toNativeSeparators(QDir(f.root).filePath("02_橋台B"));
-    QTRY_VERIFY(QFile::rename(TabFixture::photo(a, "P2.jpg"), TabFixture::photo(a, "Z2.jpg")));
+    // Windows refuses to rename a photo while a background read still has it open.
+    QVERIFY(QTest::qWaitFor([&] {
+        return QFile::rename(TabFixture::photo(a, "P2.jpg"), TabFixture::photo(a, "Z2.jpg"));
+    }));
     QVERIFY(QFile::rename(TabFixture::photo(a, "P3.jpg"), TabFixture::photo(b, "P3.jpg")));
     QVERIFY(QDir().rename(b, b2));
     f.tab->apply_moves({{TabFixture::photo(a, "P2.jpg"), TabFixture::photo(a, "Z2.jpg")},
