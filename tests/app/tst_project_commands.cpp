@@ -782,12 +782,19 @@ void TestProjectCommands::hostile_projects_touch_nothing() {
         QVERIFY(QFileInfo(QString::fromStdString(row["folder"].get<std::string>())).isDir());
     }
     QVERIFY(w.window.save_project());
+    // The project itself is saved again; the snapshot names files with "/" on every system.
     auto after = snapshot(w.dir);
-    after.remove(path);
+    after.remove(QDir::fromNativeSeparators(path));
     auto expected = before;
-    expected.remove(path);
+    expected.remove(QDir::fromNativeSeparators(path));
     QCOMPARE(after.keys(), expected.keys());
-    QVERIFY(after == expected);
+    QStringList changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (it.value() != expected.value(it.key())) {
+            changed << it.key();
+        }
+    }
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 void TestProjectCommands::wrong_types_are_read_with_fallbacks_data() {
