@@ -72,7 +72,9 @@ void check_printable(const SheetModel& sheet) {
     }
     for (const auto& [row, spec] : sheet.rows) {
         if (spec.height && !is_valid_row_height(*spec.height)) {
-            refuse(sheet, QStringLiteral("%1 行目の高さ %2").arg(row).arg(number(*spec.height)));
+            refuse(
+                sheet,
+                QStringLiteral("%1 行目の高さ %2").arg(QString::number(row), number(*spec.height)));
         }
     }
     for (const PictureSpec& p : sheet.pictures) {

@@ -474,8 +474,8 @@ void DeliveryDialog::start(bool write, bool replace) {
             // A window-modal progress dialog handles events inside setValue, where the
             // run may end and take the dialog away: the value goes last.
             if (progress_) {
-                progress_->setLabelText(
-                    QStringLiteral("写真をコピーしています... %1 / %2").arg(done).arg(total));
+                progress_->setLabelText(QStringLiteral("写真をコピーしています... %1 / %2")
+                                            .arg(QString::number(done), QString::number(total)));
                 progress_->setMaximum(total);
             }
             if (progress_) {

@@ -102,6 +102,8 @@ class PhotobookSession : public QObject {
     // Reads the facts of paths not read yet, replacing an earlier request.
     void request_facts(const QStringList& paths);
     const PhotoFacts* facts(const QString& path) const;
+    // A facts read runs; its blackboards come after every photo's date and size.
+    bool reading_facts() const { return facts_job_ != nullptr; }
 
     // One job per used row with used photos, in row order.
     std::vector<photobook_core::SheetJob> jobs() const;

@@ -97,7 +97,8 @@ class TestBlackboardPhotos : public QObject {
         }
         QSignalSpy ready(session.get(), &PhotobookSession::factsReady);
         session->request_facts(paths);
-        QTRY_VERIFY(session->facts(paths.last()) != nullptr);
+        // Every photo's date and size come first, the blackboards after them.
+        QTRY_VERIFY(session->facts(paths.last()) != nullptr && !session->reading_facts());
         apply_settings();
     }
     void cleanup() {
